@@ -1,0 +1,80 @@
+#include "app/dialogs.h"
+
+#include "data/catalog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace zel {
+namespace {
+
+class QtDialogs final : public Dialogs {
+public:
+    void message(QWidget *parent, MsgIcon icon, const QString &title, const QString &text) override
+    {
+        QMessageBox::Icon i = QMessageBox::Information;
+        switch (icon) {
+        case MsgIcon::Information: i = QMessageBox::Information; break;
+        case MsgIcon::Exclamation: i = QMessageBox::Warning; break;
+        case MsgIcon::Critical: i = QMessageBox::Critical; break;
+        case MsgIcon::Question: i = QMessageBox::Question; break;
+        }
+        QMessageBox box(i, title, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    bool question(QWidget *parent, const QString &title, const QString &text) override
+    {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+
+    QString input(QWidget *parent, const QString &title, const QString &prompt, const QString &preset) override
+    {
+        bool ok = false;
+        QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, preset, &ok);
+        return ok ? text : QString();
+    }
+
+    QString openFile(QWidget *parent, const QString &title, const QString &filter, const QString &start) override
+    {
+        return QFileDialog::getOpenFileName(parent, title, start, filter);
+    }
+
+    QString saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &start) override
+    {
+        return QFileDialog::getSaveFileName(parent, title, start, filter);
+    }
+};
+
+Dialogs *&current()
+{
+    static Dialogs *d = nullptr;
+    return d;
+}
+
+}  // namespace
+
+Dialogs &dialogs()
+{
+    static QtDialogs qt;
+    return current() ? *current() : qt;
+}
+
+void setDialogs(Dialogs *d) { current() = d; }
+
+void showError(QWidget *parent, const QString &description, const QString &prefix)
+{
+    critical(parent, QStringLiteral("Erro"), prefix + description);
+}
+
+void installDatabaseErrorReporter()
+{
+    setOpenErrorReporter([](const QString &message) {
+        critical(QApplication::activeWindow(), QStringLiteral("Erro"), message);
+    });
+}
+
+}  // namespace zel

@@ -1,0 +1,41 @@
+#pragma once
+// Message boxes, Yes/No questions, the input box and the file dialogs go
+// through this interface. The program uses the Qt implementation; tests
+// install a scripted one that records each call and returns queued answers.
+
+#include <QString>
+
+class QWidget;
+
+namespace zel {
+
+enum class MsgIcon { Information, Exclamation, Critical, Question };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void message(QWidget *parent, MsgIcon icon, const QString &title, const QString &text) = 0;
+    // Question icon, Yes and No buttons; true for Yes.
+    virtual bool question(QWidget *parent, const QString &title, const QString &text) = 0;
+    // The input box: returns the typed text, or an empty text when cancelled.
+    virtual QString input(QWidget *parent, const QString &title, const QString &prompt, const QString &preset) = 0;
+    // File dialogs with one filter ("Descrição (*.ext)"); an empty result means cancelled.
+    virtual QString openFile(QWidget *parent, const QString &title, const QString &filter, const QString &start) = 0;
+    virtual QString saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &start) = 0;
+};
+
+Dialogs &dialogs();
+// Installs another implementation (tests); nullptr restores the Qt one. Not owned.
+void setDialogs(Dialogs *dialogs);
+
+// Shorthands for the program's usual boxes.
+inline void info(QWidget *p, const QString &title, const QString &text) { dialogs().message(p, MsgIcon::Information, title, text); }
+inline void warn(QWidget *p, const QString &title, const QString &text) { dialogs().message(p, MsgIcon::Exclamation, title, text); }
+inline void critical(QWidget *p, const QString &title, const QString &text) { dialogs().message(p, MsgIcon::Critical, title, text); }
+// The general failure message: "Ocorreu o seguinte erro: " + description, title "Erro".
+void showError(QWidget *parent, const QString &description, const QString &prefix = QStringLiteral("Ocorreu o seguinte erro: "));
+
+// Routes the catalogue's opening errors to a critical message box titled "Erro".
+void installDatabaseErrorReporter();
+
+}  // namespace zel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QToolBar;
+
+// The main window: menu bar, toolbar tbbarra and status bar barrabaixo.
+class frmprincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmprincipal(QWidget *parent = nullptr);
+
+    // Runs the action of a toolbar button by its key; unknown keys do nothing.
+    void tbbarra_ButtonClick(const QString &key);
+    // Runs the action of a menu item by its name (mnucontrolecd, mnucal, ...).
+    void menuClick(const QString &name);
+
+    QToolBar *tbbarra() const { return m_toolbar; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    QToolBar *m_toolbar = nullptr;
+    QLabel *m_status = nullptr;
+    QPixmap m_background;
+};

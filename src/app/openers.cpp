@@ -1,0 +1,33 @@
+#include "app/openers.h"
+
+namespace zel::open {
+
+void mediaList() {}
+
+void mediaLookup(const char *) {}
+
+void bookList() {}
+
+void bookEditorAdd() {}
+
+void bookLookup(const char *) {}
+
+void discCatalogue() {}
+
+void personalisedReport(bool) {}
+
+void generalReport(bool) {}
+
+void categoryStatistics(const char *) {}
+
+void fileStatistics() {}
+
+void backup(QWidget *) {}
+
+void restore(QWidget *) {}
+
+void networkSetting() {}
+
+void interestCalculator() {}
+
+}  // namespace zel::open

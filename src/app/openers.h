@@ -1,0 +1,24 @@
+#pragma once
+// What the main window's menu items and toolbar buttons open. Each subsystem
+// fills in its own openers; an item whose window does not exist yet does nothing.
+
+class QWidget;
+
+namespace zel::open {
+
+void mediaList();                 // frmcd
+void mediaLookup(const char *menu);  // frmcadcdR on the list of mnucadartcd, mnucaddistcd, mnucadgencd, mnucaddir
+void bookList();                  // frmlivros
+void bookEditorAdd();             // frmcadlivro in add mode
+void bookLookup(const char *menu);   // frmcadlivroR on the list of mnucadartlivro, mnucadeditoralivro, mnucadgenerolivro
+void discCatalogue();             // frmcontrolemidia
+void personalisedReport(bool books);
+void generalReport(bool books);
+void categoryStatistics(const char *menu);
+void fileStatistics();            // frmestcddvd
+void backup(QWidget *owner);
+void restore(QWidget *owner);
+void networkSetting();            // frmrede
+void interestCalculator();        // frmjurosdesconto
+
+}  // namespace zel::open

@@ -1,0 +1,96 @@
+#include "app/windows.h"
+
+#include "data/settings.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPixmap>
+
+namespace zel {
+
+void loadBackground(QWidget *window)
+{
+    QPixmap picture(programFile(QStringLiteral("fundo.gif")));
+    if (picture.isNull())
+        return;
+    QPalette p = window->palette();
+    p.setBrush(QPalette::Window, QBrush(picture));
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
+}
+
+namespace {
+
+class FocusColour final : public QObject {
+public:
+    FocusColour(QWidget *field, QColor normal) : QObject(field), m_field(field), m_normal(normal)
+    {
+        setColour(m_normal);
+        field->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusIn)
+            setColour(QColor(255, 255, 192));
+        else if (e->type() == QEvent::FocusOut)
+            setColour(m_normal);
+        return false;
+    }
+
+private:
+    void setColour(const QColor &c)
+    {
+        QPalette p = m_field->palette();
+        p.setColor(QPalette::Base, c);
+        m_field->setPalette(p);
+        if (auto *combo = qobject_cast<QComboBox *>(m_field); combo && combo->lineEdit())
+            combo->lineEdit()->setPalette(p);
+    }
+    QWidget *m_field;
+    QColor m_normal;
+};
+
+class EnterAsTab final : public QObject {
+public:
+    EnterAsTab(QWidget *field, bool swallow) : QObject(field), m_field(field), m_swallow(swallow)
+    {
+        field->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(e);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        QWidget *next = m_field->nextInFocusChain();
+        while (next && next != m_field && !(next->focusPolicy() & Qt::TabFocus && next->isEnabled() && next->isVisible()))
+            next = next->nextInFocusChain();
+        if (next)
+            next->setFocus(Qt::TabFocusReason);
+        return m_swallow;
+    }
+
+private:
+    QWidget *m_field;
+    bool m_swallow;
+};
+
+}  // namespace
+
+void installFocusColour(QWidget *field, const QColor &normal) { new FocusColour(field, normal); }
+
+void installEnterAsTab(QWidget *field, bool swallow) { new EnterAsTab(field, swallow); }
+
+}  // namespace zel

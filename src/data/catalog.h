@@ -1,0 +1,43 @@
+#pragma once
+// The program-wide connection and abrirbanco (module modcontrole), plus the
+// creation of an empty catalogue file.
+
+#include "data/database.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace modcontrole {
+
+// Opens the database file named by the location setting and makes it the
+// program-wide connection. The setting is read at every call; an open handle
+// on the same file with the same key is reused, so later calls cost a stat.
+// A failure is reported through the opening-error reporter and the
+// connection is then left unopened.
+void abrirbanco();
+
+}  // namespace modcontrole
+
+namespace zel {
+
+// The program-wide connection.
+Connection &conexao();
+// Closes the program-wide connection (backup and restore).
+void fecharbanco();
+
+// Path of the catalogue the location setting names ("SemRede" or absent: dados.mde in the program's folder).
+QString databasePath();
+// The database password, from the settings (default: the catalogue's original one).
+QByteArray databaseKey();
+
+// Who tells the user that the catalogue could not be opened; the windows install the message box.
+using OpenErrorReporter = std::function<void(const QString &message)>;
+void setOpenErrorReporter(OpenErrorReporter reporter);
+// The full text of the opening error for a description.
+QString openErrorMessage(const QString &description);
+
+// Creates a new catalogue file with the ten tables. Throws DbError.
+void createCatalogue(const QString &path, const QByteArray &key);
+
+}  // namespace zel

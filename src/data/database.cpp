@@ -1,0 +1,280 @@
+#include "data/database.h"
+
+#include "data/textmatch.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace zel {
+
+DbError::DbError(const QString &description, int code)
+    : std::runtime_error(description.toStdString()), m_description(description), m_code(code)
+{
+}
+
+namespace {
+
+QString engineMessage(sqlite3 *db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+// Translates the engine's codes into descriptions a person understands.
+QString describeOpenFailure(const QString &path, int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("o arquivo \"%1\" não é um banco de dados do software ou a senha do banco de dados está incorreta.").arg(path);
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY:
+        return QStringLiteral("sem permissão para ler e gravar o arquivo \"%1\".").arg(path);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("o arquivo \"%1\" está em uso por outro programa; tente novamente.").arg(path);
+    case SQLITE_CORRUPT:
+        return QStringLiteral("o arquivo \"%1\" está danificado.").arg(path);
+    default:
+        return QStringLiteral("não foi possível abrir o arquivo \"%1\" (%2).").arg(path, QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+}
+
+}  // namespace
+
+Connection::~Connection() { close(); }
+
+void Connection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_path.clear();
+    m_key.clear();
+}
+
+sqlite3 *Connection::handle() const
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("o banco de dados não está aberto."));
+    return m_db;
+}
+
+void Connection::open(const QString &path, const QByteArray &key) { openHandle(path, key, false); }
+
+void Connection::create(const QString &path, const QByteArray &key)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("o arquivo \"%1\" já existe.").arg(path));
+    openHandle(path, key, true);
+}
+
+void Connection::openHandle(const QString &path, const QByteArray &key, bool create)
+{
+    close();
+    const QFileInfo info(path);
+    if (!create) {
+        if (path.isEmpty())
+            throw DbError(QStringLiteral("nenhum arquivo de banco de dados foi informado."));
+        if (!info.exists())
+            throw DbError(QStringLiteral("o arquivo \"%1\" não foi encontrado.").arg(path), SQLITE_CANTOPEN);
+        if (info.isDir())
+            throw DbError(QStringLiteral("\"%1\" é uma pasta, não um arquivo de banco de dados.").arg(path), SQLITE_CANTOPEN);
+        if (!info.isReadable() || !info.isWritable())
+            throw DbError(QStringLiteral("sem permissão para ler e gravar o arquivo \"%1\".").arg(path), SQLITE_PERM);
+    }
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    auto fail = [&](int code) {
+        QString text = (code & 0xFF) == SQLITE_CANTOPEN && !create
+                           ? QStringLiteral("sem permissão para abrir o arquivo \"%1\".").arg(path)
+                           : describeOpenFailure(path, code);
+        if (create)
+            text = QStringLiteral("não foi possível criar o arquivo \"%1\" (%2).").arg(path, engineMessage(db, code));
+        sqlite3_close_v2(db);
+        throw DbError(text, code);
+    };
+    if (rc != SQLITE_OK)
+        fail(rc);
+    if (!create && sqlite3_db_readonly(db, "main") == 1)
+        fail(SQLITE_READONLY);
+    rc = sqlite3_key(db, key.constData(), key.size());
+    if (rc != SQLITE_OK)
+        fail(rc);
+    // 4 KB pages: a full scan of the file list costs about what a plain file does.
+    const char *setup =
+        "PRAGMA cipher_page_size = 4096;"
+        "PRAGMA cache_size = -262144;"
+        "PRAGMA temp_store = MEMORY;";
+    rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    // The key is checked by the first read of the file.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    sqlite3_busy_timeout(db, 5000);
+    registerTextFunctions(db);
+    m_db = db;
+    m_path = path;
+    m_key = key;
+}
+
+void Connection::exec(const char *sql)
+{
+    char *err = nullptr;
+    int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        QString text = err ? QString::fromUtf8(err) : engineMessage(m_db, rc);
+        sqlite3_free(err);
+        throw DbError(text, rc);
+    }
+}
+
+qint64 Connection::lastInsertId() const { return sqlite3_last_insert_rowid(handle()); }
+int Connection::changes() const { return sqlite3_changes(handle()); }
+
+Statement::Statement(Connection &connection, const char *sql) : m_conn(connection)
+{
+    int rc = sqlite3_prepare_v2(connection.handle(), sql, -1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        QString text = engineMessage(connection.handle(), rc);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(text, rc);
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+void Statement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw DbError(engineMessage(sqlite3_db_handle(m_stmt), rc), rc);
+}
+
+Statement &Statement::bind(int index, const QString &value) { return bind(index, value.toUtf8()); }
+
+Statement &Statement::bind(int index, const QByteArray &utf8)
+{
+    // An empty QByteArray has a null data pointer; bind "" so the value is text, not NULL.
+    check(sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.constData(), utf8.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const char *utf8)
+{
+    check(sqlite3_bind_text(m_stmt, index, utf8 ? utf8 : "", -1, SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement &Statement::bind(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QDate &date)
+{
+    if (!date.isValid()) {
+        check(sqlite3_bind_null(m_stmt, index));
+        return *this;
+    }
+    return bind(index, date.toString(Qt::ISODate).toLatin1());
+}
+
+bool Statement::next()
+{
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    QString text = engineMessage(sqlite3_db_handle(m_stmt), rc);
+    sqlite3_reset(m_stmt);
+    throw DbError(text, rc);
+}
+
+void Statement::run()
+{
+    while (next()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+int Statement::column(const char *name) const
+{
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i) {
+        if (qstrcmp(sqlite3_column_name(m_stmt, i), name) == 0)
+            return i;
+    }
+    throw DbError(QStringLiteral("a coluna \"%1\" não existe.").arg(QString::fromUtf8(name)));
+}
+
+QString Statement::columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, col)); }
+
+const char *Statement::utf8(int col, int *bytes) const
+{
+    auto p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+    if (bytes)
+        *bytes = sqlite3_column_bytes(m_stmt, col);
+    return p ? p : "";
+}
+
+QString Statement::text(int col) const
+{
+    int n = 0;
+    const char *p = utf8(col, &n);
+    return QString::fromUtf8(p, n);
+}
+
+qint64 Statement::integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+
+bool Statement::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+
+QDate Statement::date(int col) const
+{
+    if (isNull(col))
+        return {};
+    return QDate::fromString(text(col).left(10), Qt::ISODate);
+}
+
+Transaction::Transaction(Connection &connection) : m_conn(connection) { m_conn.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction()
+{
+    if (!m_done && m_conn.isOpen())
+        sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    m_conn.exec("COMMIT");
+    m_done = true;
+}
+
+QString likeLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace zel

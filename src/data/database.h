@@ -1,0 +1,132 @@
+#pragma once
+// A small RAII layer over the SQLCipher C API: one connection object owns the
+// sqlite3 handle, statements are prepared with placeholders and values are
+// always bound, never spliced into the SQL text.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zel {
+
+// A failure of the store, with a description a person can read.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &description, int code = 0);
+    QString description() const { return m_description; }
+    int code() const { return m_code; }
+
+private:
+    QString m_description;
+    int m_code;
+};
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens an existing catalogue file; never creates one. Throws DbError.
+    void open(const QString &path, const QByteArray &key);
+    // Creates a new, empty encrypted file (the creation command only). Throws DbError.
+    void create(const QString &path, const QByteArray &key);
+    void close();
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    QByteArray key() const { return m_key; }
+    sqlite3 *handle() const;  // throws DbError when not open
+
+    // Runs SQL text without parameters (schema, pragmas, transaction control).
+    void exec(const char *sql);
+    qint64 lastInsertId() const;
+    int changes() const;
+
+private:
+    void openHandle(const QString &path, const QByteArray &key, bool create);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QByteArray m_key;
+};
+
+class Statement {
+public:
+    Statement(Connection &connection, const char *sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // Binding (1-based like SQLite). Text is always bound as text, never NULL:
+    // a text column compared with like '%%' must hold a value.
+    Statement &bind(int index, const QString &value);
+    Statement &bind(int index, const QByteArray &utf8);
+    Statement &bind(int index, const char *utf8);
+    Statement &bind(int index, qint64 value);
+    Statement &bind(int index, int value) { return bind(index, qint64(value)); }
+    Statement &bind(int index, const QDate &date);  // stored as yyyy-MM-dd
+
+    // Binds every argument in order, from index 1.
+    template <typename... Args>
+    Statement &bindAll(const Args &...args)
+    {
+        int i = 0;
+        (bind(++i, args), ...);
+        return *this;
+    }
+
+    bool next();   // steps; true while a row is available
+    void run();    // runs a statement that returns no rows
+    void reset();  // ready to run again with new bindings
+
+    int columnCount() const;
+    int column(const char *name) const;  // index of a column by exact name; throws when absent
+    QString text(int col) const;
+    QString text(const char *name) const { return text(column(name)); }
+    const char *utf8(int col, int *bytes = nullptr) const;
+    qint64 integer(int col) const;
+    qint64 integer(const char *name) const { return integer(column(name)); }
+    bool isNull(int col) const;
+    // Date columns are ISO text; other forms read as an invalid date.
+    QDate date(int col) const;
+    QDate date(const char *name) const { return date(column(name)); }
+    // Text of any value as the lists show it (dates in ISO form as stored).
+    QString columnName(int col) const;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    void check(int rc) const;
+    Connection &m_conn;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Rolls back unless commit() was called. Never commits in the destructor.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &m_conn;
+    bool m_done = false;
+};
+
+// Escapes '%', '_' and the escape character itself so that the text matches
+// literally in "col like ? escape '\'".
+QString likeLiteral(const QString &text);
+
+// The SQL fragment to append after a like placeholder that takes likeLiteral().
+inline constexpr const char *kLikeEscape = " escape '\\'";
+
+}  // namespace zel

@@ -1,0 +1,20 @@
+#pragma once
+// Text matching and ordering registered on every connection:
+//  - like(pattern, value[, escape]): '%' and '_' wildcards, letter case ignored
+//    for all of Unicode (ação matches AÇÃO);
+//  - collation "ptbr": Portuguese alphabetical order ignoring case and, at the
+//    first level, accents (a, á, B, c, ç, d...).
+
+#include <string_view>
+
+struct sqlite3;
+
+namespace zel {
+
+void registerTextFunctions(sqlite3 *db);
+
+// Same rules, callable directly (tests, in-memory filtering).
+bool likeMatch(std::string_view patternUtf8, std::string_view valueUtf8, char32_t escape = 0);
+int comparePortuguese(std::string_view a, std::string_view b);
+
+}  // namespace zel

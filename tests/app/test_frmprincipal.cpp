@@ -1,0 +1,212 @@
+// The main window: menu tree, toolbar, status bar, dispatch and one instance per window.
+#include "app/frmcalendario.h"
+#include "app/frmprincipal.h"
+#include "app/modcontrole.h"
+#include "app/windows.h"
+#include "support/testenv.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace zel;
+using zel::test::AppTest;
+
+namespace {
+
+// Walks a menu into "depth name caption" lines ("-" for separators).
+void describe(const QList<QAction *> &actions, int depth, QStringList &out)
+{
+    for (QAction *a : actions) {
+        const QString indent(depth * 2, u' ');
+        if (a->isSeparator()) {
+            out << indent + a->objectName() + " -";
+        } else if (a->menu()) {
+            out << indent + a->menu()->objectName() + " " + a->text();
+            describe(a->menu()->actions(), depth + 1, out);
+        } else {
+            out << indent + a->objectName() + " " + a->text();
+        }
+    }
+}
+
+}  // namespace
+
+class MainWindow : public AppTest {};
+
+TEST_F(MainWindow, TitleStatusAndMenuTree)
+{
+    auto *w = openWindow<frmprincipal>();
+    EXPECT_EQ(w->objectName(), "frmprincipal");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("123 - Zelmora de CD/DVD/VHS e livro - Versão pessoal"));
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    auto *bar = w->findChild<QStatusBar *>("barrabaixo");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->findChild<QLabel *>()->text(), QStringLiteral("Seja bem vindo ao software"));
+
+    QStringList tree;
+    describe(w->menuBar()->actions(), 0, tree);
+    const QStringList expected = {
+        "mnuprincipal :: Menu Principal",
+        "  mnucontrolecd1 Controle de CD/DVD/VHS",
+        "    mnucontrolecd Controle de CD's, DVD's e VHS",
+        "    mnusjhd1 -",
+        "    mnucadcd Cadastrar CD/DVD/VHS",
+        "    mnucadartcd Cadastrar Artista",
+        "    mnucaddistcd Cadastrar Distribuidora/Gravadora",
+        "    mnucadgencd Cadastrar Gênero/estilo",
+        "    mnucaddir Cadastrar Diretor",
+        "  mnucontrolelivro1 Controle de livros",
+        "    mnucontrolelivro Controle de Livros",
+        "    mnus54fg -",
+        "    mnucadlivro Cadastrar Livros",
+        "    mnucadartlivro Cadastrar Autor",
+        "    mnucadeditoralivro Cadastrar Editora",
+        "    mnucadgenerolivro Cadastrar Gênero",
+        "  mnucontrolemidia Controle de arquivos em CD e DVD ",
+        "  mnus1 -",
+        "  mnusair Finalizar software",
+        "mnuret Relatórios",
+        "  mnuretcd CD/DVD/VHS",
+        "    mnuretperscd Personalizado",
+        "    mnurettodoscd Geral",
+        "  mnuretlivros1 Livros",
+        "    mnuretlivros Personalizado",
+        "    mnurettodosliv Geral",
+        "mnuest Estatísticas",
+        "  mnuestcd CD/DVD/VHS",
+        "    mnuestcdartista Por artista",
+        "    mnuestcddist Distribuidora/Gravadora",
+        "    mnuestcdgenero Gênero/Estilo",
+        "    mnuestdir Diretor",
+        "  mnuestlivros Livros",
+        "    mnuestlivroartista Por artista",
+        "    mnuestlivroeditora Por editora",
+        "    mnuestlivrogenero Por gênero",
+        "  mnuestarquivos Arquivos em CD e DVD",
+        "mnubackup Backup",
+        "  mnufazerback Realizar backup",
+        "  mnurestback Restaurar backup",
+        "mnuferramentas Ferramentas",
+        "  mnurede Trabalhar em rede",
+        "  srede -",
+        "  mnucal Calendário",
+        "  mnucalc Calculadora",
+        "  mnubloconota Bloco de notas",
+        "  mnucalcjuros Calculo de juros e descontos",
+        "mnusobre Sobre",
+        "  mnusoftware O software",
+        "  mnusuporte Suporte Técnico",
+        "  h54 -",
+        "  mnunewsletter Boletim de novidades",
+        "  mnusite Visite nosso site",
+    };
+    EXPECT_EQ(tree, expected);
+    for (QAction *a : w->findChildren<QAction *>()) {
+        EXPECT_TRUE(a->isEnabled() && a->isVisible()) << a->objectName().toStdString();
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindow, Toolbar)
+{
+    auto *w = openWindow<frmprincipal>();
+    auto *tb = w->findChild<QToolBar *>("tbbarra");
+    ASSERT_TRUE(tb);
+    struct Button {
+        const char *key, *caption, *tooltip;
+    };
+    const std::vector<Button> expected = {
+        {"cd", "Controle de CD/DVD/VHS", "Controle de CD/DVD/VHS"},
+        {"livro", "Controle de Livros", ""},
+        {"arquivo", "Controle de mídia", ""},
+        {"retcd", "Relatório - CD/DVD/VHS", ""},
+        {"retlivros", "Relatório - Livros", ""},
+        {"comprar", "FAÇA UMA DOAÇÃO", "COLABORE CONOSCO E AJUDE A MANTER O SOFTWARE ATUALIZADO"},
+    };
+    const QList<QAction *> actions = tb->actions();
+    ASSERT_EQ(actions.size(), int(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_EQ(actions[i]->data().toString(), QString::fromUtf8(expected[i].key));
+        EXPECT_EQ(actions[i]->text(), QString::fromUtf8(expected[i].caption));
+        auto *button = qobject_cast<QToolButton *>(tb->widgetForAction(actions[i]));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_FALSE(actions[i]->icon().isNull());
+        if (*expected[i].tooltip) {
+            EXPECT_EQ(actions[i]->toolTip(), QString::fromUtf8(expected[i].tooltip));
+        }
+    }
+}
+
+TEST_F(MainWindow, DispatchByKeyAndLinks)
+{
+    auto *w = openWindow<frmprincipal>();
+    w->tbbarra_ButtonClick(QStringLiteral("comprar"));
+    w->tbbarra_ButtonClick(QStringLiteral("inexistente"));
+    w->menuClick(QStringLiteral("mnusoftware"));
+    w->menuClick(QStringLiteral("mnusuporte"));
+    w->menuClick(QStringLiteral("mnunewsletter"));
+    ASSERT_EQ(shell.opened.size(), 4);
+    const QString site = shell.opened.at(0);
+    EXPECT_TRUE(site.startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(shell.opened.at(1), site + "/produtos/zelmora");
+    EXPECT_EQ(shell.opened.at(2), site + "/suporte.aspx");
+    EXPECT_EQ(shell.opened.at(3), site + "/newsletter.aspx");
+
+    w->menuClick(QStringLiteral("mnucalc"));
+    w->menuClick(QStringLiteral("mnubloconota"));
+    EXPECT_EQ(shell.started.size(), 2);
+
+    w->menuClick(QStringLiteral("mnucadcd"));
+    w->menuClick(QStringLiteral("mnusair"));
+    EXPECT_TRUE(w->isVisible()) << "Finalizar software has no action";
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(MainWindow, OneInstancePerWindowAndIndependentWindows)
+{
+    auto *w = openWindow<frmprincipal>();
+    EXPECT_EQ(openWindow<frmprincipal>(), w);
+    w->menuClick(QStringLiteral("mnucal"));
+    w->menuClick(QStringLiteral("mnucal"));
+    const auto calendars = [] {
+        int n = 0;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            n += qobject_cast<frmcalendario *>(t) && t->isVisible();
+        return n;
+    };
+    EXPECT_EQ(calendars(), 1);
+    auto *cal = existingWindow<frmcalendario>();
+    ASSERT_TRUE(cal);
+    EXPECT_EQ(cal->windowTitle(), QStringLiteral("Calendário"));
+    EXPECT_FALSE(cal->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(cal->isModal());
+
+    // Closing the main window leaves the calendar open.
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(existingWindow<frmprincipal>(), nullptr);
+    EXPECT_TRUE(cal->isVisible());
+}
+
+TEST_F(MainWindow, NoTopo)
+{
+    QWidget w;
+    w.setGeometry(100, 120, 300, 200);
+    w.show();
+    modnotopo::notopo(QStringLiteral("ativo"), &w);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.size(), QSize(300, 200));
+    modnotopo::notopo(QStringLiteral("outra"), &w);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    modnotopo::notopo(QStringLiteral("desativo"), &w);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w.isVisible());
+}
