@@ -286,6 +286,13 @@ TEST_F(LookupLists, InsertRefusesBlankNamesAndStoresOthersExactlyAsTyped)
         EXPECT_EQ(shown(w, c), QStringList({" Zé d'Água "}));
         EXPECT_EQ(count(w, c), "1 cadastros") << "the word stays plural";
         dialogs.clear();
+
+        // Enter in the box does not insert.
+        QTest::keyClicks(txt, QStringLiteral("Outro"));
+        QTest::keyClick(txt, Qt::Key_Return);
+        EXPECT_TRUE(dialogs.calls().empty());
+        EXPECT_EQ(stored(c).size(), 1);
+        EXPECT_EQ(txt->text(), "Outro");
         test::closeAllWindows();
     }
 }
