@@ -1,16 +1,71 @@
 #include "app/openers.h"
 
+#include "app/windows.h"
+#include "media/frmcadcdR.h"
+#include "media/frmcadlivroR.h"
+#include "media/lookuppanel.h"
+
+#include <QString>
+#include <cstring>
+
 namespace zel::open {
 
 void mediaList() {}
 
-void mediaLookup(const char *) {}
+namespace {
+
+// A lookup list as its main menu item opens it: caption, panel and load operation.
+template <typename W>
+struct LookupOpening {
+    const char *menu;
+    const char *caption;
+    zel::LookupPanel *W::*panel;
+    void (W::*load)();
+};
+
+// Shows the window, sets its caption, shows the list's panel alone and loads it, in that order.
+template <typename W, size_t N>
+void openLookup(const LookupOpening<W> (&openings)[N], const char *menu)
+{
+    for (const LookupOpening<W> &o : openings) {
+        if (std::strcmp(o.menu, menu) != 0)
+            continue;
+        W *w = openWindow<W>();
+        w->setWindowTitle(QString::fromUtf8(o.caption));
+        w->mostrarPainel(w->*o.panel);
+        (w->*o.load)();
+        return;
+    }
+}
+
+}  // namespace
+
+void mediaLookup(const char *menu)
+{
+    static const LookupOpening<frmcadcdR> openings[] = {
+        {"mnucadartcd", "Cadastro de Artistas - CD/DVD/VHS", &frmcadcdR::partistas, &frmcadcdR::carregarartista},
+        {"mnucaddistcd", "Cadastro de Gravadoras/Distribuidoras - CD/DVD/VHS", &frmcadcdR::pdist,
+         &frmcadcdR::carregarardist},
+        {"mnucadgencd", "Cadastro de Gêneros - CD/DVD/VHS", &frmcadcdR::pgenero, &frmcadcdR::carregargenero},
+        {"mnucaddir", "Cadastro de Diretor", &frmcadcdR::pdir, &frmcadcdR::carregardiretor},
+    };
+    openLookup(openings, menu);
+}
 
 void bookList() {}
 
 void bookEditorAdd() {}
 
-void bookLookup(const char *) {}
+void bookLookup(const char *menu)
+{
+    static const LookupOpening<frmcadlivroR> openings[] = {
+        {"mnucadartlivro", "Cadastro de Autores - livros", &frmcadlivroR::frmautor, &frmcadlivroR::carregarAutor},
+        {"mnucadeditoralivro", "Cadastro de Editoras - livro", &frmcadlivroR::peditora,
+         &frmcadlivroR::carregarEditora},
+        {"mnucadgenerolivro", "Cadastro de Gêneros - livro", &frmcadlivroR::pgenero, &frmcadlivroR::carregargenero},
+    };
+    openLookup(openings, menu);
+}
 
 void discCatalogue() {}
 

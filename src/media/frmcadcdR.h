@@ -1,0 +1,29 @@
+#pragma once
+// The media lookup lists: artists, distributors/record labels, genres/styles
+// and directors, one panel each in the same place. The main menu chooses the
+// panel, sets the caption and loads the list.
+
+#include <QWidget>
+
+namespace zel {
+class LookupPanel;
+}
+
+class frmcadcdR final : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmcadcdR(QWidget *parent = nullptr);
+
+    void carregarartista();
+    void carregarardist();
+    void carregargenero();
+    void carregardiretor();
+
+    // Shows the given panel and hides the others.
+    void mostrarPainel(zel::LookupPanel *panel);
+
+    zel::LookupPanel *partistas = nullptr;
+    zel::LookupPanel *pdist = nullptr;
+    zel::LookupPanel *pgenero = nullptr;
+    zel::LookupPanel *pdir = nullptr;
+};
