@@ -1,5 +1,10 @@
 #include "app/openers.h"
 
+#include "app/backup.h"
+#include "app/frmrede.h"
+#include "app/windows.h"
+#include "tools/frmjurosdesconto.h"
+
 namespace zel::open {
 
 void mediaList() {}
@@ -22,12 +27,12 @@ void categoryStatistics(const char *) {}
 
 void fileStatistics() {}
 
-void backup(QWidget *) {}
+void backup(QWidget *owner) { zel::backup::realizarBackup(owner); }
 
-void restore(QWidget *) {}
+void restore(QWidget *owner) { zel::backup::restaurarBackup(owner); }
 
-void networkSetting() {}
+void networkSetting() { openWindow<frmrede>(); }
 
-void interestCalculator() {}
+void interestCalculator() { openWindow<frmjurosdesconto>(); }
 
 }  // namespace zel::open
