@@ -1,9 +1,12 @@
 #include "app/openers.h"
 
+#include "app/backup.h"
+#include "app/frmrede.h"
 #include "app/windows.h"
 #include "media/frmcadcdR.h"
 #include "media/frmcadlivroR.h"
 #include "media/lookuppanel.h"
+#include "tools/frmjurosdesconto.h"
 
 #include <QString>
 #include <cstring>
@@ -77,12 +80,12 @@ void categoryStatistics(const char *) {}
 
 void fileStatistics() {}
 
-void backup(QWidget *) {}
+void backup(QWidget *owner) { zel::backup::realizarBackup(owner); }
 
-void restore(QWidget *) {}
+void restore(QWidget *owner) { zel::backup::restaurarBackup(owner); }
 
-void networkSetting() {}
+void networkSetting() { openWindow<frmrede>(); }
 
-void interestCalculator() {}
+void interestCalculator() { openWindow<frmjurosdesconto>(); }
 
 }  // namespace zel::open

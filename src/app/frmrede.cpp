@@ -1,0 +1,113 @@
+#include "app/frmrede.h"
+
+#include "app/dialogs.h"
+#include "app/windows.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "tools/juros.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+using zel::named;
+namespace settings = zel::settings;
+
+namespace {
+
+// "SemRede" shows as dados.mde in the program's folder.
+QString localDatabase() { return zel::programFile(QStringLiteral("dados.mde")); }
+
+}  // namespace
+
+frmrede::frmrede(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmrede"));
+    setWindowTitle(QStringLiteral("Trabalhar em rede"));
+
+    chkrede = named(new QCheckBox(QStringLiteral("Trabalhar em rede"), this), "chkrede");
+    txtbd = named(new QLineEdit(this), "txtbd");
+    txtbd->setReadOnly(true);
+    txtbd->setMinimumWidth(360);
+    cmdlocal = named(new QPushButton(QStringLiteral(". . ."), this), "cmdlocal");
+    cmdtestabd = named(new QPushButton(QStringLiteral("Testar local"), this), "cmdtestabd");
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(chkrede, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Local do bando de dados:"), this), 1, 0, 1, 2);
+    grid->addWidget(txtbd, 2, 0);
+    grid->addWidget(cmdlocal, 2, 1);
+    grid->addWidget(cmdtestabd, 3, 0, 1, 2, Qt::AlignRight);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    Form_Load();
+
+    connect(chkrede, &QCheckBox::toggled, this, [this] { chkrede_Click(); });
+    connect(cmdlocal, &QPushButton::clicked, this, [this] { cmdlocal_Click(); });
+    connect(cmdtestabd, &QPushButton::clicked, this, [this] { cmdtestabd_Click(); });
+}
+
+void frmrede::Form_Load()
+{
+    zel::loadBackground(this);
+    // The path is shown before the check box takes its state: a checked box
+    // stores the text of txtbd, which must then be the stored location.
+    const QString location = settings::value(settings::kRedeLocal, settings::kSemRede);
+    txtbd->setText(location == QLatin1String(settings::kSemRede) ? localDatabase() : location);
+    const bool emRede = zel::juros::lerNumero(settings::value(settings::kEmRede, QStringLiteral("0"))) ==
+                        zel::juros::kScale;
+    chkrede->setChecked(emRede);
+    chkrede_Click();
+}
+
+void frmrede::chkrede_Click()
+{
+    if (chkrede->isChecked()) {
+        settings::setValue(settings::kEmRede, QStringLiteral("1"));
+        settings::setValue(settings::kRedeLocal, txtbd->text());
+    } else {
+        settings::setValue(settings::kEmRede, QStringLiteral("0"));
+        settings::setValue(settings::kRedeLocal, settings::kSemRede);
+        txtbd->setText(localDatabase());
+    }
+    txtbd->setEnabled(chkrede->isChecked());
+    cmdlocal->setEnabled(chkrede->isChecked());
+}
+
+void frmrede::cmdlocal_Click()
+{
+    const QString path = zel::dialogs().openFile(this, QStringLiteral("Abrir Banco de dados em rede"),
+                                                 QStringLiteral("Arquivos de Banco de dados do software (*.mde)"),
+                                                 m_chosen);
+    if (path.isEmpty())
+        return;
+    m_chosen = path;
+    txtbd->setText(path);
+    settings::setValue(settings::kRedeLocal, path);
+}
+
+void frmrede::cmdtestabd_Click()
+{
+    try {
+        zel::conexao().open(txtbd->text(), zel::databaseKey());
+        zel::info(this, QStringLiteral("Teste de banco de dados"), QStringLiteral("Teste relizado com sucesso!"));
+    } catch (const zel::DbError &) {
+        zel::critical(this, QStringLiteral("Erro"), QStringLiteral("Não foi possível conectar-se ao banco de dados da rede!"));
+    }
+}
+
+void frmrede::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}

@@ -1,0 +1,259 @@
+// "Realizar backup" and "Restaurar backup": whole-file copies of dados.mde.
+#include "app/backup.h"
+#include "app/openers.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace zel;
+using zel::test::AppTest;
+using zel::test::DialogCall;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Titles of the media table of a catalogue file, read on a connection of its own.
+QStringList titles(const QString &path)
+{
+    Connection c;
+    c.open(path, databaseKey());
+    Statement st(c, "select titulo from cadcd order by titulo");
+    QStringList out;
+    while (st.next())
+        out << st.text(0);
+    return out;
+}
+
+const QString kFilter = QStringLiteral("Arquivo de banco de dados(*.mde)");
+
+}  // namespace
+
+class Backup : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        database = createCatalogue();
+        QDir(folder()).mkdir(QStringLiteral("outros"));
+        addItem(QStringLiteral("Antes do backup"));
+    }
+
+    void addItem(const QString &title)
+    {
+        Connection c;
+        c.open(database, databaseKey());
+        Statement(c, "insert into cadcd (titulo, data) values (?, ?)").bindAll(title, QStringLiteral("2024-05-01")).run();
+    }
+
+    // Files of the program's folder (no temporary copy may be left behind).
+    QStringList files() const
+    {
+        QStringList names = QDir(folder()).entryList(QDir::Files, QDir::Name);
+        names.removeAll(QStringLiteral("settings.ini"));
+        return names;
+    }
+
+    void expectGeneralError(const DialogCall &call, const char *part)
+    {
+        EXPECT_EQ(call.kind, QStringLiteral("message"));
+        EXPECT_EQ(call.icon, MsgIcon::Critical);
+        EXPECT_EQ(call.title, QStringLiteral("Erro"));
+        EXPECT_TRUE(call.text.startsWith(QStringLiteral("Ocorreu o seguinte erro: "))) << call.text.toStdString();
+        EXPECT_TRUE(call.text.contains(QString::fromUtf8(part))) << call.text.toStdString();
+    }
+
+    QString database;
+};
+
+TEST_F(Backup, CopyIsByteIdenticalAndOpensWithTheKey)
+{
+    modcontrole::abrirbanco();
+    const QString target = folder() + QStringLiteral("/copia.mde");
+    writeBytes(target, "an older file of that name");
+    dialogs.answerFile(target);
+    open::backup(nullptr);
+
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    const DialogCall &save = dialogs.calls()[0];
+    EXPECT_EQ(save.kind, QStringLiteral("save"));
+    EXPECT_EQ(save.title, QStringLiteral("Realizar backup do banco de dados"));
+    EXPECT_EQ(save.preset, kFilter);
+    EXPECT_TRUE(save.text.isEmpty()) << "the file name starts empty";
+    const DialogCall &done = dialogs.calls()[1];
+    EXPECT_EQ(done.icon, MsgIcon::Information);
+    EXPECT_EQ(done.title, QStringLiteral("Backup"));
+    EXPECT_EQ(done.text, QStringLiteral("Backup realizado com sucesso!"));
+
+    EXPECT_EQ(fileBytes(target), fileBytes(database));
+    EXPECT_EQ(titles(target), QStringList{QStringLiteral("Antes do backup")});
+    EXPECT_TRUE(conexao().isOpen()) << "a new connection after the copy";
+    EXPECT_EQ(conexao().path(), database);
+}
+
+TEST_F(Backup, RestoreBringsBackTheDataOfThatMoment)
+{
+    const QString copy = folder() + QStringLiteral("/copia.mde");
+    dialogs.answerFile(copy);
+    open::backup(nullptr);
+    addItem(QStringLiteral("Depois do backup"));
+    modcontrole::abrirbanco();
+    ASSERT_EQ(titles(database).size(), 2);
+
+    dialogs.clear();
+    dialogs.answerFile(copy);
+    open::restore(nullptr);
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    const DialogCall &open = dialogs.calls()[0];
+    EXPECT_EQ(open.kind, QStringLiteral("open"));
+    EXPECT_EQ(open.title, QStringLiteral("Restaurar backup do banco de dados"));
+    EXPECT_EQ(open.preset, kFilter);
+    EXPECT_TRUE(open.text.isEmpty());
+    EXPECT_EQ(dialogs.calls()[1].icon, MsgIcon::Information);
+    EXPECT_EQ(dialogs.calls()[1].title, QStringLiteral("Backup"));
+    EXPECT_EQ(dialogs.calls()[1].text, QStringLiteral("Backup restaurado com sucesso!"));
+
+    EXPECT_EQ(titles(database), QStringList{QStringLiteral("Antes do backup")});
+    // The program-wide connection works on the restored file.
+    ASSERT_TRUE(conexao().isOpen());
+    Statement st(conexao(), "select count(*) from cadcd");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.integer(0), 1);
+    EXPECT_EQ(fileBytes(database), fileBytes(copy));
+    EXPECT_EQ(files(), (QStringList{"copia.mde", "dados.mde"}));
+}
+
+TEST_F(Backup, CancellingChangesNothing)
+{
+    modcontrole::abrirbanco();
+    const QByteArray before = fileBytes(database);
+    open::backup(nullptr);
+    open::restore(nullptr);
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.calls()[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs.calls()[1].kind, QStringLiteral("open"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(conexao().isOpen()) << "the connection is left alone";
+    EXPECT_EQ(fileBytes(database), before);
+    EXPECT_EQ(files(), QStringList{"dados.mde"});
+}
+
+TEST_F(Backup, RefusedRestoreKeepsTheDatabase)
+{
+    struct Case {
+        const char *name;
+        std::function<QString(const QString &dir, const QString &database)> prepare;
+        const char *part;  // of the message
+    };
+    const std::vector<Case> cases = {
+        {"broken file",
+         [](const QString &d, const QString &) {
+             writeBytes(d + "/quebrado.mde", QByteArray(8192, 'x'));
+             return d + "/quebrado.mde";
+         },
+         "não é um backup do banco de dados do software"},
+        {"empty file",
+         [](const QString &d, const QString &) {
+             writeBytes(d + "/vazio.mde", {});
+             return d + "/vazio.mde";
+         },
+         "não é um backup do banco de dados do software"},
+        {"other password",
+         [](const QString &d, const QString &) {
+             zel::createCatalogue(d + "/outra.mde", "outra-senha");
+             return d + "/outra.mde";
+         },
+         "não é um backup do banco de dados do software"},
+        {"no catalogue tables",
+         [](const QString &d, const QString &) {
+             Connection c;
+             c.create(d + "/outro.mde", databaseKey());
+             c.exec("create table notas (texto text)");
+             return d + "/outro.mde";
+         },
+         "não é um backup do banco de dados do software"},
+        {"the database itself", [](const QString &, const QString &db) { return db; },
+         "é o próprio banco de dados do software"},
+        {"missing file", [](const QString &d, const QString &) { return d + "/nada.mde"; }, "não foi encontrado"},
+    };
+    const QByteArray before = fileBytes(database);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        const QString chosen = c.prepare(folder() + "/outros", database);
+        dialogs.answerFile(chosen);
+        open::restore(nullptr);
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('\n').toStdString();
+        expectGeneralError(dialogs.last(), c.part);
+        EXPECT_EQ(fileBytes(database), before);
+        EXPECT_EQ(files(), QStringList{"dados.mde"}) << "no temporary copy is left";
+        EXPECT_TRUE(conexao().isOpen());
+        EXPECT_EQ(titles(database), QStringList{QStringLiteral("Antes do backup")});
+    }
+}
+
+TEST_F(Backup, UnfinishedChangeBesideTheDatabaseRefusesTheRestore)
+{
+    const QString copy = folder() + QStringLiteral("/outros/copia.mde");
+    backup::copyDatabaseTo(copy);
+    writeBytes(database + QStringLiteral("-journal"), QByteArray(512, '\1'));
+    const QByteArray before = fileBytes(database);
+    EXPECT_THROW(backup::restoreDatabaseFrom(copy), DbError);
+    EXPECT_EQ(fileBytes(database), before);
+    QFile::remove(database + QStringLiteral("-journal"));
+}
+
+TEST_F(Backup, RestoredFileKeepsTheAccessRights)
+{
+    const QString copy = folder() + QStringLiteral("/outros/copia.mde");
+    backup::copyDatabaseTo(copy);
+    const auto rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::WriteGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(database, rights));
+    backup::restoreDatabaseFrom(copy);
+    const int ownerGroupOther = 0x7077;
+    EXPECT_EQ(int(QFileInfo(database).permissions()) & ownerGroupOther, int(rights) & ownerGroupOther);
+}
+
+TEST_F(Backup, WithoutTheLocalFileTheBackupFails)
+{
+    // The catalogue lives on the network: backup copies only dados.mde beside the program.
+    QDir(folder()).mkdir(QStringLiteral("rede"));
+    const QString shared = folder() + QStringLiteral("/rede/dados.mde");
+    ASSERT_TRUE(QFile::rename(database, shared));
+    settings::setValue(settings::kRedeLocal, shared);
+
+    const QString target = folder() + QStringLiteral("/copia.mde");
+    dialogs.answerFile(target);
+    open::backup(nullptr);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    expectGeneralError(dialogs.last(), "não foi encontrado");
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(conexao().isOpen()) << "abrirbanco opens the network file afterwards";
+    EXPECT_EQ(conexao().path(), shared);
+}
+
+TEST_F(Backup, BackupOntoTheDatabaseItselfIsRefused)
+{
+    const QByteArray before = fileBytes(database);
+    dialogs.answerFile(database);
+    open::backup(nullptr);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    expectGeneralError(dialogs.last(), "é o próprio banco de dados do software");
+    EXPECT_EQ(fileBytes(database), before);
+}

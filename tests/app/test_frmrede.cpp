@@ -1,0 +1,159 @@
+// "Trabalhar em rede": the location settings, the file chooser and the test.
+#include "app/frmrede.h"
+#include "app/openers.h"
+#include "app/windows.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "support/testenv.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace zel;
+using zel::test::AppTest;
+
+class Rede : public AppTest {
+protected:
+    frmrede *open()
+    {
+        open::networkSetting();
+        w = existingWindow<frmrede>();
+        chk = w->findChild<QCheckBox *>("chkrede");
+        txt = w->findChild<QLineEdit *>("txtbd");
+        local = w->findChild<QPushButton *>("cmdlocal");
+        test = w->findChild<QPushButton *>("cmdtestabd");
+        return w;
+    }
+
+    static QString setting(const char *key) { return settings::value(QString::fromLatin1(key), QStringLiteral("<ausente>")); }
+    QString localFile() const { return QDir::toNativeSeparators(folder() + QStringLiteral("/dados.mde")); }
+    QString sharedFile()
+    {
+        QDir(folder()).mkdir(QStringLiteral("rede"));
+        const QString path = folder() + QStringLiteral("/rede/catalogo.mde");
+        if (!QFileInfo::exists(path))
+            zel::createCatalogue(path, databaseKey());
+        return path;
+    }
+
+    frmrede *w = nullptr;
+    QCheckBox *chk = nullptr;
+    QLineEdit *txt = nullptr;
+    QPushButton *local = nullptr, *test = nullptr;
+};
+
+TEST_F(Rede, FirstRun)
+{
+    open();
+    ASSERT_TRUE(w && chk && txt && local && test);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Trabalhar em rede"));
+    EXPECT_EQ(chk->text(), QStringLiteral("Trabalhar em rede"));
+    EXPECT_EQ(local->text(), QStringLiteral(". . ."));
+    EXPECT_EQ(test->text(), QStringLiteral("Testar local"));
+    EXPECT_TRUE(w->findChild<QLabel *>() && w->findChild<QLabel *>()->text() == QStringLiteral("Local do bando de dados:"));
+
+    EXPECT_FALSE(chk->isChecked());
+    EXPECT_EQ(txt->text(), localFile());
+    EXPECT_TRUE(txt->isReadOnly());
+    EXPECT_FALSE(txt->isEnabled());
+    EXPECT_FALSE(local->isEnabled());
+    EXPECT_TRUE(test->isEnabled());
+    EXPECT_EQ(setting(settings::kEmRede), QStringLiteral("0"));
+    EXPECT_EQ(setting(settings::kRedeLocal), QStringLiteral("SemRede"));
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(Rede, CheckChooseAndUncheck)
+{
+    createCatalogue();
+    const QString shared = sharedFile();
+    open();
+
+    QTest::mouseClick(chk, Qt::LeftButton, {}, QPoint(5, chk->height() / 2));
+    ASSERT_TRUE(chk->isChecked());
+    EXPECT_EQ(setting(settings::kEmRede), QStringLiteral("1"));
+    EXPECT_EQ(setting(settings::kRedeLocal), localFile()) << "the local path is stored explicitly";
+    EXPECT_TRUE(txt->isEnabled() && local->isEnabled());
+
+    // Cancelling the chooser changes nothing.
+    QTest::mouseClick(local, Qt::LeftButton);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().kind, QStringLiteral("open"));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Abrir Banco de dados em rede"));
+    EXPECT_EQ(dialogs.last().preset, QStringLiteral("Arquivos de Banco de dados do software (*.mde)"));
+    EXPECT_TRUE(dialogs.last().text.isEmpty());
+    EXPECT_EQ(txt->text(), localFile());
+    EXPECT_EQ(setting(settings::kRedeLocal), localFile());
+
+    dialogs.answerFile(shared);
+    QTest::mouseClick(local, Qt::LeftButton);
+    EXPECT_EQ(txt->text(), shared);
+    EXPECT_EQ(setting(settings::kRedeLocal), shared);
+    QTest::mouseClick(local, Qt::LeftButton);
+    EXPECT_EQ(dialogs.last().text, shared) << "the chooser starts at the file chosen last";
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    // The next operation of any window uses the chosen file.
+    w->close();
+    modcontrole::abrirbanco();
+    EXPECT_EQ(conexao().path(), shared);
+
+    // Opening again keeps the choice.
+    open();
+    EXPECT_TRUE(chk->isChecked());
+    EXPECT_EQ(txt->text(), shared);
+    EXPECT_EQ(setting(settings::kRedeLocal), shared);
+    EXPECT_EQ(setting(settings::kEmRede), QStringLiteral("1"));
+
+    QTest::mouseClick(chk, Qt::LeftButton, {}, QPoint(5, chk->height() / 2));
+    EXPECT_FALSE(chk->isChecked());
+    EXPECT_EQ(setting(settings::kEmRede), QStringLiteral("0"));
+    EXPECT_EQ(setting(settings::kRedeLocal), QStringLiteral("SemRede"));
+    EXPECT_EQ(txt->text(), localFile());
+    EXPECT_FALSE(txt->isEnabled() || local->isEnabled());
+    modcontrole::abrirbanco();
+    EXPECT_EQ(conexao().path(), localFile());
+}
+
+TEST_F(Rede, TestOpensTheFileAsTheProgramWideConnection)
+{
+    const QString shared = sharedFile();
+    settings::setValue(settings::kEmRede, QStringLiteral("1"));
+    settings::setValue(settings::kRedeLocal, folder() + QStringLiteral("/rede/nada.mde"));
+    open();
+    QTest::mouseClick(test, Qt::LeftButton);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Erro"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Não foi possível conectar-se ao banco de dados da rede!"));
+    EXPECT_TRUE(w->isVisible());
+
+    dialogs.clear();
+    dialogs.answerFile(shared);
+    QTest::mouseClick(local, Qt::LeftButton);
+    QTest::mouseClick(test, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Teste de banco de dados"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Teste relizado com sucesso!"));
+    EXPECT_TRUE(conexao().isOpen());
+    EXPECT_EQ(conexao().path(), shared);
+}
+
+TEST_F(Rede, TestOfTheShownPathReplacesTheCurrentConnection)
+{
+    // Unchecked: the test opens dados.mde beside the program, whatever was open before.
+    createCatalogue();
+    const QString shared = sharedFile();
+    settings::setValue(settings::kRedeLocal, shared);
+    modcontrole::abrirbanco();
+    ASSERT_EQ(conexao().path(), shared);
+    open();
+    QTest::mouseClick(test, Qt::LeftButton);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Teste relizado com sucesso!"));
+    EXPECT_EQ(conexao().path(), localFile());
+}
