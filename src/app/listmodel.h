@@ -53,6 +53,8 @@ public:
 
     // The cell as the list shows it.
     QString text(int row, int column) const;
+    // The cell as stored (UTF-8), valid until the rows change.
+    std::string_view cellUtf8(int row, int column) const { return cell(row, column); }
     int icon(int row) const { return m_rows[size_t(row)].icon; }
     int count() const { return int(m_rows.size()); }
     QStringList headers() const { return m_headers; }

@@ -1,5 +1,8 @@
 #include "app/openers.h"
 
+#include "app/windows.h"
+#include "discs/frmcontrolemidia.h"
+
 namespace zel::open {
 
 void mediaList() {}
@@ -12,7 +15,7 @@ void bookEditorAdd() {}
 
 void bookLookup(const char *) {}
 
-void discCatalogue() {}
+void discCatalogue() { openWindow<frmcontrolemidia>(); }
 
 void personalisedReport(bool) {}
 
