@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "discs/filetypes.h"
 
+#include <iterator>
 #include <string>
 
 namespace zel::discs {
@@ -82,7 +83,7 @@ QStringList discTitles(Connection &c)
 namespace {
 
 // Reads every row of a select * on arquivos in the file lists' column order.
-std::vector<PackedRow> readRows(Statement &st, IconCaller caller, const ReadTick &tick)
+std::vector<PackedRow> readRows(Statement &st, IconCaller caller, const ReadTick &tick, size_t expected = 0)
 {
     const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),
               dataType = st.column("tipodados"), media = st.column("tipomidia"), path = st.column("LocalArq"),
@@ -90,17 +91,24 @@ std::vector<PackedRow> readRows(Statement &st, IconCaller caller, const ReadTick
     const int columns[] = {name, title, comment, dataType, media, path, size, date};
     const int iconFrom = caller == IconCaller::DiscFiles ? media : name;
     std::vector<PackedRow> rows;
+    rows.reserve(expected);
     while (st.next()) {
-        PackedRow row;
-        for (int col : columns) {
+        // One allocation a row: the cells are measured before they are packed.
+        std::string_view cells[std::size(columns)];
+        size_t bytes = 0;
+        for (size_t i = 0; i < std::size(columns); ++i) {
             int n = 0;
-            const char *p = st.utf8(col, &n);
-            row.add(std::string_view(p, size_t(n)));
+            const char *p = st.utf8(columns[i], &n);
+            cells[i] = std::string_view(p, size_t(n));
+            bytes += size_t(n) + 1;
         }
+        PackedRow &row = rows.emplace_back();
+        row.reserve(bytes);
+        for (const std::string_view &cell : cells)
+            row.add(cell);
         int n = 0;
         const char *p = st.utf8(iconFrom, &n);
         row.setIcon(iconOf(std::string_view(p, size_t(n)), caller));
-        rows.push_back(std::move(row));
         if ((rows.size() & 4095) == 0 && tick && !tick())
             break;
     }
@@ -119,8 +127,11 @@ std::vector<PackedRow> discFiles(Connection &c, const QString &title, const Read
 
 std::vector<PackedRow> allFiles(Connection &c, const ReadTick &tick)
 {
+    // The count comes from the title index at little cost, and spares the list its regrowing.
+    Statement count(c, "SELECT count(*) FROM arquivos");
+    const size_t expected = count.next() ? size_t(count.integer(0)) : 0;
     Statement st(c, "SELECT * FROM arquivos");
-    return readRows(st, IconCaller::ShowAll, tick);
+    return readRows(st, IconCaller::ShowAll, tick, expected);
 }
 
 bool Criteria::empty() const

@@ -20,37 +20,44 @@ QString ending(const QString &text, int n)
     return text.mid(start).toUpper();
 }
 
+constexpr unsigned code(const char *e) { return unsigned(e[0]) << 16 | unsigned(e[1]) << 8 | unsigned(e[2]); }
+
 struct Row {
-    std::array<const char *, 5> endings;
+    std::array<unsigned, 5> endings;  // three-character endings as codes; 0 ends the list
     int icon;
 };
 
 // Rows 2 to 12 of the table; row 1 (audio) depends on the caller.
 constexpr Row kRows[] = {
-    {{"AVI", "MPG", "ASF"}, 2},
-    {{"BMP", "GIF", "JPG"}, 4},
-    {{"TXT", "LOG", "BIN"}, 5},
-    {{"INI", "SYS", "DAT", "INF"}, 6},
-    {{"BAT"}, 7},
-    {{"REG", "KEY"}, 8},
-    {{"TML", "HTM"}, 9},
-    {{"ZIP", "TAR", "RAR", "CAB", ".GZ"}, 10},
-    {{"PDF"}, 11},
-    {{"DOC", "RTF"}, 12},
-    {{"DLL", "OCX"}, 13},
+    {{code("AVI"), code("MPG"), code("ASF")}, 2},
+    {{code("BMP"), code("GIF"), code("JPG")}, 4},
+    {{code("TXT"), code("LOG"), code("BIN")}, 5},
+    {{code("INI"), code("SYS"), code("DAT"), code("INF")}, 6},
+    {{code("BAT")}, 7},
+    {{code("REG"), code("KEY")}, 8},
+    {{code("TML"), code("HTM")}, 9},
+    {{code("ZIP"), code("TAR"), code("RAR"), code("CAB"), code(".GZ")}, 10},
+    {{code("PDF")}, 11},
+    {{code("DOC"), code("RTF")}, 12},
+    {{code("DLL"), code("OCX")}, 13},
 };
 
-int classify(std::string_view three, std::string_view four, IconCaller caller)
+// three: the upper-cased ending of three characters (shorter endings match no row);
+// midi: the last four characters are "MIDI".
+int classify(std::string_view three, bool midi, IconCaller caller)
 {
-    if (three == "MP3" || three == "WAV" || three == "WMA")
+    if (midi && (caller == IconCaller::Include || caller == IconCaller::ShowAll))
         return 1;
-    if (caller == IconCaller::Include && (three == "MID" || four == "MIDI"))
+    if (three.size() != 3)
+        return kGeneralIcon;
+    const unsigned c = code(three.data());
+    if (c == code("MP3") || c == code("WAV") || c == code("WMA"))
         return 1;
-    if (caller == IconCaller::ShowAll && four == "MIDI")
+    if (caller == IconCaller::Include && c == code("MID"))
         return 1;
     for (const Row &row : kRows) {
-        for (const char *e : row.endings) {
-            if (e && three == e)
+        for (unsigned e : row.endings) {
+            if (e == c)
                 return row.icon;
         }
     }
@@ -59,15 +66,15 @@ int classify(std::string_view three, std::string_view four, IconCaller caller)
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-// The last n bytes upper-cased, when they are n ASCII characters (false otherwise).
-bool asciiTail(std::string_view s, size_t n, std::string &out)
+// The last n bytes upper-cased, when they are ASCII characters (false otherwise).
+bool asciiTail(std::string_view s, size_t n, char *out, size_t &taken)
 {
-    out.clear();
-    const size_t take = std::min(n, s.size());
-    for (size_t i = s.size() - take; i < s.size(); ++i) {
-        if (static_cast<unsigned char>(s[i]) >= 0x80)
+    taken = std::min(n, s.size());
+    for (size_t i = 0; i < taken; ++i) {
+        const char c = s[s.size() - taken + i];
+        if (static_cast<unsigned char>(c) >= 0x80)
             return false;
-        out.push_back(upper(s[i]));
+        out[i] = upper(c);
     }
     return true;
 }
@@ -76,19 +83,19 @@ bool asciiTail(std::string_view s, size_t n, std::string &out)
 
 int iconeArquivo(const QString &text, IconCaller caller)
 {
-    const QString three = ending(text, 3);
-    const QString four = ending(text, 4);
-    return classify(three.toStdString(), four.toStdString(), caller);
+    const std::string three = ending(text, 3).toStdString();
+    return classify(three, ending(text, 4) == QLatin1String("MIDI"), caller);
 }
 
 QString tipoMidiaArquivo(const QString &name) { return QStringLiteral("Arquivo ") + ending(name, 3); }
 
 int iconOf(std::string_view utf8, IconCaller caller)
 {
-    std::string three, four;
-    if (asciiTail(utf8, 4, four)) {
-        three = four.size() > 3 ? four.substr(1) : four;
-        return classify(three, four, caller);
+    char tail[4];
+    size_t taken = 0;
+    if (asciiTail(utf8, 4, tail, taken)) {
+        const std::string_view four(tail, taken);
+        return classify(taken == 4 ? four.substr(1) : four, four == "MIDI", caller);
     }
     return iconeArquivo(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), caller);
 }
@@ -96,9 +103,10 @@ int iconOf(std::string_view utf8, IconCaller caller)
 void appendMediaType(std::string &out, std::string_view nameUtf8)
 {
     out.append("Arquivo ");
-    std::string three;
-    if (asciiTail(nameUtf8, 3, three)) {
-        out.append(three);
+    char tail[3];
+    size_t taken = 0;
+    if (asciiTail(nameUtf8, 3, tail, taken)) {
+        out.append(tail, taken);
         return;
     }
     out.append(ending(QString::fromUtf8(nameUtf8.data(), qsizetype(nameUtf8.size())), 3).toStdString());

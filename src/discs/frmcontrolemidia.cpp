@@ -32,7 +32,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <iterator>
 
 using zel::named;
 using namespace zel::discs;
@@ -143,21 +142,15 @@ void setBarEnd(int end)
         w->progressobarra->setRange(0, end);
 }
 
-// Appends rows to a list in chunks, moving the bar and letting events run when due.
-// Stops before a chunk when stop() says so.
-void appendInChunks(zel::ListModel *model, std::vector<zel::PackedRow> &rows, EventPump &pump,
-                    const std::function<bool()> &stop)
+// Shows the rows read: one insertion, so the view lays itself out once (a
+// million rows take a fraction of a second; in chunks each chunk would lay out
+// every row again). Nothing is added when stop() says so.
+void showRows(zel::ListModel *model, std::vector<zel::PackedRow> &rows, const std::function<bool()> &stop)
 {
-    constexpr size_t kChunk = 20000;
-    for (size_t at = 0; at < rows.size(); at += kChunk) {
-        if (stop && stop())
-            break;
-        const size_t end = std::min(rows.size(), at + kChunk);
-        std::vector<zel::PackedRow> chunk(std::make_move_iterator(rows.begin() + std::ptrdiff_t(at)),
-                                          std::make_move_iterator(rows.begin() + std::ptrdiff_t(end)));
-        model->append(std::move(chunk));
-        setBar(int(end));
-        pump.tick();
+    if (!(stop && stop())) {
+        const int n = int(rows.size());
+        model->append(std::move(rows));
+        setBar(n);
     }
     rows.clear();
 }
@@ -685,7 +678,7 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
     }
     setBarEnd(int(rows.size()));
     pump.run();
-    appendInChunks(m_arquivos, rows, pump, {});
+    showRows(m_arquivos, rows, {});
     pump.run();
     frmcarregando::fechar();
     lblarquivosnocd->setText(QStringLiteral("Este cd/dvd possuí %1 arquivos.").arg(m_arquivos->count()));
@@ -725,7 +718,7 @@ void frmcontrolemidia::exibirTudo()
     }
     setBarEnd(int(rows.size()));
     pump.run();
-    appendInChunks(m_localizar, rows, pump, [] { return zel::cancelado; });
+    showRows(m_localizar, rows, [] { return zel::cancelado; });
     frmcarregando::fechar();
     txtlcomentarios->clear();
     txtltitulo->clear();
@@ -773,7 +766,7 @@ void frmcontrolemidia::localizar()
     }
     setBarEnd(int(rows.size()));
     pump.run();
-    appendInChunks(m_localizar, rows, pump, [] { return zel::cancelado; });
+    showRows(m_localizar, rows, [] { return zel::cancelado; });
     frmcarregando::fechar();
     txtlcomentarios->clear();
     txtltitulo->clear();
