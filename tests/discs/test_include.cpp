@@ -4,6 +4,7 @@
 #include "app/windows.h"
 #include "data/catalog.h"
 #include "discfixture.h"
+#include "discs/discstore.h"
 #include "discs/frmadicionando.h"
 #include "discs/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
@@ -272,4 +273,51 @@ TEST_F(Include, DialogsAndTheirTexts)
     EXPECT_EQ(a->cancelar->text(), "Cancelar");
     QTest::mouseClick(a->cancelar, Qt::LeftButton);
     EXPECT_TRUE(a->isVisible());
+}
+
+TEST_F(Include, NoSecondOperationWhileOneRuns)
+{
+    createCatalogue();
+    auto *w = window(QStringLiteral("Um só"));
+    bool busy = false, includeEnabled = true, exportEnabled = true;
+    QTimer::singleShot(0, [&] {
+        busy = w->busy();
+        includeEnabled = w->cmdiinluir->isEnabled() || w->cmdverificar->isEnabled();
+        exportEnabled = w->cmdihtml->isEnabled() || w->cmdcimprimir->isEnabled();
+        w->cmdiinluir->click();
+        w->cmdverificar->click();
+        QMetaObject::invokeMethod(w->cmdiinluir, "clicked");  // even a click that reaches the slot starts nothing
+    });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(includeEnabled);
+    EXPECT_FALSE(exportEnabled);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
+    EXPECT_EQ(rows(), 15);
+    EXPECT_FALSE(w->busy());
+    EXPECT_TRUE(w->cmdiinluir->isEnabled());
+}
+
+TEST_F(Include, BatchesAlreadyCommittedStayWhenALaterRowFails)
+{
+    createCatalogue();
+    exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'f5' "
+         "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    ListModel list(discs::includeListHeaders());
+    for (int i = 1; i <= 7; ++i)
+        list.appendTexts({QStringLiteral("f%1").arg(i), "0,00 MB", "Arquivo F1", QStringLiteral("/d/f%1").arg(i)});
+    modcontrole::abrirbanco();
+    QList<int> seen;
+    const discs::WriteOutcome out = discs::writeDisc(conexao(), list, {"T", "Misto", ""}, QDate(2024, 2, 29),
+                                                     [&](int i, int n) {
+                                                         EXPECT_EQ(n, 7);
+                                                         seen << i;
+                                                     },
+                                                     2);
+    EXPECT_TRUE(out.failed);
+    EXPECT_EQ(out.error, "disco cheio");
+    EXPECT_EQ(out.written, 4);  // two batches of two
+    EXPECT_EQ(seen, QList<int>({1, 2, 3, 4, 5}));
+    EXPECT_EQ(column("select nomearq || ' ' || criacao from arquivos order by rowid"),
+              QStringList({"f1 2024-02-29", "f2 2024-02-29", "f3 2024-02-29", "f4 2024-02-29"}));
 }
