@@ -24,6 +24,8 @@ class PackedRow {
 public:
     void add(std::string_view utf8);
     void add(const QString &text);
+    // Room for the given bytes of cells (each cell also takes one separator byte).
+    void reserve(size_t bytes) { m_data.reserve(bytes); }
     void setIcon(int icon) { m_icon = icon; }
     int icon() const { return m_icon; }
     const std::string &data() const { return m_data; }
@@ -53,6 +55,8 @@ public:
 
     // The cell as the list shows it.
     QString text(int row, int column) const;
+    // The cell as stored (UTF-8), valid until the rows change.
+    std::string_view cellUtf8(int row, int column) const { return cell(row, column); }
     int icon(int row) const { return m_rows[size_t(row)].icon; }
     int count() const { return int(m_rows.size()); }
     QStringList headers() const { return m_headers; }

@@ -3,6 +3,7 @@
 #include "app/backup.h"
 #include "app/frmrede.h"
 #include "app/windows.h"
+#include "discs/frmcontrolemidia.h"
 #include "media/frmcadcdR.h"
 #include "media/frmcadlivroR.h"
 #include "media/lookuppanel.h"
@@ -70,7 +71,7 @@ void bookLookup(const char *menu)
     openLookup(openings, menu);
 }
 
-void discCatalogue() {}
+void discCatalogue() { openWindow<frmcontrolemidia>(); }
 
 void personalisedReport(bool) {}
 

@@ -1,0 +1,175 @@
+#include "discs/discstore.h"
+
+#include "app/listmodel.h"
+#include "data/database.h"
+#include "discs/filetypes.h"
+
+#include <iterator>
+#include <string>
+
+namespace zel::discs {
+
+QStringList fileListHeaders()
+{
+    return {QStringLiteral("Nome do Arquivo"), QStringLiteral("Título do CD"), QStringLiteral("Comentarios"),
+            QStringLiteral("Tipo de dados"),   QStringLiteral("Tipo de Mídia"), QStringLiteral("Local do arquivo"),
+            QStringLiteral("Tamanho"),         QStringLiteral("Data da criação")};
+}
+
+QStringList includeListHeaders()
+{
+    return {QStringLiteral("Nome do arquivo"), QStringLiteral("Tamanho"), QStringLiteral("Tipo"),
+            QStringLiteral("Local do arquivo")};
+}
+
+bool titleExists(Connection &c, const QString &title)
+{
+    const std::string sql = std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape + ") limit 1";
+    Statement st(c, sql.c_str());
+    st.bind(1, likeLiteral(title));
+    return st.next();
+}
+
+WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
+                       const std::function<void(int, int)> &progress, int batchSize)
+{
+    WriteOutcome out;
+    const int n = rows.count();
+    if (batchSize < 1)
+        batchSize = 1;
+    try {
+        Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                        "comentarios) VALUES (?,?,?,?,?,?,?,?)");
+        const QByteArray title = fields.title.toUtf8();
+        const QByteArray dataType = fields.dataType.toUtf8();
+        const QByteArray comment = fields.comment.toUtf8();
+        const QByteArray date = today.toString(Qt::ISODate).toLatin1();
+        auto cell = [&](int row, int column) {
+            const std::string_view v = rows.cellUtf8(row, column);
+            return QByteArray::fromRawData(v.data(), qsizetype(v.size()));
+        };
+        int i = 0;
+        while (i < n) {
+            Transaction t(c);
+            const int end = std::min(n, i + batchSize);
+            for (; i < end; ++i) {
+                if (progress)
+                    progress(i + 1, n);
+                st.bind(1, cell(i, IncName)).bind(2, title).bind(3, cell(i, IncPath)).bind(4, cell(i, IncSize));
+                st.bind(5, date).bind(6, cell(i, IncType)).bind(7, dataType).bind(8, comment);
+                st.run();
+                st.reset();
+            }
+            t.commit();
+            out.written = i;
+        }
+    } catch (const DbError &e) {
+        out.failed = true;
+        out.error = e.description();
+        out.code = e.code();
+    }
+    return out;
+}
+
+QStringList discTitles(Connection &c)
+{
+    Statement st(c, "SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr");
+    QStringList out;
+    while (st.next())
+        out << st.text(0);
+    return out;
+}
+
+namespace {
+
+// Reads every row of a select * on arquivos in the file lists' column order.
+std::vector<PackedRow> readRows(Statement &st, IconCaller caller, const ReadTick &tick, size_t expected = 0)
+{
+    const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),
+              dataType = st.column("tipodados"), media = st.column("tipomidia"), path = st.column("LocalArq"),
+              size = st.column("tamanho"), date = st.column("criacao");
+    const int columns[] = {name, title, comment, dataType, media, path, size, date};
+    const int iconFrom = caller == IconCaller::DiscFiles ? media : name;
+    std::vector<PackedRow> rows;
+    rows.reserve(expected);
+    while (st.next()) {
+        // One allocation a row: the cells are measured before they are packed.
+        std::string_view cells[std::size(columns)];
+        size_t bytes = 0;
+        for (size_t i = 0; i < std::size(columns); ++i) {
+            int n = 0;
+            const char *p = st.utf8(columns[i], &n);
+            cells[i] = std::string_view(p, size_t(n));
+            bytes += size_t(n) + 1;
+        }
+        PackedRow &row = rows.emplace_back();
+        row.reserve(bytes);
+        for (const std::string_view &cell : cells)
+            row.add(cell);
+        int n = 0;
+        const char *p = st.utf8(iconFrom, &n);
+        row.setIcon(iconOf(std::string_view(p, size_t(n)), caller));
+        if ((rows.size() & 4095) == 0 && tick && !tick())
+            break;
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<PackedRow> discFiles(Connection &c, const QString &title, const ReadTick &tick)
+{
+    const std::string sql = std::string("select * from arquivos where (titulocd like ?") + kLikeEscape + ")";
+    Statement st(c, sql.c_str());
+    st.bind(1, likeLiteral(title));
+    return readRows(st, IconCaller::DiscFiles, tick);
+}
+
+std::vector<PackedRow> allFiles(Connection &c, const ReadTick &tick)
+{
+    // The count comes from the title index at little cost, and spares the list its regrowing.
+    Statement count(c, "SELECT count(*) FROM arquivos");
+    const size_t expected = count.next() ? size_t(count.integer(0)) : 0;
+    Statement st(c, "SELECT * FROM arquivos");
+    return readRows(st, IconCaller::ShowAll, tick, expected);
+}
+
+bool Criteria::empty() const
+{
+    return title.trimmed().isEmpty() && comment.trimmed().isEmpty() && name.trimmed().isEmpty() &&
+           dataType.trimmed().isEmpty();
+}
+
+std::vector<PackedRow> searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
+{
+    // Contains: the typed text between wildcards; a "%" or "_" the user typed stays a wildcard.
+    Statement st(c, "SELECT * FROM arquivos WHERE (titulocd like ?) AND (comentarios like ?) AND (nomearq like ?) "
+                    "AND (tipodados like ?)");
+    auto contains = [](const QString &typed) { return QStringLiteral("%") + typed + QStringLiteral("%"); };
+    st.bindAll(contains(k.title), contains(k.comment), contains(k.name), contains(k.dataType));
+    return readRows(st, IconCaller::Search, tick);
+}
+
+int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields)
+{
+    Transaction t(c);
+    const std::string sql = std::string("UPDATE arquivos SET titulocd = ?, tipodados = ?, comentarios = ? "
+                                        "WHERE (titulocd like ?") + kLikeEscape + ")";
+    Statement st(c, sql.c_str());
+    st.bindAll(fields.title, fields.dataType, fields.comment, likeLiteral(oldTitle));
+    st.run();
+    const int changed = c.changes();
+    t.commit();
+    return changed;
+}
+
+int removeDisc(Connection &c, const QString &title)
+{
+    const std::string sql = std::string("DELETE FROM arquivos WHERE (titulocd like ?") + kLikeEscape + ")";
+    Statement st(c, sql.c_str());
+    st.bind(1, likeLiteral(title));
+    st.run();
+    return c.changes();
+}
+
+}  // namespace zel::discs

@@ -1,0 +1,78 @@
+#pragma once
+// The disc catalogue's statements on the table arquivos. Every value is bound;
+// a disc is found by its title literally, letter case aside; search criteria
+// keep the user's "%" and "_" as wildcards.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace zel {
+class Connection;
+class ListModel;
+class PackedRow;
+}  // namespace zel
+
+namespace zel::discs {
+
+// Headers of the two file lists of the catalogue (lstcdsarquivos, lstlocalizar).
+QStringList fileListHeaders();
+// Header of the include list (lstarquivoinc).
+QStringList includeListHeaders();
+inline constexpr int kDateColumn = 7;
+
+// Columns of the include list.
+enum IncludeColumn { IncName = 0, IncSize = 1, IncType = 2, IncPath = 3 };
+
+// True when a disc already carries this title (letter case ignored, matched literally).
+bool titleExists(Connection &c, const QString &title);
+
+// The values a disc gives every one of its rows.
+struct DiscFields {
+    QString title;
+    QString dataType;
+    QString comment;
+};
+
+// Outcome of writing a disc's rows.
+struct WriteOutcome {
+    int written = 0;  // rows committed
+    bool failed = false;
+    QString error;
+    int code = 0;
+};
+
+// Writes one row per row of the include list: batches of batchSize rows, each
+// committed in one transaction with one prepared statement. progress(i, n)
+// runs before row i (1-based) is written. A failure ends the writing; the
+// batches already committed stay.
+WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
+                       const std::function<void(int, int)> &progress, int batchSize = 50000);
+
+// Sorted distinct titles.
+QStringList discTitles(Connection &c);
+
+// Reading rows for the file lists. tick() runs every few thousand rows so the
+// caller can let the interface breathe; returning false stops reading.
+using ReadTick = std::function<bool()>;
+std::vector<PackedRow> discFiles(Connection &c, const QString &title, const ReadTick &tick = {});
+std::vector<PackedRow> allFiles(Connection &c, const ReadTick &tick = {});
+
+// The four criteria of the search, as typed.
+struct Criteria {
+    QString title, comment, name, dataType;
+    // All four are empty once leading and trailing spaces are removed.
+    bool empty() const;
+};
+std::vector<PackedRow> searchFiles(Connection &c, const Criteria &criteria, const ReadTick &tick = {});
+
+// Gives every row of disc oldTitle the new title, data type and comment, in
+// one transaction (all rows or none). Returns the rows changed.
+int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields);
+// Deletes every row of the disc. Returns the rows removed.
+int removeDisc(Connection &c, const QString &title);
+
+}  // namespace zel::discs

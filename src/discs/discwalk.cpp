@@ -1,0 +1,254 @@
+#include "discs/discwalk.h"
+
+#include "app/listmodel.h"
+#include "data/textmatch.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel::discs {
+namespace {
+
+// Length of the valid UTF-8 sequence at p, or 0.
+size_t validSequence(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned c = p[0];
+    if (c < 0x80)
+        return 1;
+    size_t n;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (size_t(end - p) < n)
+        return 0;
+    if (p[1] < lo || p[1] > hi)
+        return 0;
+    for (size_t i = 2; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return n;
+}
+
+std::string joined(const std::string &folder, std::string_view name)
+{
+    std::string out;
+    out.reserve(folder.size() + name.size() + 1);
+    out = folder;
+    if (out.empty() || out.back() != '/')
+        out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+bool nameLess(const std::string &a, const std::string &b)
+{
+    const int c = comparePortuguese(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+}  // namespace
+
+std::string displayName(std::string_view bytes)
+{
+    auto p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto end = p + bytes.size();
+    std::string out;
+    out.reserve(bytes.size());
+    static const char hex[] = "0123456789ABCDEF";
+    while (p < end) {
+        const size_t n = validSequence(p, end);
+        if (n == 0) {
+            out.append("\\x");
+            out.push_back(hex[*p >> 4]);
+            out.push_back(hex[*p & 0xF]);
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char *>(p), n);
+            p += n;
+        }
+    }
+    return out;
+}
+
+DiscWalk::DiscWalk(const QString &root)
+{
+    const QByteArray raw = QFile::encodeName(root);
+    m_rootRaw.assign(raw.constData(), size_t(raw.size()));
+    if (m_rootRaw.empty() || m_rootRaw.back() != '/')
+        m_rootRaw.push_back('/');
+    if (char *real = ::realpath(m_rootRaw.c_str(), nullptr)) {
+        m_canonicalRoot = real;
+        std::free(real);
+    }
+}
+
+bool DiscWalk::readable() const
+{
+    DIR *d = ::opendir(m_rootRaw.c_str());
+    if (!d)
+        return false;
+    ::closedir(d);
+    return true;
+}
+
+size_t DiscWalk::fileCount() const
+{
+    size_t n = 0;
+    for (const Folder &f : m_folders)
+        n += f.files.size();
+    return n;
+}
+
+bool DiscWalk::walk(const std::function<void(size_t)> &beforeFolder, const std::function<bool()> &afterQueued)
+{
+    m_folders.clear();
+    m_folders.push_back({m_rootRaw, displayName(m_rootRaw), {}});
+    std::vector<Folder> subfolders;
+    for (size_t i = 0; i != m_folders.size(); ++i) {
+        if (beforeFolder)
+            beforeFolder(i);
+        subfolders.clear();
+        read(i, subfolders);
+        for (Folder &sub : subfolders) {
+            m_folders.push_back(std::move(sub));
+            if (afterQueued && !afterQueued())
+                return false;
+        }
+    }
+    return true;
+}
+
+void DiscWalk::read(size_t i, std::vector<Folder> &subfolders)
+{
+    const std::string raw = m_folders[i].raw;
+    const std::string display = m_folders[i].display;
+    const int fd = ::open(raw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;  // unreadable folder: skipped
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<File> files;
+    struct Sub {
+        std::string rawName, shown;
+    };
+    std::vector<Sub> subs;
+    while (dirent *e = ::readdir(dir)) {
+        const char *name = e->d_name;
+        if (name[0] == '.')
+            continue;  // ".", ".." and hidden entries
+        unsigned char type = e->d_type;
+        struct stat st {};
+        bool haveStat = false;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            haveStat = true;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            subs.push_back({name, displayName(name)});
+        } else if (type == DT_REG) {
+            qint64 size = -1;
+            if (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                size = st.st_size;
+            files.push_back({displayName(name), size});
+        } else if (type == DT_LNK && !m_canonicalRoot.empty()) {
+            // A link is listed only as a file whose target stays on the disc.
+            char *real = ::realpath(joined(raw, name).c_str(), nullptr);
+            if (!real)
+                continue;
+            const std::string target = real;
+            std::free(real);
+            const bool inside = m_canonicalRoot == "/" || target.compare(0, m_canonicalRoot.size() + 1, m_canonicalRoot + "/") == 0;
+            if (inside && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                files.push_back({displayName(name), qint64(st.st_size)});
+        }
+    }
+    ::closedir(dir);
+    std::sort(subs.begin(), subs.end(), [](const Sub &a, const Sub &b) {
+        const int c = comparePortuguese(a.shown, b.shown);
+        return c != 0 ? c < 0 : a.rawName < b.rawName;
+    });
+    std::sort(files.begin(), files.end(), [](const File &a, const File &b) { return nameLess(a.name, b.name); });
+    m_folders[i].files = std::move(files);
+    for (Sub &s : subs)
+        subfolders.push_back({joined(raw, s.rawName), joined(display, s.shown), {}});
+}
+
+void DiscWalk::appendRows(size_t i, IconCaller caller, std::vector<PackedRow> &rows) const
+{
+    const Folder &folder = m_folders[i];
+    std::string text;
+    for (const File &f : folder.files) {
+        PackedRow row;
+        row.setIcon(iconOf(f.name, caller));
+        row.add(std::string_view(f.name));
+        text.clear();
+        if (f.size < 0)
+            text = unknownSizeText().toStdString();
+        else
+            m_sizes.append(text, f.size);
+        row.add(std::string_view(text));
+        text.clear();
+        appendMediaType(text, f.name);
+        row.add(std::string_view(text));
+        row.add(std::string_view(joined(folder.display, f.name)));
+        rows.push_back(std::move(row));
+    }
+}
+
+ScanOutcome scanDisc(DiscWalk &walk, IconCaller caller, ListModel &list, const ScanHooks &hooks)
+{
+    // Folder walk, breadth first.
+    const bool complete = walk.walk(
+        [&](size_t i) {
+            hooks.setValue(int(std::min<size_t>(i, INT_MAX)));
+            hooks.events(false);
+        },
+        [&] { return !hooks.cancelled(); });
+    if (!complete)
+        return ScanOutcome::Cancelled;
+    hooks.events(true);
+    hooks.setRange(int(std::min<size_t>(walk.folderCount(), INT_MAX)));
+    hooks.events(true);
+    // Listing, folder by folder.
+    std::vector<PackedRow> rows;
+    for (size_t i = 0; i < walk.folderCount(); ++i) {
+        hooks.setValue(int(std::min<size_t>(i, INT_MAX)));
+        if (hooks.cancelled())
+            return ScanOutcome::Cancelled;
+        rows.clear();
+        walk.appendRows(i, caller, rows);
+        list.append(std::move(rows));
+        hooks.events(false);
+    }
+    return ScanOutcome::Listed;
+}
+
+}  // namespace zel::discs

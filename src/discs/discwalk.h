@@ -1,0 +1,90 @@
+#pragma once
+// Walking a disc: folders breadth first (subfolders in name order), then the
+// ordinary files of each folder as rows of the include list.
+//
+// Choices for what a CD-ROM of the old days never had:
+//  - names beginning with "." are hidden: such files are not listed and such
+//    folders are not walked;
+//  - a symbolic link to a folder is never followed (no loops, nothing outside
+//    the disc); a symbolic link to a file is listed as a file, with its
+//    target's length, only when the target lies on the disc;
+//  - folders that cannot be read are skipped; a file whose length cannot be
+//    read is listed with a size text that says so;
+//  - a name that is not valid UTF-8 keeps its valid parts and shows each
+//    stray byte as \xHH, so it stays readable and nothing is lost;
+//  - folders and files are taken in the catalogue's name order (Portuguese
+//    alphabetical order, letter case ignored), as a disc's own directory
+//    lists them, whatever order the file system returns.
+
+#include "discs/filetypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zel {
+class ListModel;
+class PackedRow;
+}  // namespace zel
+
+namespace zel::discs {
+
+// A name as the catalogue stores it: valid UTF-8 unchanged, stray bytes as \xHH.
+std::string displayName(std::string_view bytes);
+
+class DiscWalk {
+public:
+    explicit DiscWalk(const QString &root);
+
+    // The root can be listed (a drive without a disc cannot).
+    bool readable() const;
+
+    // Breadth-first folder walk. beforeFolder(i) runs before queued folder i
+    // is read; afterQueued() runs right after each subfolder is queued and
+    // returns false to stop the walk, which then returns false.
+    bool walk(const std::function<void(size_t)> &beforeFolder, const std::function<bool()> &afterQueued);
+
+    size_t folderCount() const { return m_folders.size(); }
+    // The queued folder as shown: the root with its separator ("/media/cdrom/"), others without.
+    const std::string &folder(size_t i) const { return m_folders[i].display; }
+    size_t fileCount() const;
+
+    // Rows of folder i for the include list: icon, name, size text, media-type text, full path.
+    void appendRows(size_t i, IconCaller caller, std::vector<PackedRow> &rows) const;
+
+private:
+    struct File {
+        std::string name;  // as shown
+        qint64 size = -1;  // -1: length could not be read
+    };
+    struct Folder {
+        std::string raw;      // path for the file system
+        std::string display;  // path as shown
+        std::vector<File> files;
+    };
+    void read(size_t i, std::vector<Folder> &subfolders);
+
+    std::string m_rootRaw;
+    std::string m_canonicalRoot;
+    std::vector<Folder> m_folders;
+    SizeFormatter m_sizes;
+};
+
+// Where the listing lets the interface run and reads the cancel flag.
+struct ScanHooks {
+    std::function<void(int)> setRange;   // the bar's end (its start is 0)
+    std::function<void(int)> setValue;   // the bar's value
+    std::function<void(bool now)> events;  // let pending events run: now, or when due
+    std::function<bool()> cancelled;
+};
+
+enum class ScanOutcome { Listed, Cancelled };
+
+// Walk and listing: the folder walk, then each folder's files appended to the list.
+// Cancelled during the walk: nothing is listed. Cancelled during the listing:
+// the rows of the folders already listed stay.
+ScanOutcome scanDisc(DiscWalk &walk, IconCaller caller, ListModel &list, const ScanHooks &hooks);
+
+}  // namespace zel::discs

@@ -1,0 +1,824 @@
+#include "discs/frmcontrolemidia.h"
+
+#include "app/dialogs.h"
+#include "app/listmodel.h"
+#include "app/modcontrole.h"
+#include "app/windows.h"
+#include "data/catalog.h"
+#include "discs/discstore.h"
+#include "discs/discwalk.h"
+#include "discs/drives.h"
+#include "discs/filetypes.h"
+#include "discs/frmadicionando.h"
+#include "discs/frmcarregando.h"
+#include "discs/frmeditar.h"
+#include "discs/pump.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+
+using zel::named;
+using namespace zel::discs;
+
+namespace {
+
+const QColor kSelected(255, 224, 192);
+const QColor kUnselected(255, 255, 192);
+
+void setButtonColour(QPushButton *button, const QColor &colour)
+{
+    QPalette p = button->palette();
+    p.setColor(QPalette::Button, colour);
+    button->setPalette(p);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; text-align: left; padding: 4px; }")
+                              .arg(colour.name()));
+}
+
+QLabel *heading(const QString &text, QWidget *parent, const char *name)
+{
+    auto *label = named(new QLabel(text, parent), name);
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 6);
+    label->setFont(f);
+    return label;
+}
+
+QLabel *infoText(const QString &text, QWidget *parent, const char *name)
+{
+    auto *label = named(new QLabel(text, parent), name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLabel *boldLabel(const QString &text, QWidget *parent, const char *name)
+{
+    auto *label = named(new QLabel(text, parent), name);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QLineEdit *field(QWidget *parent, const char *name)
+{
+    auto *edit = named(new QLineEdit(parent), name);
+    edit->setMaxLength(250);
+    zel::installFocusColour(edit);
+    return edit;
+}
+
+QComboBox *dataTypes(QWidget *parent, const char *name, const QString &initial)
+{
+    auto *combo = named(new QComboBox(parent), name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
+                     QStringLiteral("VideoClips"), QStringLiteral("Misto")});
+    combo->lineEdit()->setMaxLength(250);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(initial);
+    return combo;
+}
+
+zel::ListModel *fileModel(QObject *parent, const QStringList &headers)
+{
+    auto *model = new zel::ListModel(headers, parent);
+    model->setIconProvider(&iconPicture);
+    return model;
+}
+
+// Texts of the information panel; each begins with the run of spaces that indents its first line.
+const QString kInfoText = QStringLiteral(
+    "        Este recurso do software permite que você cadastre todos os seus arquivos que estão em CD e/ou DVD no banco "
+    "de dados do software, tornando assim mais fácil sua localização quando necessário. Abaixo há mais informações "
+    "sobre a função de cada botão do menu.");
+const QString kInfoLista = QStringLiteral(
+    "       Está tela mostra todos os cd's/dvd's cadastrados no banco de dados é onde você pode, remover e/ou imprimir um "
+    "CD/DVD");
+const QString kInfoIncluir = QStringLiteral(
+    "        Permite que você cadastre todos os arquivos de um determinado cd/dvd, basta inserir o cd/dvd no driver, "
+    "clicar neste botão, cadastrar um nome para o cd-rom que o software automaticamente cadastra todos os arquivos "
+    "contidos nele.");
+const QString kInfoLocalizar = QStringLiteral(
+    "        Permite que você localize um determinado arquivo que foi anteriormente cadastrado utilizando o botão "
+    "''Incluír CD/DVD'', o software irá mostrar onde o arquivo se encontra, ou seja, em qual CD/DVD.");
+
+const QString kSearchCaption = QStringLiteral("Localizando arquivos ....");
+const QString kSearchText = QStringLiteral(
+    "O software está localizando os arquivos com os dados informados, por favor aguarde este processo pode demorar "
+    "dependendo do tamanho do banco de dados.");
+
+// The loading dialog, found again after events ran (its "Cancelar" closes it).
+frmcarregando *loading() { return zel::existingWindow<frmcarregando>(); }
+
+void setBar(int value)
+{
+    if (frmcarregando *w = loading())
+        w->progressobarra->setValue(value);
+}
+
+void setBarEnd(int end)
+{
+    if (frmcarregando *w = loading())
+        w->progressobarra->setRange(0, end);
+}
+
+// Shows the rows read: one insertion, so the view lays itself out once (a
+// million rows take a fraction of a second; in chunks each chunk would lay out
+// every row again). Nothing is added when stop() says so.
+void showRows(zel::ListModel *model, std::vector<zel::PackedRow> &rows, const std::function<bool()> &stop)
+{
+    if (!(stop && stop())) {
+        const int n = int(rows.size());
+        model->append(std::move(rows));
+        setBar(n);
+    }
+    rows.clear();
+}
+
+}  // namespace
+
+// Marks the window busy for one operation: a second include, verify, export
+// or listing cannot start while one runs.
+class frmcontrolemidia::Busy {
+public:
+    explicit Busy(frmcontrolemidia *w) : m_w(w), m_was(w->m_busy)
+    {
+        w->m_busy = true;
+        setEnabled(false);
+    }
+    ~Busy()
+    {
+        if (!m_w)
+            return;
+        m_w->m_busy = m_was;
+        if (!m_was)
+            setEnabled(true);
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    void setEnabled(bool on)
+    {
+        for (QPushButton *b : {m_w->cmdiinluir, m_w->cmdverificar, m_w->cmdihtml, m_w->cmditxt, m_w->cmdiimprimir,
+                               m_w->cmdcsalvarhtml, m_w->cmdcsalvartxt, m_w->cmdcimprimir, m_w->cmdpasta})
+            b->setEnabled(on);
+    }
+    QPointer<frmcontrolemidia> m_w;
+    bool m_was;
+};
+
+frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmcontrolemidia"));
+    setWindowTitle(QStringLiteral("Controle de arquivos em CD e DVD"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/toolbar/arquivo.svg")));
+    m_incluir = fileModel(this, includeListHeaders());
+    m_arquivos = fileModel(this, fileListHeaders());
+    m_arquivos->setDateColumns({kDateColumn});
+    m_localizar = fileModel(this, fileListHeaders());
+    m_localizar->setDateColumns({kDateColumn});
+
+    buildMenu();
+    auto *area = new QWidget(this);
+    auto *stack = new QVBoxLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    buildPrincipal();
+    buildLocalizar();
+    buildIncluir();
+    buildLista();
+    for (QFrame *panel : {picprincipal, piclocalizar, picincluir, piclista}) {
+        panel->setFrameShape(QFrame::StyledPanel);
+        stack->addWidget(panel);
+    }
+    auto *row = new QHBoxLayout(this);
+    row->addWidget(picmenu);
+    row->addWidget(area, 1);
+
+    connect(cmdprincipalm, &QPushButton::clicked, this, [this] { showPanel(Panel::Principal); });
+    connect(cmdlocalizarm, &QPushButton::clicked, this, &frmcontrolemidia::carregarloc);
+    connect(cmdincluirm, &QPushButton::clicked, this, [this] { showPanel(Panel::Incluir); });
+    connect(cmdlistam, &QPushButton::clicked, this, &frmcontrolemidia::carregarlista);
+    connect(cmdiinluir, &QPushButton::clicked, this, &frmcontrolemidia::incluir);
+    connect(cmdverificar, &QPushButton::clicked, this, &frmcontrolemidia::verificar);
+    connect(cmdpasta, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Selecione o local"), chosenRoot());
+        if (!folder.isEmpty())
+            chooseFolder(folder);
+    });
+    connect(lstcds, &QListWidget::itemClicked, this, &frmcontrolemidia::listarArquivos);
+    connect(cmdlexibirtudo, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            exibirTudo();
+    });
+    connect(cmdlocalizar, &QPushButton::clicked, this, &frmcontrolemidia::localizar);
+    connect(cmdllimpar, &QPushButton::clicked, this, &frmcontrolemidia::limpar);
+    connect(cmdeditarcd, &QPushButton::clicked, this, &frmcontrolemidia::editarCd);
+    connect(cmdcremover, &QPushButton::clicked, this, &frmcontrolemidia::removerCd);
+    // The exports and printouts of the file lists are added with their own behaviour.
+
+    showPanel(Panel::Principal);
+    resize(960, 640);
+    zel::loadBackground(this);
+}
+
+frmcontrolemidia::~frmcontrolemidia() = default;
+
+void frmcontrolemidia::buildMenu()
+{
+    picmenu = named(new QFrame(this), "picmenu");
+    picmenu->setFixedWidth(190);
+    picmenu->setAutoFillBackground(true);
+    QPalette p = picmenu->palette();
+    p.setBrush(QPalette::Window, QBrush(QPixmap(QStringLiteral(":/icons/discs/menu-fundo.svg"))));
+    picmenu->setPalette(p);
+    Label1 = named(new QLabel(QStringLiteral("..:: Menu ::.."), picmenu), "Label1");
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont f = Label1->font();
+    f.setBold(true);
+    Label1->setFont(f);
+    auto button = [this](const QString &caption, const char *name, const char *picture) {
+        auto *b = named(new QPushButton(QIcon(QStringLiteral(":/icons/discs/%1.svg").arg(QLatin1String(picture))), caption,
+                                        picmenu),
+                        name);
+        b->setIconSize(QSize(24, 24));
+        b->setMinimumHeight(36);
+        return b;
+    };
+    cmdprincipalm = button(QStringLiteral("Menu Principal"), "cmdprincipalm", "menu-principal");
+    cmdlocalizarm = button(QStringLiteral("Localizar Arquivo"), "cmdlocalizarm", "menu-localizar");
+    cmdincluirm = button(QStringLiteral("Incluír CD/DVD"), "cmdincluirm", "menu-incluir");
+    cmdlistam = button(QStringLiteral("Lista de CD/DVD"), "cmdlistam", "menu-lista");
+    auto *box = new QVBoxLayout(picmenu);
+    box->addWidget(Label1);
+    for (QPushButton *b : {cmdprincipalm, cmdlocalizarm, cmdincluirm, cmdlistam})
+        box->addWidget(b);
+    box->addStretch(1);
+}
+
+void frmcontrolemidia::buildPrincipal()
+{
+    picprincipal = named(new QFrame(this), "picprincipal");
+    lblprincipal = heading(QStringLiteral("Menu Principal"), picprincipal, "lblprincipal");
+    lblinformacoes = boldLabel(QStringLiteral("Informações:"), picprincipal, "lblinformacoes");
+    lblinformacoestexto = infoText(kInfoText, picprincipal, "lblinformacoestexto");
+    lblinfolista = boldLabel(QStringLiteral("Lista de CD/DVD:"), picprincipal, "lblinfolista");
+    lblinfolistatexto = infoText(kInfoLista, picprincipal, "lblinfolistatexto");
+    lblinfoincluir = boldLabel(QStringLiteral("Incluír CD/DVD:"), picprincipal, "lblinfoincluir");
+    lblinfoincluirtexto = infoText(kInfoIncluir, picprincipal, "lblinfoincluirtexto");
+    lblinfolocalizar = boldLabel(QStringLiteral("Localizar arquivo:"), picprincipal, "lblinfolocalizar");
+    lblinfolocalizartexto = infoText(kInfoLocalizar, picprincipal, "lblinfolocalizartexto");
+    auto *box = new QVBoxLayout(picprincipal);
+    for (QWidget *w : std::initializer_list<QWidget *>{lblprincipal, lblinformacoes, lblinformacoestexto, lblinfolista,
+                                                       lblinfolistatexto, lblinfoincluir, lblinfoincluirtexto,
+                                                       lblinfolocalizar, lblinfolocalizartexto})
+        box->addWidget(w);
+    box->addStretch(1);
+}
+
+void frmcontrolemidia::buildIncluir()
+{
+    picincluir = named(new QFrame(this), "picincluir");
+    lblincluir = heading(QStringLiteral("Incluír CD/DVD"), picincluir, "lblincluir");
+    driverlocal = named(new QComboBox(picincluir), "driverlocal");
+    cmdpasta = named(new QPushButton(QStringLiteral("..."), picincluir), "cmdpasta");
+    cmdpasta->setToolTip(QStringLiteral("Escolher uma pasta (por exemplo, uma imagem de cd/dvd montada)"));
+    txtititulo = field(picincluir, "txtititulo");
+    txtititulo->setToolTip(QStringLiteral("Título do cd/dvd"));
+    txticomentario = field(picincluir, "txticomentario");
+    cboidados = dataTypes(picincluir, "cboidados", QStringLiteral("Misto"));
+    cmdiinluir = named(new QPushButton(QStringLiteral("ADICIONAR CD/DVD"), picincluir), "cmdiinluir");
+    cmdverificar = named(new QPushButton(QStringLiteral("Verificar"), picincluir), "cmdverificar");
+    lstarquivoinc = zel::makeListView(picincluir, "lstarquivoinc", m_incluir);
+    lstarquivoinc->header()->resizeSection(0, 220);
+    lstarquivoinc->header()->resizeSection(3, 360);
+    lblstat = named(new QLabel(picincluir), "lblstat");
+    cmdihtml = named(new QPushButton(QStringLiteral("Gerar lista em HTML"), picincluir), "cmdihtml");
+    cmditxt = named(new QPushButton(QStringLiteral("Gerar lista em TXT"), picincluir), "cmditxt");
+    cmdiimprimir = named(new QPushButton(QStringLiteral("Imprimir lista"), picincluir), "cmdiimprimir");
+
+    auto *grid = new QGridLayout(picincluir);
+    grid->addWidget(lblincluir, 0, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Selecione o local:"), picincluir), 1, 0);
+    auto *drive = new QHBoxLayout;
+    drive->addWidget(driverlocal, 1);
+    drive->addWidget(cmdpasta);
+    grid->addLayout(drive, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Título do CD:"), picincluir), 2, 0);
+    grid->addWidget(txtititulo, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Comentários:"), picincluir), 3, 0);
+    grid->addWidget(txticomentario, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Tipo de dados:"), picincluir), 4, 0);
+    grid->addWidget(cboidados, 4, 1);
+    grid->addWidget(cmdiinluir, 2, 2, 2, 1);
+    grid->addWidget(cmdverificar, 4, 2);
+    grid->addWidget(lstarquivoinc, 5, 0, 1, 4);
+    grid->addWidget(lblstat, 6, 0, 1, 2);
+    auto *exports = new QHBoxLayout;
+    exports->addStretch(1);
+    for (QPushButton *b : {cmdihtml, cmditxt, cmdiimprimir})
+        exports->addWidget(b);
+    grid->addLayout(exports, 7, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(5, 1);
+    fillDrives();
+}
+
+void frmcontrolemidia::buildLista()
+{
+    piclista = named(new QFrame(this), "piclista");
+    lbllista = heading(QStringLiteral("Lista de CD/DVD"), piclista, "lbllista");
+    lstcds = named(new QListWidget(piclista), "lstcds");
+    lstcdsarquivos = zel::makeListView(piclista, "lstcdsarquivos", m_arquivos);
+    lblarquivosnocd = named(new QLabel(piclista), "lblarquivosnocd");
+    cmdcremover = named(new QPushButton(QStringLiteral("Remover cd/dvd da lista"), piclista), "cmdcremover");
+    cmdeditarcd = named(new QPushButton(QStringLiteral("Editar dados do cd/dvd"), piclista), "cmdeditarcd");
+    cmdcsalvarhtml = named(new QPushButton(QStringLiteral("Salvar lista em HTML"), piclista), "cmdcsalvarhtml");
+    cmdcsalvartxt = named(new QPushButton(QStringLiteral("Salvar lista em TXT"), piclista), "cmdcsalvartxt");
+    cmdcimprimir = named(new QPushButton(QStringLiteral("Imprimir lista"), piclista), "cmdcimprimir");
+
+    auto *grid = new QGridLayout(piclista);
+    grid->addWidget(lbllista, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Lista de cd/dvd"), piclista), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Lista de arquivos no cd/dvd escolhido"), piclista), 1, 1);
+    grid->addWidget(lstcds, 2, 0);
+    grid->addWidget(lstcdsarquivos, 2, 1);
+    grid->addWidget(lblarquivosnocd, 3, 1);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {cmdcremover, cmdeditarcd})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    for (QPushButton *b : {cmdcsalvarhtml, cmdcsalvartxt, cmdcimprimir})
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(2, 1);
+}
+
+void frmcontrolemidia::buildLocalizar()
+{
+    piclocalizar = named(new QFrame(this), "piclocalizar");
+    lbllocalizar = heading(QStringLiteral("Localizar Arquivo"), piclocalizar, "lbllocalizar");
+    txtlnome = field(piclocalizar, "txtlnome");
+    txtltitulo = field(piclocalizar, "txtltitulo");
+    txtlcomentarios = field(piclocalizar, "txtlcomentarios");
+    cboldados = dataTypes(piclocalizar, "cboldados", QString());
+    cmdlocalizar = named(new QPushButton(QStringLiteral("Localizar"), piclocalizar), "cmdlocalizar");
+    cmdlexibirtudo = named(new QPushButton(QStringLiteral("Exibir Tudo"), piclocalizar), "cmdlexibirtudo");
+    cmdllimpar = named(new QPushButton(QStringLiteral("Limpar"), piclocalizar), "cmdllimpar");
+    lstlocalizar = zel::makeListView(piclocalizar, "lstlocalizar", m_localizar);
+
+    auto *grid = new QGridLayout(piclocalizar);
+    grid->addWidget(lbllocalizar, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Nome do arquivo:"), piclocalizar), 1, 0);
+    grid->addWidget(txtlnome, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Título do CD:"), piclocalizar), 2, 0);
+    grid->addWidget(txtltitulo, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Comentários:"), piclocalizar), 3, 0);
+    grid->addWidget(txtlcomentarios, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Tipo de dados:"), piclocalizar), 4, 0);
+    grid->addWidget(cboldados, 4, 1);
+    grid->addWidget(cmdlocalizar, 1, 2);
+    grid->addWidget(cmdlexibirtudo, 2, 2);
+    grid->addWidget(cmdllimpar, 3, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Resultado da busca:"), piclocalizar), 5, 0, 1, 3);
+    grid->addWidget(lstlocalizar, 6, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(6, 1);
+}
+
+void frmcontrolemidia::fillDrives()
+{
+    driverlocal->clear();
+    for (const Drive &d : drives().volumes())
+        driverlocal->addItem(driveCaption(d), d.root);
+    driverlocal->setCurrentIndex(driverlocal->count() > 0 ? 0 : -1);
+}
+
+QString frmcontrolemidia::chosenRoot() const { return driverlocal->currentData().toString(); }
+
+void frmcontrolemidia::chooseFolder(const QString &folder)
+{
+    int at = driverlocal->findData(folder);
+    if (at < 0) {
+        driverlocal->addItem(QDir::toNativeSeparators(folder), folder);
+        at = driverlocal->count() - 1;
+    }
+    driverlocal->setCurrentIndex(at);
+}
+
+void frmcontrolemidia::showPanel(Panel panel)
+{
+    picprincipal->setVisible(panel == Panel::Principal);
+    piclocalizar->setVisible(panel == Panel::Localizar);
+    picincluir->setVisible(panel == Panel::Incluir);
+    piclista->setVisible(panel == Panel::Lista);
+    setButtonColour(cmdprincipalm, panel == Panel::Principal ? kSelected : kUnselected);
+    setButtonColour(cmdlocalizarm, panel == Panel::Localizar ? kSelected : kUnselected);
+    setButtonColour(cmdincluirm, panel == Panel::Incluir ? kSelected : kUnselected);
+    setButtonColour(cmdlistam, panel == Panel::Lista ? kSelected : kUnselected);
+}
+
+void frmcontrolemidia::carregarlista()
+{
+    showPanel(Panel::Lista);
+    listaDEcd();
+}
+
+void frmcontrolemidia::carregarloc() { showPanel(Panel::Localizar); }
+
+void frmcontrolemidia::closeEvent(QCloseEvent *event)
+{
+    // A running operation still uses the window: ask it to stop, and close afterwards.
+    if (m_busy) {
+        zel::cancelado = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+// ---- Include and verify ---------------------------------------------------
+
+void frmcontrolemidia::incluir()
+{
+    if (m_busy)
+        return;
+    Busy busy(this);
+    const QString title = txtititulo->text();
+    if (title.isEmpty()) {
+        txtititulo->setFocus();
+        zel::warn(this, QStringLiteral("Erro"), QStringLiteral("Digite um título para o cd-rom!"));
+        return;
+    }
+    if (isSystemDrive(chosenRoot())) {
+        zel::warn(this, QStringLiteral("Erro"),
+                  QStringLiteral("Não é possível catalogar os arquivos do HD, por favor selecione um drive como cd-rom, "
+                                 "dvd-rom, etc."));
+        return;
+    }
+    modcontrole::abrirbanco();
+    if (!zel::conexao().isOpen())
+        return;  // abrirbanco has told the user
+    try {
+        if (titleExists(zel::conexao(), title)) {
+            zel::warn(this, QStringLiteral("Erro"),
+                      QStringLiteral("Já existe um cd-rom cadastrado com este nome, selecione outro nome!"));
+            txtititulo->setFocus();
+            return;
+        }
+    } catch (const zel::DbError &e) {
+        zel::showError(this, e.description());
+        return;
+    }
+    if (!walkAndList(true))
+        return;
+    frmcarregando::fechar();
+    if (m_incluir->count() == 0) {
+        zel::info(this, QStringLiteral("Adicionar"),
+                  QStringLiteral("Nenhum arquivo foi encontrado neste cd/dvd; nada foi incluído no banco de dados."));
+        lblstat->setText(QStringLiteral("0 arquivos."));
+        return;
+    }
+    CadastrarArquivos();
+    lblstat->setText(QString::number(m_incluir->count()) + QStringLiteral(" arquivos."));
+}
+
+void frmcontrolemidia::verificar()
+{
+    if (m_busy)
+        return;
+    Busy busy(this);
+    if (isSystemDrive(chosenRoot())) {
+        zel::warn(this, QStringLiteral("Erro"),
+                  QStringLiteral("Não é possível catalogar os arquivos do HD, por favor selecione um drive como cd-rom, "
+                                 "dvd-rom, etc."));
+        return;
+    }
+    if (!walkAndList(false))
+        return;
+    frmcarregando::fechar();
+    lblstat->setText(QString::number(m_incluir->count()) + QStringLiteral(" arquivos."));
+}
+
+bool frmcontrolemidia::walkAndList(bool include)
+{
+    DiscWalk walk(chosenRoot());
+    if (chosenRoot().isEmpty() || !walk.readable()) {
+        zel::critical(this, QStringLiteral("erro"),
+                      QStringLiteral("Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o "
+                                     "cd-rom/dvd-rom está inserido na unidade e tente novamente!"));
+        return false;
+    }
+    m_incluir->clear();
+    zel::cancelado = false;
+    // The loading dialog as created: caption, texts and "Cancelar" of its own.
+    frmcarregando::fechar();
+    frmcarregando *dialog = zel::openWindow<frmcarregando>();
+    dialog->progressobarra->setRange(0, 2);
+    EventPump pump;
+    pump.run();
+
+    ScanHooks hooks;
+    hooks.setRange = setBarEnd;
+    hooks.setValue = setBar;
+    hooks.events = [&pump](bool now) {
+        if (now)
+            pump.run();
+        else
+            pump.tick();
+    };
+    hooks.cancelled = [] { return zel::cancelado; };
+    const ScanOutcome outcome =
+        scanDisc(walk, include ? IconCaller::Include : IconCaller::Verify, *m_incluir, hooks);
+    if (outcome == ScanOutcome::Cancelled) {
+        lblstat->setText(QStringLiteral("A operação foi cancelada"));
+        frmcarregando::fechar();
+        return false;
+    }
+    return true;
+}
+
+void frmcontrolemidia::CadastrarArquivos()
+{
+    const int n = m_incluir->count();
+    frmadicionando *dialog = zel::openWindow<frmadicionando>();
+    dialog->progresso->setRange(0, n);
+    EventPump pump;
+    pump.run();
+    modcontrole::abrirbanco();
+    if (!zel::conexao().isOpen())
+        return;  // abrirbanco has told the user; nothing was written
+
+    const DiscFields fields{txtititulo->text(), cboidados->currentText(), txticomentario->text()};
+    auto show = [this, n](int i) {
+        if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
+            d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
+            d->progresso->setValue(i);
+        }
+        lstarquivoinc->setCurrentIndex(m_incluir->index(i - 1, 0));
+    };
+    int current = 0;
+    const WriteOutcome out = writeDisc(zel::conexao(), *m_incluir, fields, QDate::currentDate(), [&](int i, int) {
+        current = i;
+        if (pump.due()) {
+            show(i);
+            pump.run();
+        }
+    });
+    if (out.failed) {
+        show(current);  // the row that could not be written
+        frmadicionando *d = zel::existingWindow<frmadicionando>();
+        modnotopo::notopo(QStringLiteral("desativo"), d);
+        zel::critical(this, QStringLiteral("Erro"),
+                      QStringLiteral("Ocorreu o seguinte erro ao tenta cadastrar os arquivos: ") + out.error +
+                          QStringLiteral(" - ") + QString::number(out.code) + QLatin1Char('\n') +
+                          QStringLiteral("%1 de %2 arquivos foram gravados no banco de dados.").arg(out.written).arg(n));
+        modnotopo::notopo(QStringLiteral("ativo"), zel::existingWindow<frmadicionando>());
+        return;
+    }
+    if (n > 0)
+        show(n);
+    if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+        d->close();
+    zel::info(this, QStringLiteral("Adicionar"),
+              QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados"));
+    lblstat->setText(QString::number(n) + QStringLiteral(" arquivos."));
+}
+
+// ---- Browsing ---------------------------------------------------------------
+
+void frmcontrolemidia::listaDEcd()
+{
+    if (m_busy)
+        return;
+    Busy busy(this);
+    frmcarregando *dialog = zel::openWindow<frmcarregando>();
+    dialog->setWindowTitle(QStringLiteral("Carregando CD/DVD..."));
+    dialog->lbltexto->setText(QStringLiteral(
+        " O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por favor aguarde ..."));
+    QFont f = dialog->lbltexto->font();
+    f.setPointSize(12);
+    dialog->lbltexto->setFont(f);
+    dialog->cmdcancelar->setVisible(false);
+    EventPump pump;
+    pump.run();
+    modcontrole::abrirbanco();
+    QStringList titles;
+    if (zel::conexao().isOpen()) {
+        try {
+            titles = discTitles(zel::conexao());
+        } catch (const zel::DbError &e) {
+            frmcarregando::fechar();
+            zel::showError(this, e.description());
+        }
+    }
+    lstcds->clear();
+    lstcds->addItems(titles);
+    frmcarregando::fechar();
+}
+
+QString frmcontrolemidia::selectedTitle() const
+{
+    const QList<QListWidgetItem *> items = lstcds->selectedItems();
+    return items.isEmpty() ? QString() : items.first()->text();
+}
+
+void frmcontrolemidia::listarArquivos(QListWidgetItem *)
+{
+    if (m_busy)
+        return;
+    const QString title = selectedTitle();
+    if (title.isEmpty())
+        return;
+    Busy busy(this);
+    zel::openWindow<frmcarregando>();
+    EventPump pump;
+    modcontrole::abrirbanco();
+    if (!zel::conexao().isOpen()) {
+        frmcarregando::fechar();
+        return;
+    }
+    m_arquivos->clear();
+    std::vector<zel::PackedRow> rows;
+    try {
+        rows = discFiles(zel::conexao(), title, [&pump] {
+            pump.tick();
+            return true;
+        });
+    } catch (const zel::DbError &e) {
+        frmcarregando::fechar();
+        zel::showError(this, e.description());
+        return;
+    }
+    if (rows.empty()) {
+        frmcarregando::fechar();
+        return;
+    }
+    setBarEnd(int(rows.size()));
+    pump.run();
+    showRows(m_arquivos, rows, {});
+    pump.run();
+    frmcarregando::fechar();
+    lblarquivosnocd->setText(QStringLiteral("Este cd/dvd possuí %1 arquivos.").arg(m_arquivos->count()));
+}
+
+void frmcontrolemidia::exibirTudo()
+{
+    Busy busy(this);
+    m_localizar->clear();
+    frmcarregando *dialog = zel::openWindow<frmcarregando>();
+    dialog->setWindowTitle(kSearchCaption);
+    dialog->lbltexto->setText(kSearchText);
+    zel::cancelado = false;
+    EventPump pump;
+    pump.run();
+    modcontrole::abrirbanco();
+    if (!zel::conexao().isOpen()) {
+        frmcarregando::fechar();
+        return;
+    }
+    std::vector<zel::PackedRow> rows;
+    try {
+        // A million rows take a while to read: events keep running, and "Cancelar" stops the reading.
+        rows = allFiles(zel::conexao(), [&pump] {
+            pump.tick();
+            return !zel::cancelado;
+        });
+    } catch (const zel::DbError &e) {
+        frmcarregando::fechar();
+        zel::showError(this, e.description());
+        return;
+    }
+    if (rows.empty() && !zel::cancelado) {
+        frmcarregando::fechar();
+        zel::info(this, QStringLiteral("Localizar"), QStringLiteral("Nenhum arquivo foi encontrado!"));
+        return;
+    }
+    setBarEnd(int(rows.size()));
+    pump.run();
+    showRows(m_localizar, rows, [] { return zel::cancelado; });
+    frmcarregando::fechar();
+    txtlcomentarios->clear();
+    txtltitulo->clear();
+    cboldados->setEditText(QString());
+    txtlnome->clear();
+}
+
+void frmcontrolemidia::localizar()
+{
+    if (m_busy)
+        return;
+    const Criteria criteria{txtltitulo->text(), txtlcomentarios->text(), txtlnome->text(), cboldados->currentText()};
+    if (criteria.empty()) {
+        exibirTudo();
+        return;
+    }
+    Busy busy(this);
+    frmcarregando *dialog = zel::openWindow<frmcarregando>();
+    dialog->setWindowTitle(kSearchCaption);
+    dialog->lbltexto->setText(kSearchText);
+    zel::cancelado = false;
+    EventPump pump;
+    modcontrole::abrirbanco();
+    if (!zel::conexao().isOpen()) {
+        frmcarregando::fechar();
+        return;
+    }
+    std::vector<zel::PackedRow> rows;
+    try {
+        rows = searchFiles(zel::conexao(), criteria, [&pump] {
+            pump.tick();
+            return !zel::cancelado;
+        });
+    } catch (const zel::DbError &e) {
+        frmcarregando::fechar();
+        zel::showError(this, e.description());
+        return;
+    }
+    m_localizar->clear();
+    if (rows.empty() && !zel::cancelado) {
+        frmcarregando::fechar();
+        zel::info(this, QStringLiteral("Localizar"),
+                  QStringLiteral("Nenhum arquivo foi encontrado com os dados informados!"));
+        return;
+    }
+    setBarEnd(int(rows.size()));
+    pump.run();
+    showRows(m_localizar, rows, [] { return zel::cancelado; });
+    frmcarregando::fechar();
+    txtlcomentarios->clear();
+    txtltitulo->clear();
+    cboldados->setEditText(QString());
+    txtlnome->clear();
+}
+
+void frmcontrolemidia::limpar()
+{
+    if (m_busy)
+        return;
+    txtlcomentarios->clear();
+    txtltitulo->clear();
+    m_localizar->clear();
+    cboldados->setEditText(QString());
+    txtlnome->clear();
+}
+
+// ---- Editing and removal ------------------------------------------------------
+
+void frmcontrolemidia::editarCd()
+{
+    const QString title = selectedTitle();
+    if (title.isEmpty()) {
+        zel::warn(this, QStringLiteral("Info"), QStringLiteral("Nenhum cd/dvd selecionado!"));
+        return;
+    }
+    frmeditar *editor = zel::openWindow<frmeditar>();
+    if (m_arquivos->count() > 0)
+        editor->abrir(title, m_arquivos->text(0, 2), m_arquivos->text(0, 3));
+    else
+        editor->abrir(title);
+}
+
+void frmcontrolemidia::removerCd()
+{
+    if (m_busy)
+        return;
+    const QString title = selectedTitle();
+    modcontrole::abrirbanco();
+    if (!zel::conexao().isOpen())
+        return;  // abrirbanco has told the user
+    if (!zel::dialogs().question(this, QStringLiteral("Remover cd"),
+                                 QStringLiteral("Tem certeza que deseja deletar o cd-rom ") + title +
+                                     QStringLiteral(" e todo seu conteúdo?")))
+        return;
+    try {
+        removeDisc(zel::conexao(), title);
+    } catch (const zel::DbError &e) {
+        zel::showError(this, e.description());
+        return;
+    }
+    zel::info(this, QStringLiteral("Confirmação"), QStringLiteral("O cd-rom foi removido com sucesso!"));
+    listaDEcd();
+}

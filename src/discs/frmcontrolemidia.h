@@ -1,0 +1,127 @@
+#pragma once
+// The disc catalogue window: a side menu and four panels (information,
+// search, include, disc list) sharing one area, one visible at a time.
+
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTreeView;
+
+namespace zel {
+class ListModel;
+}
+
+class frmcontrolemidia final : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmcontrolemidia(QWidget *parent = nullptr);
+    ~frmcontrolemidia() override;
+
+    // Side menu.
+    QFrame *picmenu;
+    QLabel *Label1;
+    QPushButton *cmdprincipalm;
+    QPushButton *cmdlocalizarm;
+    QPushButton *cmdincluirm;
+    QPushButton *cmdlistam;
+
+    // Information panel.
+    QFrame *picprincipal;
+    QLabel *lblprincipal;
+    QLabel *lblinformacoes, *lblinformacoestexto;
+    QLabel *lblinfolista, *lblinfolistatexto;
+    QLabel *lblinfoincluir, *lblinfoincluirtexto;
+    QLabel *lblinfolocalizar, *lblinfolocalizartexto;
+
+    // Include panel.
+    QFrame *picincluir;
+    QLabel *lblincluir;
+    QComboBox *driverlocal;
+    QPushButton *cmdpasta;  // picks any folder (a mounted disc image, a copied disc) as the disc
+    QLineEdit *txtititulo;
+    QLineEdit *txticomentario;
+    QComboBox *cboidados;
+    QPushButton *cmdiinluir;
+    QPushButton *cmdverificar;
+    QTreeView *lstarquivoinc;
+    QLabel *lblstat;
+    QPushButton *cmdihtml;
+    QPushButton *cmditxt;
+    QPushButton *cmdiimprimir;
+
+    // Disc list panel.
+    QFrame *piclista;
+    QLabel *lbllista;
+    QListWidget *lstcds;
+    QTreeView *lstcdsarquivos;
+    QLabel *lblarquivosnocd;
+    QPushButton *cmdcremover;
+    QPushButton *cmdeditarcd;
+    QPushButton *cmdcsalvarhtml;
+    QPushButton *cmdcsalvartxt;
+    QPushButton *cmdcimprimir;
+
+    // Search panel.
+    QFrame *piclocalizar;
+    QLabel *lbllocalizar;
+    QLineEdit *txtlnome;
+    QLineEdit *txtltitulo;
+    QLineEdit *txtlcomentarios;
+    QComboBox *cboldados;
+    QPushButton *cmdlocalizar;
+    QPushButton *cmdlexibirtudo;
+    QPushButton *cmdllimpar;
+    QTreeView *lstlocalizar;
+
+    // Public operations.
+    void listaDEcd();
+    void CadastrarArquivos();
+    void carregarlista();
+    void carregarloc();
+
+    // The chosen drive's root, and choosing any folder as the disc.
+    QString chosenRoot() const;
+    void chooseFolder(const QString &folder);
+
+    zel::ListModel *includeModel() const { return m_incluir; }
+    zel::ListModel *discFilesModel() const { return m_arquivos; }
+    zel::ListModel *searchModel() const { return m_localizar; }
+    // True while an include, verify or listing runs.
+    bool busy() const { return m_busy; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    class Busy;
+    enum class Panel { Principal, Localizar, Incluir, Lista };
+    void showPanel(Panel panel);
+    void buildMenu();
+    void buildPrincipal();
+    void buildIncluir();
+    void buildLista();
+    void buildLocalizar();
+    void fillDrives();
+
+    void incluir();
+    void verificar();
+    bool walkAndList(bool include);
+    void listarArquivos(QListWidgetItem *item);
+    void exibirTudo();
+    void localizar();
+    void limpar();
+    void editarCd();
+    void removerCd();
+    QString selectedTitle() const;
+
+    zel::ListModel *m_incluir;
+    zel::ListModel *m_arquivos;
+    zel::ListModel *m_localizar;
+    bool m_busy = false;
+};

@@ -1,0 +1,143 @@
+#include "discs/frmeditar.h"
+
+#include "app/dialogs.h"
+#include "app/modcontrole.h"
+#include "app/windows.h"
+#include "data/catalog.h"
+#include "discs/discstore.h"
+#include "discs/frmcarregando.h"
+#include "discs/frmcontrolemidia.h"
+#include "discs/pump.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+using zel::named;
+
+namespace {
+
+QLineEdit *field(QWidget *parent, const char *name)
+{
+    auto *edit = named(new QLineEdit(parent), name);
+    edit->setMaxLength(250);
+    zel::installFocusColour(edit);
+    return edit;
+}
+
+QString topText(const QString &title)
+{
+    return QStringLiteral("Para editar os dados do cd/dvd ") + title +
+           QStringLiteral(", digite os novos dados e clique em Salvar Alterações, todos as informações do cd/dvd serão "
+                          "modificadas.");
+}
+
+}  // namespace
+
+frmeditar::frmeditar(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmeditar"));
+    setWindowTitle(QStringLiteral("Editar dados"));
+    lbltop = named(new QLabel(topText(QStringLiteral("XXXX")), this), "lbltop");
+    lbltop->setWordWrap(true);
+    txtantigo = field(this, "txtantigo");
+    txtantigo->setReadOnly(true);
+    txtantigo->setToolTip(QStringLiteral("Título do cd/dvd"));
+    txttitulo = field(this, "txttitulo");
+    txttitulo->setToolTip(QStringLiteral("Título do cd/dvd"));
+    txtcomentario = field(this, "txtcomentario");
+    cbodados = named(new QComboBox(this), "cbodados");
+    cbodados->setEditable(true);
+    cbodados->setInsertPolicy(QComboBox::NoInsert);
+    cbodados->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
+                        QStringLiteral("VideoClips"), QStringLiteral("Misto")});
+    cbodados->lineEdit()->setMaxLength(250);
+    cbodados->setCurrentIndex(-1);
+    cbodados->setEditText(QStringLiteral("Misto"));
+    cmdsalvar = named(new QPushButton(QStringLiteral("Salvar alterações"), this), "cmdsalvar");
+    cmdcancelar = named(new QPushButton(QStringLiteral("Cancelar"), this), "cmdcancelar");
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(lbltop, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Titulo antigo:"), this), 1, 0);
+    grid->addWidget(txtantigo, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Título do CD:"), this), 2, 0);
+    grid->addWidget(txttitulo, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Comentários:"), this), 3, 0);
+    grid->addWidget(txtcomentario, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Tipo de dados:"), this), 4, 0);
+    grid->addWidget(cbodados, 4, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdsalvar);
+    buttons->addWidget(cmdcancelar);
+    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    resize(480, 240);
+
+    connect(cmdsalvar, &QPushButton::clicked, this, &frmeditar::salvar);
+    connect(cmdcancelar, &QPushButton::clicked, this, &QWidget::close);
+    zel::loadBackground(this);
+}
+
+void frmeditar::abrir(const QString &title, const QString &comment, const QString &dataType)
+{
+    lbltop->setText(topText(title));
+    txtantigo->setText(title);
+    txttitulo->setText(title);
+    if (!comment.isNull())
+        txtcomentario->setText(comment);
+    if (!dataType.isNull())
+        cbodados->setEditText(dataType);
+}
+
+void frmeditar::salvar()
+{
+    using namespace zel::discs;
+    modcontrole::abrirbanco();
+    if (!zel::conexao().isOpen())
+        return;  // abrirbanco has told the user
+    const QString newTitle = txttitulo->text().trimmed();
+    if (newTitle.isEmpty()) {
+        zel::warn(this, QStringLiteral("Info"), QStringLiteral("É necessário digitar um nome para o CD/DVD!"));
+        return;
+    }
+    const QString oldTitle = txtantigo->text();
+    try {
+        // The title that will be written is the one checked, so no two discs ever merge.
+        if (oldTitle.trimmed() != newTitle && titleExists(zel::conexao(), newTitle)) {
+            zel::warn(this, QStringLiteral("Info"), QStringLiteral("O nome digitado já existe por favor selecione outro nome!"));
+            return;
+        }
+    } catch (const zel::DbError &e) {
+        zel::showError(this, e.description(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
+        return;
+    }
+    frmcarregando *dialog = zel::openWindow<frmcarregando>();
+    dialog->Label1->setText(QStringLiteral("Atualizando dados ..."));
+    dialog->lbltexto->setText(QStringLiteral(
+        "Aguarde enquanto o software modifica as informações para o CD/DVD selecionado, este processo pode demorar "
+        "dependendo da quantidade de arquivos no CD/DVD."));
+    dialog->cmdcancelar->setVisible(false);
+    dialog->progressobarra->setMinimum(0);
+    zel::discs::EventPump pump;
+    pump.run();
+    try {
+        const int changed = rewriteDisc(zel::conexao(), oldTitle,
+                                        {newTitle, cbodados->currentText().trimmed(), txtcomentario->text().trimmed()});
+        if (frmcarregando *d = zel::existingWindow<frmcarregando>())
+            d->progressobarra->setValue(std::min(changed, d->progressobarra->maximum()));
+    } catch (const zel::DbError &e) {
+        frmcarregando::fechar();
+        zel::showError(this, e.description(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
+        return;
+    }
+    zel::info(this, QStringLiteral("Info"), QStringLiteral("Todos os dados do CD/DVD foram atualizados com sucesso!"));
+    if (frmcontrolemidia *w = zel::existingWindow<frmcontrolemidia>())
+        w->carregarlista();
+    frmcarregando::fechar();
+    close();
+}

@@ -1,0 +1,426 @@
+// Browsing the catalogue (disc list, a disc's files, "Exibir Tudo"), the file
+// search, and editing and removing a disc.
+#include "app/listmodel.h"
+#include "app/windows.h"
+#include "data/settings.h"
+#include "data/textrules.h"
+#include "discfixture.h"
+#include "discs/frmcarregando.h"
+#include "discs/frmcontrolemidia.h"
+#include "discs/frmeditar.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+struct FileRow {
+    const char *name, *title, *path, *size, *date, *media, *dataType, *comment;
+};
+
+const FileRow kCatalogue[] = {
+    {"tema.mp3", "Backup 1", "/media/cdrom/musicas/tema.mp3", "3,20 MB", "2011-05-02", "Arquivo MP3", "Backup", "cópias"},
+    {"leia.txt", "Backup 1", "/media/cdrom/leia.txt", "0,01 MB", "2011-05-02", "Arquivo TXT", "Backup", "cópias"},
+    {"foto.jpg", "Fotos 2011", "/media/cdrom/foto.jpg", "1,50 MB", "2012-01-20", "Arquivo JPG", "Misto", "viagem"},
+    {"Tema.MP3", "Fotos 2011", "/media/cdrom/Tema.MP3", "2,00 MB", "2012-01-20", "Arquivo MP3", "Misto", "viagem"},
+    {"mp3player.exe", "rock", "/media/cdrom/mp3player.exe", "0,50 MB", "2013-03-03", "Arquivo EXE", "Programas", "rock nacional"},
+    {"musica.midi", "rock", "/media/cdrom/musica.midi", "0,02 MB", "2013-03-03", "Arquivo IDI", "Músicas", "rock nacional"},
+    {"abc.doc", "Ábaco", "/media/cdrom/abc.doc", "0,03 MB", "2014-04-04", "Arquivo DOC", "Misto", ""},
+    {"x.txt", "beta", "/media/cdrom/x.txt", "0,00 MB", "2014-04-04", "Arquivo TXT", "Misto", "nada"},
+    {"certo.bat", "Cem%_certo", "/media/cdrom/certo.bat", "0,00 MB", "2015-05-05", "Arquivo BAT", "Misto", ""},
+    {"errado.bat", "Cemxxcerto", "/media/cdrom/errado.bat", "0,00 MB", "2015-05-05", "Arquivo BAT", "Misto", ""},
+    {"dangelo.wav", "D'Angelo", "/media/cdrom/dangelo.wav", "9,00 MB", "2016-06-06", "Arquivo WAV", "Músicas", "soul"},
+};
+
+class Browse : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        createCatalogue();
+        for (const FileRow &r : kCatalogue)
+            exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+                 "values (?,?,?,?,?,?,?,?)",
+                 {QString::fromUtf8(r.name), QString::fromUtf8(r.title), r.path, r.size, r.date, QString::fromUtf8(r.media),
+                  QString::fromUtf8(r.dataType), QString::fromUtf8(r.comment)});
+        w = openWindow<frmcontrolemidia>();
+    }
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (int i = 0; i < w->lstcds->count(); ++i)
+            out << w->lstcds->item(i)->text();
+        return out;
+    }
+    void clickTitle(const QString &title)
+    {
+        const auto found = w->lstcds->findItems(title, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << title.toStdString();
+        const QRect r = w->lstcds->visualItemRect(found.first());
+        QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static QStringList column(ListModel *m, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < m->count(); ++r)
+            out << m->text(r, c);
+        return out;
+    }
+    QStringList found() const
+    {
+        QStringList names = column(w->searchModel(), 0);
+        names.sort();
+        return names;
+    }
+    int rows(const QString &title)
+    {
+        return AppTest::column("select count(*) from arquivos where titulocd = ?", {title}).value(0).toInt();
+    }
+
+    frmcontrolemidia *w = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Browse, DiscListOnceEachInPortugueseOrder)
+{
+    QString caption, body;
+    int size = 0;
+    bool cancelShown = true;
+    QTimer::singleShot(0, [&] {
+        auto *d = existingWindow<frmcarregando>();
+        caption = d->windowTitle();
+        body = d->lbltexto->text();
+        size = d->lbltexto->font().pointSize();
+        cancelShown = d->cmdcancelar->isVisibleTo(d);
+    });
+    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    EXPECT_EQ(titles(), QStringList({"Ábaco", "Backup 1", "beta", "Cem%_certo", "Cemxxcerto", "D'Angelo", "Fotos 2011", "rock"}));
+    EXPECT_EQ(caption, "Carregando CD/DVD...");
+    EXPECT_EQ(body, " O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por "
+                    "favor aguarde ...");
+    EXPECT_EQ(size, 12);
+    EXPECT_FALSE(cancelShown);
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    // Each click reloads; an empty catalogue leaves the list empty, silently.
+    exec("delete from arquivos");
+    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(Browse, ClickOnATitleListsItsFilesWithTheStoredMediaTypeIcons)
+{
+    w->carregarlista();
+    clickTitle("rock");
+    ListModel *m = w->discFilesModel();
+    ASSERT_EQ(m->count(), 2);
+    EXPECT_EQ(w->lblarquivosnocd->text(), "Este cd/dvd possuí 2 arquivos.");
+    const int midi = column(m, 0).indexOf("musica.midi");
+    ASSERT_GE(midi, 0);
+    EXPECT_EQ(m->icon(midi), 3);  // from "Arquivo IDI"
+    QStringList cells;
+    for (int c = 0; c < 8; ++c)
+        cells << m->text(midi, c);
+    EXPECT_EQ(cells, QStringList({"musica.midi", "rock", "rock nacional", "Músicas", "Arquivo IDI",
+                                  "/media/cdrom/musica.midi", "0,02 MB", shortDate(QDate(2013, 3, 3))}));
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+
+    // A title holding wildcards is found literally, and one holding an apostrophe works.
+    clickTitle("Cem%_certo");
+    EXPECT_EQ(column(m, 0), QStringList({"certo.bat"}));
+    clickTitle("D'Angelo");
+    EXPECT_EQ(column(m, 0), QStringList({"dangelo.wav"}));
+    EXPECT_EQ(m->icon(0), 1);
+    EXPECT_EQ(w->lblarquivosnocd->text(), "Este cd/dvd possuí 1 arquivos.");
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    clickTitle("D'Angelo");  // the selected title again lists again
+    EXPECT_EQ(m->count(), 1);
+}
+
+TEST_F(Browse, ShowAllListsEveryFileAndEmptiesTheCriteria)
+{
+    w->carregarloc();
+    w->txtlnome->setText("x");
+    w->cboldados->setEditText("y");
+    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+    EXPECT_EQ(w->searchModel()->count(), 11);
+    const int midi = column(w->searchModel(), 0).indexOf("musica.midi");
+    EXPECT_EQ(w->searchModel()->icon(midi), 1);  // "Exibir Tudo" classifies the name: MIDI is audio
+    for (QLineEdit *e : {w->txtlnome, w->txtltitulo, w->txtlcomentarios})
+        EXPECT_TRUE(e->text().isEmpty());
+    EXPECT_TRUE(w->cboldados->currentText().isEmpty());
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(Browse, ShowAllOnAnEmptyCatalogue)
+{
+    exec("delete from arquivos");
+    w->txtlnome->setText("guardado");
+    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages(), QStringList({"Nenhum arquivo foi encontrado!"}));
+    EXPECT_EQ(dialogs.last().title, "Localizar");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(w->txtlnome->text(), "guardado");
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+}
+
+TEST_F(Browse, ShowAllCancelledBeforeTheFirstRowListsNothing)
+{
+    QTimer::singleShot(0, [] { QTest::mouseClick(existingWindow<frmcarregando>()->cmdcancelar, Qt::LeftButton); });
+    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+    EXPECT_EQ(w->searchModel()->count(), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+}
+
+TEST_F(Browse, SearchCriteria)
+{
+    struct Case {
+        const char *name, *title, *comment, *dataType;
+        QStringList expected;  // sorted names; empty: nothing found
+    };
+    const Case cases[] = {
+        {"MP3", "", "", "", {"mp3player.exe", "Tema.MP3", "tema.mp3"}},
+        {"", "1", "", "", {"foto.jpg", "leia.txt", "Tema.MP3", "tema.mp3"}},  // Backup 1 and Fotos 2011
+        {"", " rock", "", "", {}},                                             // the leading space is sent
+        {"", "", " nacional", "", {"mp3player.exe", "musica.midi"}},
+        {"", "", "", "músicas", {"dangelo.wav", "musica.midi"}},
+        {"t_ma", "", "", "", {"Tema.MP3", "tema.mp3"}},                         // "_" is a wildcard
+        {"", "cem%certo", "", "", {"certo.bat", "errado.bat"}},               // "%" is a wildcard
+        {"", "cem_x", "", "", {"errado.bat"}},                                 // and so is "_"
+        {"mp3", "backup", "", "BACKUP", {"tema.mp3"}},                          // every criterion must match
+        {"", "D'Ang", "", "", {"dangelo.wav"}},                                 // an apostrophe
+        {"zzz", "", "", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "|" + c.title + "|" + c.comment + "|" + c.dataType);
+        dialogs.clear();
+        w->searchModel()->clear();
+        w->txtlnome->setText(QString::fromUtf8(c.name));
+        w->txtltitulo->setText(QString::fromUtf8(c.title));
+        w->txtlcomentarios->setText(QString::fromUtf8(c.comment));
+        w->cboldados->setEditText(QString::fromUtf8(c.dataType));
+        QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(found(), expected);
+        EXPECT_FALSE(existingWindow<frmcarregando>());
+        if (expected.isEmpty()) {
+            EXPECT_EQ(dialogs.messages(), QStringList({"Nenhum arquivo foi encontrado com os dados informados!"}));
+            EXPECT_EQ(dialogs.last().title, "Localizar");
+            EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+            // The criteria stay, so they can be corrected.
+            EXPECT_EQ(w->txtltitulo->text(), QString::fromUtf8(c.title));
+            EXPECT_EQ(w->txtlnome->text(), QString::fromUtf8(c.name));
+        } else {
+            EXPECT_TRUE(dialogs.calls().empty());
+            EXPECT_TRUE(w->txtlnome->text().isEmpty() && w->txtltitulo->text().isEmpty() &&
+                        w->txtlcomentarios->text().isEmpty() && w->cboldados->currentText().isEmpty());
+        }
+    }
+    // Icons of the search classify the name, as "Exibir Tudo" does.
+    w->txtlnome->setText("midi");
+    QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+    ASSERT_EQ(w->searchModel()->count(), 1);
+    EXPECT_EQ(w->searchModel()->icon(0), 1);
+}
+
+TEST_F(Browse, CriteriaOfSpacesOnlyListEverything)
+{
+    w->txtlnome->setText("   ");
+    w->txtltitulo->setText(" ");
+    QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+    EXPECT_EQ(w->searchModel()->count(), 11);
+    EXPECT_TRUE(w->txtlnome->text().isEmpty());
+}
+
+TEST_F(Browse, ClearEmptiesCriteriaAndResult)
+{
+    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+    w->txtlnome->setText("a");
+    w->txtltitulo->setText("b");
+    w->txtlcomentarios->setText("c");
+    w->cboldados->setEditText("d");
+    QTest::mouseClick(w->cmdllimpar, Qt::LeftButton);
+    EXPECT_EQ(w->searchModel()->count(), 0);
+    EXPECT_TRUE(w->txtlnome->text().isEmpty() && w->txtltitulo->text().isEmpty() && w->txtlcomentarios->text().isEmpty() &&
+                w->cboldados->currentText().isEmpty());
+}
+
+// ---- Editing ------------------------------------------------------------------
+
+TEST_F(Browse, EditWithoutASelectedTitle)
+{
+    w->carregarlista();
+    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Nenhum cd/dvd selecionado!"}));
+    EXPECT_EQ(dialogs.last().title, "Info");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(existingWindow<frmeditar>());
+}
+
+TEST_F(Browse, EditorOpensWithTheFirstRowsCommentAndDataType)
+{
+    w->carregarlista();
+    clickTitle("rock");
+    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    auto *e = existingWindow<frmeditar>();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->windowTitle(), "Editar dados");
+    EXPECT_EQ(e->lbltop->text(), "Para editar os dados do cd/dvd rock, digite os novos dados e clique em Salvar Alterações, "
+                                 "todos as informações do cd/dvd serão modificadas.");
+    EXPECT_EQ(e->txtantigo->text(), "rock");
+    EXPECT_TRUE(e->txtantigo->isReadOnly());
+    EXPECT_EQ(e->txttitulo->text(), "rock");
+    EXPECT_EQ(e->txtcomentario->text(), "rock nacional");
+    EXPECT_EQ(e->cbodados->currentText(), w->discFilesModel()->text(0, 3));
+    EXPECT_EQ(e->cmdsalvar->text(), "Salvar alterações");
+    EXPECT_EQ(e->cmdcancelar->text(), "Cancelar");
+}
+
+TEST_F(Browse, EditChecksInOrder)
+{
+    w->carregarlista();
+    clickTitle("rock");
+    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    auto *e = existingWindow<frmeditar>();
+    ASSERT_TRUE(e);
+    struct Case {
+        const char *title, *message;
+    } cases[] = {
+        {"   ", "É necessário digitar um nome para o CD/DVD!"},
+        {"ROCK", "O nome digitado já existe por favor selecione outro nome!"},  // letter case only
+        {"backup 1", "O nome digitado já existe por favor selecione outro nome!"},
+        {" Fotos 2011 ", "O nome digitado já existe por favor selecione outro nome!"},  // stored trimmed: would merge
+    };
+    for (const Case &c : cases) {
+        dialogs.clear();
+        e->txttitulo->setText(QString::fromUtf8(c.title));
+        QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList({QString::fromUtf8(c.message)})) << c.title;
+        EXPECT_EQ(dialogs.last().title, "Info");
+        EXPECT_TRUE(existingWindow<frmeditar>()) << c.title;
+    }
+    EXPECT_EQ(rows("rock"), 2);
+}
+
+TEST_F(Browse, EditRewritesEveryRowOfTheDisc)
+{
+    w->carregarlista();
+    clickTitle("Cem%_certo");
+    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    auto *e = existingWindow<frmeditar>();
+    e->txttitulo->setText("  Certo d'agora ");
+    e->txtcomentario->setText(" novo ");
+    e->cbodados->setEditText(" Backup ");
+    QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Todos os dados do CD/DVD foram atualizados com sucesso!"}));
+    EXPECT_EQ(dialogs.last().title, "Info");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(rows("Certo d'agora"), 1);
+    EXPECT_EQ(rows("Cemxxcerto"), 1);  // the look-alike disc is untouched
+    EXPECT_EQ(AppTest::column("select tipodados || '|' || comentarios || '|' || nomearq from arquivos where titulocd = ?",
+                              {"Certo d'agora"}),
+              QStringList({"Backup|novo|certo.bat"}));
+    EXPECT_TRUE(titles().contains("Certo d'agora"));
+    EXPECT_FALSE(titles().contains("Cem%_certo"));
+    EXPECT_TRUE(w->piclista->isVisibleTo(w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(existingWindow<frmeditar>());
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+}
+
+TEST_F(Browse, EditWithTheSameTitleSavesCommentAndTypeTrimmed)
+{
+    w->carregarlista();
+    clickTitle("Backup 1");
+    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    auto *e = existingWindow<frmeditar>();
+    e->txttitulo->setText("  Backup 1  ");
+    e->txtcomentario->setText("  outras  ");
+    QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Todos os dados do CD/DVD foram atualizados com sucesso!"}));
+    EXPECT_EQ(AppTest::column("select distinct titulocd || '|' || comentarios from arquivos where titulocd like 'backup%'"),
+              QStringList({"Backup 1|outras"}));
+}
+
+TEST_F(Browse, CancelClosesTheEditorWithoutSaving)
+{
+    w->carregarlista();
+    clickTitle("beta");
+    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    auto *e = existingWindow<frmeditar>();
+    e->txttitulo->setText("gama");
+    QTest::mouseClick(e->cmdcancelar, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(existingWindow<frmeditar>());
+    EXPECT_EQ(rows("beta"), 1);
+}
+
+// ---- Removal ------------------------------------------------------------------
+
+TEST_F(Browse, RemoveAsksAndDeletesOnlyThatDisc)
+{
+    w->carregarlista();
+    clickTitle("Cem%_certo");
+    dialogs.answerNo();
+    QTest::mouseClick(w->cmdcremover, Qt::LeftButton);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().kind, "question");
+    EXPECT_EQ(dialogs.last().text, "Tem certeza que deseja deletar o cd-rom Cem%_certo e todo seu conteúdo?");
+    EXPECT_EQ(dialogs.last().title, "Remover cd");
+    EXPECT_EQ(rows("Cem%_certo"), 1);
+
+    dialogs.clear();
+    dialogs.answerYes();
+    QTest::mouseClick(w->cmdcremover, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"O cd-rom foi removido com sucesso!"}));
+    EXPECT_EQ(dialogs.last().title, "Confirmação");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(rows("Cem%_certo"), 0);
+    EXPECT_EQ(rows("Cemxxcerto"), 1);
+    EXPECT_FALSE(titles().contains("Cem%_certo"));
+    // The removed disc's files stay on show until another title is clicked.
+    EXPECT_EQ(w->discFilesModel()->count(), 1);
+}
+
+TEST_F(Browse, RemoveWithNoTitleSelected)
+{
+    w->carregarlista();
+    dialogs.answerYes();
+    QTest::mouseClick(w->cmdcremover, Qt::LeftButton);
+    ASSERT_GE(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.calls()[0].text, "Tem certeza que deseja deletar o cd-rom  e todo seu conteúdo?");
+    EXPECT_EQ(dialogs.messages(), QStringList({"O cd-rom foi removido com sucesso!"}));
+    EXPECT_EQ(AppTest::column("select count(*) from arquivos").value(0), "11");
+}
+
+TEST_F(Browse, DatabaseThatCannotBeOpenedIsReportedOnceAndTheDialogCloses)
+{
+    settings::setValue(settings::kRedeLocal, folder() + "/nao-existe.mde");
+    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+    w->txtlnome->setText("mp3");
+    QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+    const QStringList messages = dialogs.messages();
+    ASSERT_EQ(messages.size(), 3);
+    for (const QString &m : messages)
+        EXPECT_TRUE(m.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ")) << m.toStdString();
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+}

@@ -1,0 +1,323 @@
+// The disc window's include and verify: checks in their order, the walk's
+// dialogs, cancelling, the rows written and the status texts.
+#include "app/listmodel.h"
+#include "app/windows.h"
+#include "data/catalog.h"
+#include "discfixture.h"
+#include "discs/discstore.h"
+#include "discs/frmadicionando.h"
+#include "discs/frmcarregando.h"
+#include "discs/frmcontrolemidia.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+const QString kSystemDrive = QStringLiteral(
+    "Não é possível catalogar os arquivos do HD, por favor selecione um drive como cd-rom, dvd-rom, etc.");
+
+class Include : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        root = folder() + "/disco";
+        makeDisc(root, folder() + "/fora.txt");
+        drives.list = {{root, QStringLiteral("DISCO"), true}};
+        discs::setDrives(&drives);
+    }
+    void TearDown() override
+    {
+        discs::setDrives(nullptr);
+        AppTest::TearDown();
+    }
+    frmcontrolemidia *window(const QString &title)
+    {
+        auto *w = openWindow<frmcontrolemidia>();
+        w->txtititulo->setText(title);
+        return w;
+    }
+    int rows() { return column("select count(*) from arquivos").value(0).toInt(); }
+
+    FakeDrives drives;
+    QString root;
+};
+
+}  // namespace
+
+TEST_F(Include, EmptyTitleIsRefused)
+{
+    createCatalogue();
+    auto *w = window(QString());
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "Digite um título para o cd-rom!");
+    EXPECT_EQ(dialogs.last().title, "Erro");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(Include, SystemDriveIsRefusedBeforeAnyDatabaseAccess)
+{
+    // No catalogue at all: touching the database would show the opening error.
+    drives.system = root;
+    auto *w = window(QStringLiteral("Meu disco"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({kSystemDrive}));
+    EXPECT_EQ(dialogs.last().title, "Erro");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(w->includeModel()->count(), 0);
+
+    dialogs.clear();
+    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({kSystemDrive}));
+}
+
+TEST_F(Include, TitleDifferingOnlyInLetterCaseIsADuplicate)
+{
+    createCatalogue();
+    exec("insert into arquivos (nomearq, titulocd) values ('x', 'Fotos 2011')");
+    auto *w = window(QStringLiteral("FOTOS 2011"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Já existe um cd-rom cadastrado com este nome, selecione outro nome!"}));
+    EXPECT_EQ(dialogs.last().title, "Erro");
+    EXPECT_EQ(rows(), 1);
+    // A wildcard in the title stands for itself: "Fotos%" is a new title.
+    dialogs.clear();
+    w->txtititulo->setText(QStringLiteral("Fotos%"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
+}
+
+TEST_F(Include, WritesEveryFileWithEveryColumn)
+{
+    createCatalogue();
+    auto *w = window(QStringLiteral("  Backup 1 "));  // stored as typed
+    w->txticomentario->setText(QStringLiteral("cópia de 'agosto'"));
+    w->cboidados->setEditText(QStringLiteral("Backup"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "Todos os arquivos foram incluídos com sucesso no banco de dados");
+    EXPECT_EQ(dialogs.last().title, "Adicionar");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    EXPECT_FALSE(existingWindow<frmadicionando>());
+
+    const QStringList written = column(
+        "select nomearq || '|' || titulocd || '|' || LocalArq || '|' || tamanho || '|' || criacao || '|' || tipomidia "
+        "|| '|' || tipodados || '|' || comentarios from arquivos order by rowid");
+    ASSERT_EQ(written.size(), 15);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(written[4], "musica.mp3|  Backup 1 |" + root + "/musica.mp3|1,50 MB|" + today +
+                              "|Arquivo MP3|Backup|cópia de 'agosto'");
+    EXPECT_EQ(written[3], "LEIAME|  Backup 1 |" + root + "/LEIAME|0,00 MB|" + today + "|Arquivo AME|Backup|cópia de 'agosto'");
+    QStringList paths;
+    for (const QString &r : written)
+        paths << r.section('|', 2, 2);
+    EXPECT_EQ(paths, discPaths(root));
+    // The include list shows the same rows, with the include icons.
+    EXPECT_EQ(w->includeModel()->count(), 15);
+    EXPECT_EQ(w->includeModel()->icon(6), 1);  // tema.mid
+    EXPECT_EQ(w->includeModel()->headers(), QStringList({"Nome do arquivo", "Tamanho", "Tipo", "Local do arquivo"}));
+}
+
+TEST_F(Include, VerifyListsWithoutWriting)
+{
+    createCatalogue();
+    auto *w = window(QString());  // no title needed
+    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+    EXPECT_EQ(w->includeModel()->count(), 15);
+    EXPECT_EQ(w->includeModel()->icon(6), 3);  // tema.mid: the verify row
+    EXPECT_EQ(w->includeModel()->icon(7), 3);  // tema.midi
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+}
+
+TEST_F(Include, CancelStopsAndWritesNothing)
+{
+    createCatalogue();
+    auto *w = window(QStringLiteral("Cancelado"));
+    QString caption, headline;
+    // "Cancelar" pressed while the loading dialog is up.
+    QTimer::singleShot(0, [&] {
+        auto *d = existingWindow<frmcarregando>();
+        ASSERT_TRUE(d);
+        caption = d->windowTitle();
+        headline = d->Label1->text();
+        EXPECT_EQ(d->progressobarra->maximum(), 2);
+        QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(caption, "Carregando lista");
+    EXPECT_EQ(headline, "Carregando arquivos ...");
+    EXPECT_TRUE(cancelado);
+    EXPECT_EQ(w->lblstat->text(), "A operação foi cancelada");
+    EXPECT_EQ(w->includeModel()->count(), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(existingWindow<frmadicionando>());
+
+    // The next operation clears the flag and runs to its end.
+    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    EXPECT_FALSE(cancelado);
+    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+}
+
+TEST_F(Include, CancelOnADiscWithoutFoldersStopsAtTheListing)
+{
+    createCatalogue();
+    const QString flat = folder() + "/plano";
+    makeFolder(flat);
+    writeFile(flat + "/um.txt");
+    drives.list = {{flat, QString(), true}};
+    auto *w = openWindow<frmcontrolemidia>();
+    w->txtititulo->setText(QStringLiteral("Plano"));
+    QTimer::singleShot(0, [] { QTest::mouseClick(existingWindow<frmcarregando>()->cmdcancelar, Qt::LeftButton); });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(w->lblstat->text(), "A operação foi cancelada");
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(Include, DiscWithoutFilesWritesNothingAndSaysSo)
+{
+    createCatalogue();
+    const QString empty = folder() + "/vazio";
+    makeFolder(empty + "/pasta");
+    writeFile(empty + "/.oculto");
+    drives.list = {{empty, QString(), true}};
+    auto *w = openWindow<frmcontrolemidia>();
+    w->txtititulo->setText(QStringLiteral("Vazio"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList({"Nenhum arquivo foi encontrado neste cd/dvd; nada foi incluído no banco de dados."}));
+    EXPECT_EQ(w->lblstat->text(), "0 arquivos.");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(existingWindow<frmadicionando>());
+}
+
+TEST_F(Include, DriveThatCannotBeReadIsReported)
+{
+    createCatalogue();
+    drives.list = {{folder() + "/sem-disco", QString(), true}};
+    auto *w = window(QStringLiteral("Nada"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o "
+                                               "cd-rom/dvd-rom está inserido na unidade e tente novamente!"}));
+    EXPECT_EQ(dialogs.last().title, "erro");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+}
+
+TEST_F(Include, WritingFailureKeepsTheDialogAndSaysHowManyWereWritten)
+{
+    createCatalogue();
+    exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'LEIAME' "
+         "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    auto *w = window(QStringLiteral("Falha"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().title, "Erro");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - "));
+    EXPECT_TRUE(dialogs.last().text.endsWith("\n0 de 15 arquivos foram gravados no banco de dados."));
+    auto *d = existingWindow<frmadicionando>();
+    ASSERT_TRUE(d);  // stays open, on top again
+    EXPECT_EQ(d->lbladicionando->text(), "Adiconando arquivo 4 de 15");
+    EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+    EXPECT_EQ(rows(), 0);  // the disc's one transaction was rolled back
+}
+
+TEST_F(Include, DatabaseThatCannotBeOpenedIsReportedOnce)
+{
+    auto *w = window(QStringLiteral("Sem banco"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+}
+
+TEST_F(Include, DialogsAndTheirTexts)
+{
+    auto *c = openWindow<frmcarregando>();
+    EXPECT_EQ(c->windowTitle(), "Carregando lista");
+    EXPECT_EQ(c->lbltexto->text(), "O software está carregando a lista de pastas e subpastas do cd-rom, por favor aguarde, "
+                                   "este processo pode demorar dependendo da quantidade de arquivos no cd-rom ...");
+    EXPECT_EQ(c->cmdcancelar->text(), "Cancelar");
+    EXPECT_TRUE(c->windowFlags() & Qt::WindowStaysOnTopHint);
+    c->lbltexto->setText("outro");
+    EXPECT_EQ(openWindow<frmcarregando>(), c);  // shown again without closing: keeps its texts
+    c->close();
+    auto *again = openWindow<frmcarregando>();
+    EXPECT_NE(again, c);  // created anew with the initial texts
+    EXPECT_EQ(again->lbltexto->text().left(11), "O software ");
+    auto *a = openWindow<frmadicionando>();
+    EXPECT_EQ(a->windowTitle(), "Adicionando...");
+    EXPECT_EQ(a->Label1->text(), "O software está adicionando todos os arquivos do cd-rom para o catalogo do banco de "
+                                 "dados, por favor aguarde...");
+    EXPECT_EQ(a->lbladicionando->text(), "Adicionado arquivo: 0 de 0");
+    EXPECT_EQ(a->cancelar->text(), "Cancelar");
+    QTest::mouseClick(a->cancelar, Qt::LeftButton);
+    EXPECT_TRUE(a->isVisible());
+}
+
+TEST_F(Include, NoSecondOperationWhileOneRuns)
+{
+    createCatalogue();
+    auto *w = window(QStringLiteral("Um só"));
+    bool busy = false, includeEnabled = true, exportEnabled = true;
+    QTimer::singleShot(0, [&] {
+        busy = w->busy();
+        includeEnabled = w->cmdiinluir->isEnabled() || w->cmdverificar->isEnabled();
+        exportEnabled = w->cmdihtml->isEnabled() || w->cmdcimprimir->isEnabled();
+        w->cmdiinluir->click();
+        w->cmdverificar->click();
+        QMetaObject::invokeMethod(w->cmdiinluir, "clicked");  // even a click that reaches the slot starts nothing
+    });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(includeEnabled);
+    EXPECT_FALSE(exportEnabled);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
+    EXPECT_EQ(rows(), 15);
+    EXPECT_FALSE(w->busy());
+    EXPECT_TRUE(w->cmdiinluir->isEnabled());
+}
+
+TEST_F(Include, BatchesAlreadyCommittedStayWhenALaterRowFails)
+{
+    createCatalogue();
+    exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'f5' "
+         "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    ListModel list(discs::includeListHeaders());
+    for (int i = 1; i <= 7; ++i)
+        list.appendTexts({QStringLiteral("f%1").arg(i), "0,00 MB", "Arquivo F1", QStringLiteral("/d/f%1").arg(i)});
+    modcontrole::abrirbanco();
+    QList<int> seen;
+    const discs::WriteOutcome out = discs::writeDisc(conexao(), list, {"T", "Misto", ""}, QDate(2024, 2, 29),
+                                                     [&](int i, int n) {
+                                                         EXPECT_EQ(n, 7);
+                                                         seen << i;
+                                                     },
+                                                     2);
+    EXPECT_TRUE(out.failed);
+    EXPECT_EQ(out.error, "disco cheio");
+    EXPECT_EQ(out.written, 4);  // two batches of two
+    EXPECT_EQ(seen, QList<int>({1, 2, 3, 4, 5}));
+    EXPECT_EQ(column("select nomearq || ' ' || criacao from arquivos order by rowid"),
+              QStringList({"f1 2024-02-29", "f2 2024-02-29", "f3 2024-02-29", "f4 2024-02-29"}));
+}

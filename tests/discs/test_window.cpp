@@ -1,0 +1,201 @@
+// The disc window: panels, captions, texts, side menu colours and switching.
+#include "app/listmodel.h"
+#include "app/openers.h"
+#include "app/windows.h"
+#include "discfixture.h"
+#include "discs/frmcontrolemidia.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+class DiscWindow : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        drives.list = {{QStringLiteral("/media/cdrom"), QStringLiteral("DADOS_2011"), true},
+                       {QStringLiteral("/"), QString(), false}};
+        discs::setDrives(&drives);
+    }
+    void TearDown() override
+    {
+        discs::setDrives(nullptr);
+        AppTest::TearDown();
+    }
+    FakeDrives drives;
+};
+
+QString visiblePanel(frmcontrolemidia *w)
+{
+    QStringList shown;
+    for (QFrame *p : {w->picprincipal, w->piclocalizar, w->picincluir, w->piclista}) {
+        if (p->isVisibleTo(w))
+            shown << p->objectName();
+    }
+    return shown.join(',');
+}
+
+QString colours(frmcontrolemidia *w)
+{
+    QStringList out;
+    for (QPushButton *b : {w->cmdprincipalm, w->cmdlocalizarm, w->cmdincluirm, w->cmdlistam}) {
+        const QColor c = b->palette().color(QPalette::Button);
+        out << QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
+    }
+    return out.join(' ');
+}
+
+QString text(QWidget *w, const char *name)
+{
+    if (auto *l = w->findChild<QLabel *>(name))
+        return l->text();
+    if (auto *b = w->findChild<QPushButton *>(name))
+        return b->text();
+    return QStringLiteral("<%1 missing>").arg(name);
+}
+
+}  // namespace
+
+TEST_F(DiscWindow, OpensOnTheInformationPanelWithoutTouchingTheDatabase)
+{
+    open::discCatalogue();  // no catalogue file: any access would show the opening error
+    auto *w = existingWindow<frmcontrolemidia>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Controle de arquivos em CD e DVD");
+    EXPECT_EQ(visiblePanel(w), "picprincipal");
+    EXPECT_EQ(colours(w), "255,224,192 255,255,192 255,255,192 255,255,192");
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(w->cboidados->currentText(), "Misto");
+    EXPECT_EQ(w->cboldados->currentText(), "");
+    EXPECT_EQ(w->lstcds->count(), 0);
+    EXPECT_EQ(w->driverlocal->currentText(), "DADOS_2011 (/media/cdrom)");
+    EXPECT_EQ(w->chosenRoot(), "/media/cdrom");
+    open::discCatalogue();
+    EXPECT_EQ(existingWindow<frmcontrolemidia>(), w);
+}
+
+TEST_F(DiscWindow, CaptionsAndTexts)
+{
+    auto *w = openWindow<frmcontrolemidia>();
+    const std::pair<const char *, const char *> captions[] = {
+        {"Label1", "..:: Menu ::.."},
+        {"cmdprincipalm", "Menu Principal"},
+        {"cmdlocalizarm", "Localizar Arquivo"},
+        {"cmdincluirm", "Incluír CD/DVD"},
+        {"cmdlistam", "Lista de CD/DVD"},
+        {"lblprincipal", "Menu Principal"},
+        {"lblinformacoes", "Informações:"},
+        {"lblinfolista", "Lista de CD/DVD:"},
+        {"lblinfoincluir", "Incluír CD/DVD:"},
+        {"lblinfolocalizar", "Localizar arquivo:"},
+        {"lblincluir", "Incluír CD/DVD"},
+        {"cmdiinluir", "ADICIONAR CD/DVD"},
+        {"cmdverificar", "Verificar"},
+        {"lblstat", ""},
+        {"cmdihtml", "Gerar lista em HTML"},
+        {"cmditxt", "Gerar lista em TXT"},
+        {"cmdiimprimir", "Imprimir lista"},
+        {"lbllista", "Lista de CD/DVD"},
+        {"lblarquivosnocd", ""},
+        {"cmdcremover", "Remover cd/dvd da lista"},
+        {"cmdeditarcd", "Editar dados do cd/dvd"},
+        {"cmdcsalvarhtml", "Salvar lista em HTML"},
+        {"cmdcsalvartxt", "Salvar lista em TXT"},
+        {"cmdcimprimir", "Imprimir lista"},
+        {"lbllocalizar", "Localizar Arquivo"},
+        {"cmdlocalizar", "Localizar"},
+        {"cmdlexibirtudo", "Exibir Tudo"},
+        {"cmdllimpar", "Limpar"},
+    };
+    for (const auto &[name, caption] : captions)
+        EXPECT_EQ(text(w, name), QString::fromUtf8(caption)) << name;
+
+    // Information texts, each with its leading spaces, word-wrapped.
+    const std::pair<const char *, int> infos[] = {{"lblinformacoestexto", 8}, {"lblinfolistatexto", 7},
+                                                  {"lblinfoincluirtexto", 8}, {"lblinfolocalizartexto", 8}};
+    for (const auto &[name, spaces] : infos) {
+        auto *l = w->findChild<QLabel *>(name);
+        ASSERT_TRUE(l) << name;
+        EXPECT_TRUE(l->wordWrap());
+        EXPECT_EQ(l->text().left(spaces + 1), QString(spaces, u' ') + l->text().at(spaces)) << name;
+        EXPECT_NE(l->text().at(spaces), u' ');
+    }
+    EXPECT_EQ(text(w, "lblinfolistatexto"), "       Está tela mostra todos os cd's/dvd's cadastrados no banco de dados é "
+                                            "onde você pode, remover e/ou imprimir um CD/DVD");
+    EXPECT_TRUE(text(w, "lblinfolocalizartexto").contains("''Incluír CD/DVD''"));
+
+    EXPECT_EQ(w->txtititulo->toolTip(), "Título do cd/dvd");
+    for (QLineEdit *e : {w->txtititulo, w->txticomentario, w->txtlnome, w->txtltitulo, w->txtlcomentarios})
+        EXPECT_EQ(e->maxLength(), 250) << e->objectName().toStdString();
+    QStringList items;
+    for (int i = 0; i < w->cboidados->count(); ++i)
+        items << w->cboidados->itemText(i);
+    EXPECT_EQ(items, QStringList({"Programas", "Backup", "Músicas", "VideoClips", "Misto"}));
+    EXPECT_TRUE(w->cboldados->isEditable());
+    EXPECT_EQ(w->searchModel()->headers(),
+              QStringList({"Nome do Arquivo", "Título do CD", "Comentarios", "Tipo de dados", "Tipo de Mídia",
+                           "Local do arquivo", "Tamanho", "Data da criação"}));
+    EXPECT_EQ(w->discFilesModel()->headers(), w->searchModel()->headers());
+    for (const char *list : {"lstarquivoinc", "lstcdsarquivos", "lstlocalizar"})
+        EXPECT_TRUE(w->findChild<QTreeView *>(list)) << list;
+}
+
+TEST_F(DiscWindow, SideButtonsSwitchPanelsAndKeepTheirContents)
+{
+    createCatalogue();
+    auto *w = openWindow<frmcontrolemidia>();
+    w->txtititulo->setText("guardado");
+    struct Step {
+        QPushButton *button;
+        const char *panel;
+        const char *colours;
+    } steps[] = {
+        {w->cmdlocalizarm, "piclocalizar", "255,255,192 255,224,192 255,255,192 255,255,192"},
+        {w->cmdincluirm, "picincluir", "255,255,192 255,255,192 255,224,192 255,255,192"},
+        {w->cmdlistam, "piclista", "255,255,192 255,255,192 255,255,192 255,224,192"},
+        {w->cmdprincipalm, "picprincipal", "255,224,192 255,255,192 255,255,192 255,255,192"},
+    };
+    for (const Step &s : steps) {
+        QTest::mouseClick(s.button, Qt::LeftButton);
+        EXPECT_EQ(visiblePanel(w), s.panel);
+        EXPECT_EQ(colours(w), s.colours);
+    }
+    EXPECT_EQ(w->txtititulo->text(), "guardado");
+    w->carregarloc();
+    EXPECT_EQ(visiblePanel(w), "piclocalizar");
+    w->carregarlista();
+    EXPECT_EQ(visiblePanel(w), "piclista");
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(DiscWindow, AnyFolderCanBeChosenAsTheDisc)
+{
+    auto *w = openWindow<frmcontrolemidia>();
+    w->chooseFolder("/mnt/imagem");
+    EXPECT_EQ(w->chosenRoot(), "/mnt/imagem");
+    EXPECT_EQ(w->driverlocal->count(), 3);
+    w->chooseFolder("/media/cdrom");
+    EXPECT_EQ(w->driverlocal->count(), 3);
+    EXPECT_EQ(w->driverlocal->currentIndex(), 0);
+}
+
+TEST_F(DiscWindow, ListModelsPassTheModelTester)
+{
+    auto *w = openWindow<frmcontrolemidia>();
+    QAbstractItemModelTester tester(w->includeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    w->includeModel()->appendTexts({"a.mp3", "0,00 MB", "Arquivo MP3", "/media/cdrom/a.mp3"}, 1);
+    EXPECT_EQ(w->includeModel()->rowCount(), 1);
+    EXPECT_FALSE(w->includeModel()->data(w->includeModel()->index(0, 0), Qt::DecorationRole).isNull());
+}
