@@ -1,14 +1,19 @@
 #include "app/openers.h"
 
+#include "app/windows.h"
+#include "books/frmcadlivro.h"
+#include "books/frmlivros.h"
+#include "media/frmcd.h"
+
 namespace zel::open {
 
-void mediaList() {}
+void mediaList() { openWindow<frmcd>(); }
 
 void mediaLookup(const char *) {}
 
-void bookList() {}
+void bookList() { openWindow<frmlivros>(); }
 
-void bookEditorAdd() {}
+void bookEditorAdd() { frmcadlivro::openForAdd(); }
 
 void bookLookup(const char *) {}
 
