@@ -104,9 +104,22 @@ QLineEdit *makeCodeBox(QWidget *parent, bool centred)
     return e;
 }
 
+namespace {
+
+// Tab leaves the date picker as it leaves any other field, instead of walking its day, month and year.
+class DateBox final : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+}  // namespace
+
 QDateEdit *makeDateBox(QWidget *parent)
 {
-    auto *d = new QDateEdit(QDate::currentDate(), parent);
+    auto *d = new DateBox(QDate::currentDate(), parent);
     d->setObjectName(QStringLiteral("cbodata"));
     d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     d->setCalendarPopup(true);
