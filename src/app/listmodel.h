@@ -24,6 +24,9 @@ class PackedRow {
 public:
     void add(std::string_view utf8);
     void add(const QString &text);
+    // Appends several cells at once, given already separated by '\0' (no trailing separator).
+    void addPacked(std::string_view cells) { add(cells); }
+    void reserve(size_t bytes) { m_data.reserve(bytes); }
     void setIcon(int icon) { m_icon = icon; }
     int icon() const { return m_icon; }
     const std::string &data() const { return m_data; }

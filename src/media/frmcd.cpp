@@ -109,15 +109,12 @@ void frmcd::carregar()
     modcontrole::abrirbanco();
     int rows = 0;
     try {
-        if (filter.isEmpty()) {
-            rows = media::cadcd().load(*m_model, order);
-        } else {
-            const char *column = media::filterColumn(cboLocalizar->currentText());
-            if (!column)
-                throw DbError(QStringLiteral("coluna de busca desconhecida."));
-            rows = media::cadcd().load(*m_model, order, column, filter + QLatin1Char('%'));
-        }
+        const char *column = media::filterColumn(cboLocalizar->currentText());
+        if (!filter.isEmpty() && !column)
+            throw DbError(QStringLiteral("coluna de busca desconhecida."));
+        rows = m_items.load(*m_model, order, column, filter);
     } catch (const DbError &) {
+        m_items.forget();
         m_model->clear();
         rows = 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/catalogueui.h"
+#include "media/itemlist.h"
 
 #include <QWidget>
 
@@ -32,12 +33,15 @@ public:
     void remover();
 
     zel::ListModel *model() const { return m_model; }
+    // Whether the last rebuild narrowed the previous read instead of reading the store (tests, benchmarks).
+    bool lastLoadFromMemory() const { return m_items.lastFromMemory(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     zel::catalogue::OrderChooser m_order;
+    zel::media::ItemList m_items;
     zel::ListModel *m_model = nullptr;
     QTreeView *lstlista = nullptr;
     QComboBox *cboLocalizar = nullptr;

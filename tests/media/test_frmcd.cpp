@@ -1,5 +1,6 @@
 // The media list window: layout, ordering, filter, totals, edit and removal.
 #include "data/catalog.h"
+#include "data/database.h"
 #include "data/settings.h"
 #include "data/textrules.h"
 #include "media/cadcd.h"
@@ -325,4 +326,49 @@ TEST_F(MediaList, EditOpensTheEditorWithTheRow)
     EXPECT_EQ(editor->findChild<QLineEdit *>("txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
     EXPECT_EQ(editor->findChild<QLineEdit *>("txtcodigo")->text(), "10");
     EXPECT_EQ(editor->findChild<QDateEdit *>("cbodata")->date(), QDate::currentDate());
+}
+
+// A key that narrows the filter is answered from the previous read only while the store is unchanged;
+// the rows are the ones the store would give.
+TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
+{
+    addFixture();
+    auto *w = openWindow<frmcd>();
+    auto *filter = w->findChild<QLineEdit *>("txtFiltro");
+    QTest::keyClick(filter, Qt::Key_R);
+    EXPECT_TRUE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
+
+    // Another connection adds an item: the next key reads the store.
+    addItem({"40", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
+             " "});
+    QTest::keyClick(filter, Qt::Key_O);
+    EXPECT_FALSE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "30"}));
+    QTest::keyClick(filter, Qt::Key_S);
+    EXPECT_TRUE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), QStringList{"40"});
+
+    // A change through the program's own connection is seen too.
+    modcontrole::abrirbanco();
+    Statement(conexao(), "update cadcd set artista = 'Rosana ' where \"código\" = 1").run();
+    QTest::keyClick(filter, Qt::Key_A);
+    EXPECT_FALSE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"40", "1"}));
+
+    // Shortening the filter below the text the store was read with reads the store again.
+    filter->setText(QStringLiteral("r"));
+    EXPECT_FALSE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "1", "30"}));
+
+    // A NULL value matches no pattern, from the store or from memory alike.
+    exec("insert into cadcd (\"código\", titulo, data) values (50, 'Sem artista', '2026-01-01')");
+    filter->clear();
+    EXPECT_FALSE(w->lastLoadFromMemory());
+    EXPECT_EQ(w->model()->count(), 7);
+    QTest::keyClick(filter, Qt::Key_Percent);
+    EXPECT_TRUE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "10", "1", "30", "21"}));
+    EXPECT_EQ(codes(w->model()),
+              column("select \"código\" from cadcd where artista like '%' order by data, \"código\""));
 }
