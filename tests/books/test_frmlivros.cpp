@@ -1,5 +1,6 @@
 // The book list window: layout, ordering, totals, edit and removal, failures.
 #include "app/catalogue.h"
+#include "app/frmprincipal.h"
 #include "app/windows.h"
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
@@ -203,5 +204,21 @@ TEST_F(BookList, EditOpensTheEditorWithTheBook)
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Cadastrar livro"));
     EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Adicionar livro"));
     EXPECT_EQ(editor->findChild<QLineEdit *>("txtitulo")->text(), "The Odyssey");
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(BookList, MainMenuOpensOneListAndDoesNotReloadIt)
+{
+    addFixture();
+    auto *main = openWindow<frmprincipal>();
+    main->menuClick(QStringLiteral("mnucontrolelivro"));
+    auto *w = existingWindow<frmlivros>();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->model()->count(), 4);
+    w->model()->clear();
+    main->tbbarra_ButtonClick(QStringLiteral("livro"));
+    EXPECT_EQ(existingWindow<frmlivros>(), w);
+    EXPECT_EQ(w->model()->count(), 0) << "an open list is shown, not reloaded";
     EXPECT_TRUE(dialogs.calls().empty());
 }

@@ -7,6 +7,7 @@
 #include "media/frmcadcd.h"
 #include "media/frmcd.h"
 #include "app/catalogue.h"
+#include "app/frmprincipal.h"
 #include "app/windows.h"
 #include "mediafixture.h"
 
@@ -371,4 +372,21 @@ TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
     EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "10", "1", "30", "21"}));
     EXPECT_EQ(codes(w->model()),
               column("select \"código\" from cadcd where artista like '%' order by data, \"código\""));
+}
+
+TEST_F(MediaList, MainMenuAndToolbarOpenOneList)
+{
+    addFixture();
+    auto *main = openWindow<frmprincipal>();
+    main->menuClick(QStringLiteral("mnucontrolecd"));
+    auto *w = existingWindow<frmcd>();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->model()->count(), 5);
+    main->tbbarra_ButtonClick(QStringLiteral("cd"));
+    EXPECT_EQ(existingWindow<frmcd>(), w);
+    int lists = 0;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        lists += qobject_cast<frmcd *>(t) != nullptr;
+    EXPECT_EQ(lists, 1);
 }
