@@ -47,6 +47,53 @@ QString checkedIn(QWidget *w, std::initializer_list<const char *> names)
 
 class MediaEditor : public MediaTest {};
 
+namespace {
+
+// Notes how many rows the media list shows when each message box appears.
+class ListWatchingDialogs final : public Dialogs {
+public:
+    explicit ListWatchingDialogs(Dialogs &inner) : m_inner(inner) {}
+    QList<int> rowsAtMessage;
+    void message(QWidget *p, MsgIcon icon, const QString &title, const QString &text) override
+    {
+        const frmcd *list = existingWindow<frmcd>();
+        rowsAtMessage << (list ? list->model()->count() : -1);
+        m_inner.message(p, icon, title, text);
+    }
+    bool question(QWidget *p, const QString &t, const QString &x) override { return m_inner.question(p, t, x); }
+    QString input(QWidget *p, const QString &t, const QString &x, const QString &y) override
+    {
+        return m_inner.input(p, t, x, y);
+    }
+    QString openFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
+    {
+        return m_inner.openFile(p, t, f, s);
+    }
+    QString saveFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
+    {
+        return m_inner.saveFile(p, t, f, s);
+    }
+
+private:
+    Dialogs &m_inner;
+};
+
+}  // namespace
+
+TEST_F(MediaEditor, SuccessMessageComesAfterTheListShowsTheNewItem)
+{
+    addFixture();
+    ListWatchingDialogs watching(dialogs);
+    setDialogs(&watching);
+    openWindow<frmcd>();
+    auto *w = frmcadcd::openForAdd();
+    field<QLineEdit>(w, "txtitulo")->setText("Novo");
+    field<QPushButton>(w, "cmdinserir")->click();
+    setDialogs(&dialogs);
+    EXPECT_EQ(watching.rowsAtMessage, QList<int>{6});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Os dados foram cadastrados com sucesso no banco de dados!"});
+}
+
 TEST_F(MediaEditor, FreshEditorAndLookupLists)
 {
     exec("insert into cdartista values (?), (?), (?)", {"Zeca ", "ana", "Zeca "});
