@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -81,6 +82,15 @@ QAction *addSeparator(QMenu *menu, const char *name)
     QAction *a = menu->addSeparator();
     a->setObjectName(QString::fromLatin1(name));
     return a;
+}
+
+QVBoxLayout *labelled(QWidget *owner, const QString &label, QWidget *control)
+{
+    auto *box = new QVBoxLayout;
+    box->setSpacing(2);
+    box->addWidget(new QLabel(label, owner));
+    box->addWidget(control);
+    return box;
 }
 
 QLineEdit *makeTextBox(QWidget *parent, const char *name)

@@ -22,6 +22,7 @@ class QDateEdit;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 class QRadioButton;
 class QWidget;
 
@@ -52,6 +53,8 @@ QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption);
 QAction *addSeparator(QMenu *menu, const char *name);
 
 // Editors.
+// A label over its control, as the editors lay out their fields.
+QVBoxLayout *labelled(QWidget *owner, const QString &label, QWidget *control);
 QLineEdit *makeTextBox(QWidget *parent, const char *name);
 // The code box: read-only, grey (224, 224, 224), black text, "Automático".
 QLineEdit *makeCodeBox(QWidget *parent, bool centred);

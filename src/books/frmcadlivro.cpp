@@ -23,15 +23,6 @@ namespace {
 const QString kAdd = QStringLiteral("Adicionar livro");
 const QString kEdit = QStringLiteral("Editar livro");
 
-QVBoxLayout *labelled(QWidget *owner, const QString &label, QWidget *control)
-{
-    auto *box = new QVBoxLayout;
-    box->setSpacing(2);
-    box->addWidget(new QLabel(label, owner));
-    box->addWidget(control);
-    return box;
-}
-
 }  // namespace
 
 frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)

@@ -25,16 +25,6 @@ namespace {
 const QString kAdd = QStringLiteral("Adicionar CD/DVD/VHS");
 const QString kEdit = QStringLiteral("Editar CD/DVD/VHS");
 
-// A label over its control.
-QVBoxLayout *labelled(QWidget *owner, const QString &label, QWidget *control)
-{
-    auto *box = new QVBoxLayout;
-    box->setSpacing(2);
-    box->addWidget(new QLabel(label, owner));
-    box->addWidget(control);
-    return box;
-}
-
 QRadioButton *option(QWidget *owner, const char *name, const QString &caption, QBoxLayout *layout)
 {
     auto *b = named(new QRadioButton(caption, owner), name);

@@ -16,22 +16,6 @@ using namespace zel::test;
 
 namespace {
 
-template <typename T = QWidget>
-T *field(QWidget *w, const char *name)
-{
-    T *f = w->findChild<T *>(name);
-    EXPECT_TRUE(f) << name;
-    return f;
-}
-
-QStringList comboItems(QComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
-
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 }  // namespace

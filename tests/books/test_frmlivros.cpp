@@ -23,20 +23,6 @@ namespace {
 
 QString total(QWidget *w) { return w->findChild<QLabel *>("lbltotal")->text(); }
 
-void describe(const QList<QAction *> &actions, int depth, QStringList &out)
-{
-    for (QAction *a : actions) {
-        const QString indent(depth * 2, u' ');
-        if (a->isSeparator())
-            out << indent + a->objectName() + " -";
-        else if (a->menu()) {
-            out << indent + a->menu()->objectName() + " " + a->text();
-            describe(a->menu()->actions(), depth + 1, out);
-        } else
-            out << indent + a->objectName() + " " + a->text();
-    }
-}
-
 void selectCode(frmlivros *w, const QString &code)
 {
     const int row = int(codes(w->model()).indexOf(code));

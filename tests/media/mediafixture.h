@@ -6,7 +6,10 @@
 #include "app/listmodel.h"
 #include "support/testenv.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -82,6 +85,38 @@ inline QString focusedName()
     while (f && f->objectName().startsWith(QLatin1String("qt_")))
         f = f->parentWidget();
     return f ? f->objectName() : QString();
+}
+
+// Walks a menu into "name caption" lines, submenus indented, "-" for separators.
+inline void describe(const QList<QAction *> &actions, int depth, QStringList &out)
+{
+    for (QAction *a : actions) {
+        const QString indent(depth * 2, u' ');
+        if (a->isSeparator())
+            out << indent + a->objectName() + " -";
+        else if (a->menu()) {
+            out << indent + a->menu()->objectName() + " " + a->text();
+            describe(a->menu()->actions(), depth + 1, out);
+        } else
+            out << indent + a->objectName() + " " + a->text();
+    }
+}
+
+// A control of a window by its name; the test fails when it is missing.
+template <typename T = QWidget>
+T *field(QWidget *w, const char *name)
+{
+    T *f = w->findChild<T *>(name);
+    EXPECT_TRUE(f) << name;
+    return f;
+}
+
+inline QStringList comboItems(QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
 }
 
 // Makes a window the active one so that focus changes reach its fields.

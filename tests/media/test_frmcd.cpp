@@ -28,20 +28,6 @@ namespace {
 
 QString total(QWidget *w) { return w->findChild<QLabel *>("lbltotal")->text(); }
 
-void describe(const QList<QAction *> &actions, int depth, QStringList &out)
-{
-    for (QAction *a : actions) {
-        const QString indent(depth * 2, u' ');
-        if (a->isSeparator())
-            out << indent + a->objectName() + " -";
-        else if (a->menu()) {
-            out << indent + a->menu()->objectName() + " " + a->text();
-            describe(a->menu()->actions(), depth + 1, out);
-        } else
-            out << indent + a->objectName() + " " + a->text();
-    }
-}
-
 void selectCode(frmcd *w, const QString &code)
 {
     auto *view = w->findChild<QTreeView *>("lstlista");
