@@ -70,14 +70,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double median(const std::function<void()> &f)
-{
-    std::vector<double> v;
-    for (int i = 0; i < kRuns; ++i)
-        v.push_back(ms(f));
-    return median(v);
-}
-
 int bare(const zel::catalogue::OrderOption &order)
 {
     modcontrole::abrirbanco();
@@ -116,19 +108,25 @@ int main(int argc, char **argv)
     std::printf("\n%-28s %10s %10s %7s %8s\n", "operation", "list ms", "query ms", "ratio", "rows");
 
     frmlivros *w = nullptr;
-    const double open = median([&] {
-        if (w) {
-            w->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        w = zel::openWindow<frmlivros>();
-        QApplication::processEvents();
-    });
-    const double openBare = median([&] { bare(options[0]); });
+    // Each timed run is followed by the bare query, so both see the same load of the machine.
+    std::vector<double> opens, openBares;
+    for (int run = 0; run < kRuns; ++run) {
+        opens.push_back(ms([&] {
+            if (w) {
+                w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            w = zel::openWindow<frmlivros>();
+            QApplication::processEvents();
+        }));
+        openBares.push_back(ms([&] { bare(options[0]); }));
+    }
+    const double open = median(opens);
+    const double openBare = median(openBares);
     std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "open frmlivros (by data)", open, openBare, open / openBare,
                 w->model()->count());
 
-    std::vector<std::vector<double>> reorder(options.size());
+    std::vector<std::vector<double>> reorder(options.size()), reorderBare(options.size());
     for (int run = 0; run < kRuns; ++run) {
         for (size_t i = 1; i <= options.size(); ++i) {
             const size_t k = i % options.size();  // data last, so every click changes the order
@@ -137,11 +135,12 @@ int main(int argc, char **argv)
                 button->click();
                 QApplication::processEvents();
             }));
+            reorderBare[k].push_back(ms([&] { bare(options[k]); }));
         }
     }
     for (size_t i = 0; i < options.size(); ++i) {
         const double list = median(reorder[i]);
-        const double query = median([&] { bare(options[i]); });
+        const double query = median(reorderBare[i]);
         std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", (std::string("order by ") + options[i].column).c_str(), list,
                     query, list / query, w->model()->count());
     }

@@ -62,6 +62,12 @@ void fill(const QString &path)
     t.commit();
 }
 
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 double ms(const std::function<void()> &f)
 {
     QElapsedTimer timer;
@@ -75,8 +81,7 @@ double median(const std::function<void()> &f)
     std::vector<double> v;
     for (int i = 0; i < kRuns; ++i)
         v.push_back(ms(f));
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return medianOf(v);
 }
 
 // The statement the list runs, stepped to its end with every listed cell read.
@@ -129,20 +134,26 @@ int main(int argc, char **argv)
 
     // Opening: the window is created, loads the list and shows it; closed again between runs.
     frmcd *w = nullptr;
-    const double open = median([&] {
-        if (w) {
-            w->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        w = zel::openWindow<frmcd>();
-        QApplication::processEvents();
-    });
-    const double openBare = median([&] { bare(options[0]); });
+    // Each timed run is followed by the bare query, so both see the same load of the machine.
+    std::vector<double> opens, openBares;
+    for (int run = 0; run < kRuns; ++run) {
+        opens.push_back(ms([&] {
+            if (w) {
+                w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            w = zel::openWindow<frmcd>();
+            QApplication::processEvents();
+        }));
+        openBares.push_back(ms([&] { bare(options[0]); }));
+    }
+    const double open = medianOf(opens);
+    const double openBare = medianOf(openBares);
     std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "open frmcd (by data)", open, openBare, open / openBare,
                 w->model()->count());
 
     // Reordering: each timed click changes the order, so the store is read every time.
-    std::vector<std::vector<double>> reorder(options.size());
+    std::vector<std::vector<double>> reorder(options.size()), reorderBare(options.size());
     for (int run = 0; run < kRuns; ++run) {
         for (size_t i = 0; i < options.size(); ++i) {
             if (!options[i].reloads)
@@ -152,6 +163,7 @@ int main(int argc, char **argv)
                 button->click();
                 QApplication::processEvents();
             }));
+            reorderBare[i].push_back(ms([&] { bare(options[i]); }));
         }
     }
     for (size_t i = 0; i < options.size(); ++i) {
@@ -159,7 +171,7 @@ int main(int argc, char **argv)
             continue;
         std::sort(reorder[i].begin(), reorder[i].end());
         const double list = reorder[i][reorder[i].size() / 2];
-        const double query = median([&] { bare(options[i]); });
+        const double query = medianOf(reorderBare[i]);
         std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", (std::string("order by ") + options[i].column).c_str(), list,
                     query, list / query, w->model()->count());
     }
