@@ -77,6 +77,8 @@ TEST_F(BookList, RowsAndOrderingByEachOption)
 {
     addFixture();
     auto *w = openWindow<frmlivros>();
+    ModelTestWarnings::list().clear();
+    ModelTestWarnings warnings;
     QAbstractItemModelTester tester(w->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(total(w), QStringLiteral("Você tem no total 4 livros cadastrados"));
     QStringList cells;
@@ -111,6 +113,7 @@ TEST_F(BookList, RowsAndOrderingByEachOption)
             EXPECT_EQ(codes(w->model()), c.order);
         }
     }
+    EXPECT_TRUE(ModelTestWarnings::list().isEmpty()) << ModelTestWarnings::list().join("\n").toStdString();
 }
 
 TEST_F(BookList, RemoveAsksAndKeepsTheOrder)

@@ -119,6 +119,26 @@ inline QStringList comboItems(QComboBox *c)
     return out;
 }
 
+// Collects what QAbstractItemModelTester reports (category qt.modeltest) while it lives.
+class ModelTestWarnings {
+public:
+    ModelTestWarnings() { m_previous = qInstallMessageHandler(&ModelTestWarnings::handle); }
+    ~ModelTestWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList &list()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && QByteArray(context.category).startsWith("qt.modeltest"))
+            list() << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
 // Makes a window the active one so that focus changes reach its fields.
 inline void activate(QWidget *w)
 {

@@ -105,6 +105,8 @@ TEST_F(MediaList, RowsTotalsAndDates)
 {
     addFixture();
     auto *w = openWindow<frmcd>();
+    ModelTestWarnings::list().clear();
+    ModelTestWarnings warnings;
     QAbstractItemModelTester tester(w->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(codes(w->model()), (QStringList{"22", "10", "1", "30", "21"}));
     EXPECT_EQ(total(w), QStringLiteral("Você tem 5 CDs, DVDs, VHS cadastrados"));
@@ -117,6 +119,7 @@ TEST_F(MediaList, RowsTotalsAndDates)
     w->model()->clear();
     w->carregar();
     EXPECT_EQ(w->model()->count(), 5);
+    EXPECT_TRUE(ModelTestWarnings::list().isEmpty()) << ModelTestWarnings::list().join("\n").toStdString();
 }
 
 // Each ordering option: the rows it gives, and whether choosing it rebuilds the list at once.
