@@ -24,6 +24,8 @@ class PackedRow {
 public:
     void add(std::string_view utf8);
     void add(const QString &text);
+    // Appends several cells at once, given already separated by '\0' (no trailing separator).
+    void addPacked(std::string_view cells) { add(cells); }
     // Room for the given bytes of cells (each cell also takes one separator byte).
     void reserve(size_t bytes) { m_data.reserve(bytes); }
     void setIcon(int icon) { m_icon = icon; }

@@ -3,8 +3,11 @@
 #include "app/backup.h"
 #include "app/frmrede.h"
 #include "app/windows.h"
+#include "books/frmcadlivro.h"
+#include "books/frmlivros.h"
 #include "discs/frmcontrolemidia.h"
 #include "media/frmcadcdR.h"
+#include "media/frmcd.h"
 #include "media/frmcadlivroR.h"
 #include "media/lookuppanel.h"
 #include "tools/frmjurosdesconto.h"
@@ -14,7 +17,7 @@
 
 namespace zel::open {
 
-void mediaList() {}
+void mediaList() { openWindow<frmcd>(); }
 
 namespace {
 
@@ -56,9 +59,9 @@ void mediaLookup(const char *menu)
     openLookup(openings, menu);
 }
 
-void bookList() {}
+void bookList() { openWindow<frmlivros>(); }
 
-void bookEditorAdd() {}
+void bookEditorAdd() { frmcadlivro::openForAdd(); }
 
 void bookLookup(const char *menu)
 {

@@ -75,7 +75,10 @@ protected:
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
         QWidget *next = m_field->nextInFocusChain();
-        while (next && next != m_field && !(next->focusPolicy() & Qt::TabFocus && next->isEnabled() && next->isVisible()))
+        // Skips the field's own parts (the line edit of a drop-down list or of a date picker).
+        while (next && next != m_field &&
+               (m_field->isAncestorOf(next) ||
+                !(next->focusPolicy() & Qt::TabFocus && next->isEnabled() && next->isVisible())))
             next = next->nextInFocusChain();
         if (next)
             next->setFocus(Qt::TabFocusReason);

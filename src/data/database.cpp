@@ -122,6 +122,8 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     m_db = db;
     m_path = path;
     m_key = key;
+    static quint64 opened = 0;
+    m_generation = ++opened;
 }
 
 void Connection::exec(const char *sql)

@@ -42,6 +42,8 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     QByteArray key() const { return m_key; }
+    // Changes at every successful open: tells a reopened connection from the one a result was read on.
+    quint64 generation() const { return m_generation; }
     sqlite3 *handle() const;  // throws DbError when not open
 
     // Runs SQL text without parameters (schema, pragmas, transaction control).
@@ -55,6 +57,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QByteArray m_key;
+    quint64 m_generation = 0;
 };
 
 class Statement {

@@ -1,0 +1,237 @@
+// The media list with 100,000 items in cadcd: opening frmcd, changing the
+// ordering and each keystroke of the filter, side by side with the bare
+// query that feeds each (the same statement stepped to its end, every cell read).
+#include "app/catalogue.h"
+#include "app/listmodel.h"
+#include "app/windows.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "media/cadcd.h"
+#include "media/frmcd.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kRuns = 5;
+
+const char *const kSyllables[] = {"ro", "ma", "be", "ca", "lu", "sa", "di", "ne", "fe", "to",
+                                  "ga", "pi", "vi", "zé", "já", "Ân", "ol", "ur", "ba", "te"};
+
+QString name(int n)
+{
+    QString s = QString::fromUtf8(kSyllables[n % 20]) + QString::fromUtf8(kSyllables[(n / 20) % 20]) +
+                QString::fromUtf8(kSyllables[(n / 400) % 20]);
+    s[0] = s[0].toUpper();
+    return s;
+}
+
+void fill(const QString &path)
+{
+    zel::Connection c;
+    c.open(path, zel::databaseKey());
+    zel::Transaction t(c);
+    zel::Statement st(c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
+                         "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const char *tipos[] = {"CD", "DVD", "VHS"};
+    const char *conteudos[] = {"FILME", "MÚSICA", "MISTO", "SHOW"};
+    const char *idiomas[] = {"Português ", "Inglês ", "Frances ", "Espanhol "};
+    for (int i = 0; i < kItems; ++i) {
+        const int r = int((i * 2654435761u) % 1000003u);
+        st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
+                   QStringLiteral("Título ") + name(r % 7919) + " " + QString::number(i),
+                   name(r % 3001) + " " + name(r % 101) + " ", tipos[r % 3], conteudos[r % 4],
+                   name(r % 61) + " ", name(r % 701) + " ", "Livre ", idiomas[r % 4], QString::number(1950 + r % 70) + " ",
+                   QString::number(30 + r % 120) + " min ", name(r % 211) + " ",
+                   QStringLiteral("Comentário sobre o item ") + QString::number(i) + " ");
+        st.run();
+        st.reset();
+    }
+    t.commit();
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double ms(const std::function<void()> &f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double median(const std::function<void()> &f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < kRuns; ++i)
+        v.push_back(ms(f));
+    return medianOf(v);
+}
+
+// The statement the list runs, stepped to its end with every listed cell read.
+int bare(const zel::catalogue::OrderOption &order, const char *column = nullptr, const QString &pattern = {})
+{
+    modcontrole::abrirbanco();
+    const auto &table = zel::media::cadcd();
+    zel::Statement st(zel::conexao(), table.loadSql(order, column).c_str());
+    if (column)
+        st.bind(1, pattern);
+    std::vector<int> cols;
+    for (const char *c : table.listColumns())
+        cols.push_back(st.column(c));
+    int rows = 0;
+    size_t bytes = 0;
+    while (st.next()) {
+        for (int c : cols) {
+            int n = 0;
+            st.utf8(c, &n);
+            bytes += size_t(n);
+        }
+        ++rows;
+    }
+    return bytes ? rows : rows;
+}
+
+void type(QWidget *w, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    zel::setProgramFolder(dir.path());
+    zel::settings::setSettingsFile(dir.filePath("settings.ini"));
+    const QString path = zel::programFile("dados.mde");
+    zel::createCatalogue(path, zel::databaseKey());
+    std::printf("filling %d items: %.0f ms\n", kItems, ms([&] { fill(path); }));
+    modcontrole::abrirbanco();  // the key derivation of the first open is not the list's cost
+
+    const auto options = zel::media::orderOptions();
+    std::printf("\n%-28s %10s %10s %7s %8s\n", "operation", "list ms", "query ms", "ratio", "rows");
+
+    // Opening: the window is created, loads the list and shows it; closed again between runs.
+    frmcd *w = nullptr;
+    // Each timed run is followed by the bare query, so both see the same load of the machine.
+    std::vector<double> opens, openBares;
+    for (int run = 0; run < kRuns; ++run) {
+        opens.push_back(ms([&] {
+            if (w) {
+                w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            w = zel::openWindow<frmcd>();
+            QApplication::processEvents();
+        }));
+        openBares.push_back(ms([&] { bare(options[0]); }));
+    }
+    const double open = medianOf(opens);
+    const double openBare = medianOf(openBares);
+    std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "open frmcd (by data)", open, openBare, open / openBare,
+                w->model()->count());
+
+    // Reordering: each timed click changes the order, so the store is read every time.
+    std::vector<std::vector<double>> reorder(options.size()), reorderBare(options.size());
+    for (int run = 0; run < kRuns; ++run) {
+        for (size_t i = 0; i < options.size(); ++i) {
+            if (!options[i].reloads)
+                continue;
+            auto *button = w->findChild<QRadioButton *>(options[i].option);
+            reorder[i].push_back(ms([&] {
+                button->click();
+                QApplication::processEvents();
+            }));
+            reorderBare[i].push_back(ms([&] { bare(options[i]); }));
+        }
+    }
+    for (size_t i = 0; i < options.size(); ++i) {
+        if (!options[i].reloads)
+            continue;
+        std::sort(reorder[i].begin(), reorder[i].end());
+        const double list = reorder[i][reorder[i].size() / 2];
+        const double query = medianOf(reorderBare[i]);
+        std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", (std::string("order by ") + options[i].column).c_str(), list,
+                    query, list / query, w->model()->count());
+    }
+    w->findChild<QRadioButton *>("optdata")->click();
+
+    auto *filter = w->findChild<QLineEdit *>("txtFiltro");
+    auto *column = w->findChild<QComboBox *>("cboLocalizar");
+    struct Typing {
+        const char *column, *sqlColumn, *text;
+    };
+    const Typing typings[] = {{"Artista", "artista", "Robeca"}, {"Título", "titulo", "Título Ma"},
+                              {"Artista", "artista", "%"}};
+    double worst = 0;
+    for (const Typing &t : typings) {
+        column->setCurrentText(QString::fromUtf8(t.column));
+        filter->clear();
+        QApplication::processEvents();
+        std::printf("\nfilter on %s, typing \"%s\" key by key (ordered by data):\n", t.column, t.text);
+        const QString text = QString::fromUtf8(t.text);
+        for (int i = 0; i < text.size(); ++i) {
+            const double list = ms([&] {
+                type(filter, text.mid(i, 1));
+                QApplication::processEvents();
+            });
+            const int rows = w->model()->count();
+            const bool memory = w->lastLoadFromMemory();
+            const QString typed = text.left(i + 1);
+            const double query = median([&] { bare(options[0], t.sqlColumn, typed + "%"); });
+            worst = std::max(worst, list);
+            std::printf("%-28s %10.1f %10.1f %7.2f %8d %s\n", ("  \"" + typed + "\"").toUtf8().constData(), list,
+                        query, list / query, rows, memory ? "(narrowed the previous read)" : "(read the store)");
+        }
+    }
+    // Backspace back to the empty filter, and a change made by another connection between two keys.
+    std::printf("\nbackspace key by key from \"Título Ma\" (filter on Título):\n");
+    column->setCurrentText(QStringLiteral("Título"));
+    filter->setText(QStringLiteral("Título Ma"));
+    QApplication::processEvents();
+    while (!filter->text().isEmpty()) {
+        const double list = ms([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(filter, &press);
+            QApplication::processEvents();
+        });
+        worst = std::max(worst, list);
+        std::printf("%-28s %10.1f %10s %7s %8d %s\n", ("  \"" + filter->text() + "\"").toUtf8().constData(), list,
+                    "", "", w->model()->count(), w->lastLoadFromMemory() ? "(narrowed the previous read)" : "(read the store)");
+    }
+    {
+        zel::Connection other;
+        other.open(path, zel::databaseKey());
+        zel::Statement(other, "update cadcd set titulo = 'Outro' where \"código\" = 5").run();
+    }
+    const double changed = ms([&] {
+        type(filter, QStringLiteral("T"));
+        QApplication::processEvents();
+    });
+    std::printf("%-28s %10.1f %10s %7s %8d %s\n", "  \"T\" after another change", changed, "", "",
+                w->model()->count(), w->lastLoadFromMemory() ? "(narrowed the previous read)" : "(read the store)");
+
+    std::printf("\nslowest keystroke: %.1f ms (target: under 100 ms)\n", worst);
+    return 0;
+}

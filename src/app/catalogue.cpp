@@ -1,0 +1,168 @@
+#include "app/catalogue.h"
+
+#include "app/listmodel.h"
+#include "data/catalog.h"
+#include "data/database.h"
+
+namespace zel::catalogue {
+
+namespace {
+
+std::string quoted(const char *identifier) { return std::string("\"") + identifier + '"'; }
+
+// The condition that finds a row by its code as text, literally (código like '1' never finds 10 or 21).
+const std::string kByCode = std::string("\"código\" like ?") + kLikeEscape;
+
+void bindValue(Statement &st, int index, const Value &v)
+{
+    if (const auto *text = std::get_if<QString>(&v.value))
+        st.bind(index, *text);
+    else
+        st.bind(index, std::get<QDate>(v.value));
+}
+
+}  // namespace
+
+const OrderOption &chosenOrder(std::span<const OrderOption> options, int chosen)
+{
+    if (chosen >= 0 && size_t(chosen) < options.size())
+        return options[size_t(chosen)];
+    return options.back();
+}
+
+std::string orderBy(const OrderOption &option)
+{
+    std::string s = " order by " + quoted(option.column);
+    if (option.text)
+        s += " collate ptbr";
+    return s + ", \"código\"";
+}
+
+QString Record::text(const std::string &column) const
+{
+    const auto it = m_values.find(column);
+    return it == m_values.end() ? QString() : it->second;
+}
+
+QDate Record::date(const std::string &column) const
+{
+    return QDate::fromString(text(column).left(10), Qt::ISODate);
+}
+
+Table::Table(const char *name, std::vector<const char *> listColumns)
+    : m_name(name), m_listColumns(std::move(listColumns))
+{
+}
+
+std::string Table::loadSql(const OrderOption &order, const char *filterColumn) const
+{
+    std::string sql = std::string("select * from ") + m_name;
+    if (filterColumn)
+        sql += " where " + quoted(filterColumn) + " like ?";
+    return sql + orderBy(order);
+}
+
+int Table::load(ListModel &model, const OrderOption &order, const char *filterColumn, const QString &pattern) const
+{
+    model.clear();
+    std::vector<PackedRow> rows;
+    try {
+        Statement st(conexao(), loadSql(order, filterColumn).c_str());
+        if (filterColumn)
+            st.bind(1, pattern);
+        std::vector<int> columns;
+        columns.reserve(m_listColumns.size());
+        for (const char *c : m_listColumns)
+            columns.push_back(st.column(c));
+        while (st.next()) {
+            PackedRow row;
+            for (int c : columns) {
+                int n = 0;
+                const char *p = st.utf8(c, &n);
+                row.add(std::string_view(p, size_t(n)));
+            }
+            rows.push_back(std::move(row));
+        }
+    } catch (const DbError &) {
+        model.append(std::move(rows));
+        throw;
+    }
+    const int n = int(rows.size());
+    model.append(std::move(rows));
+    return n;
+}
+
+std::optional<Record> Table::find(const QString &code) const
+{
+    const std::string sql = std::string("select * from ") + m_name + " where(" + kByCode + ") limit 1";
+    Statement st(conexao(), sql.c_str());
+    st.bind(1, likeLiteral(code));
+    if (!st.next())
+        return std::nullopt;
+    Record r;
+    for (int i = 0; i < st.columnCount(); ++i)
+        r.set(st.columnName(i).toStdString(), st.text(i));
+    return r;
+}
+
+qint64 Table::insert(const Values &values) const
+{
+    std::string columns, marks;
+    for (const Value &v : values) {
+        if (!columns.empty()) {
+            columns += ", ";
+            marks += ", ";
+        }
+        columns += quoted(v.column);
+        marks += '?';
+    }
+    const std::string sql = std::string("insert into ") + m_name + " (" + columns + ") values (" + marks + ")";
+    Statement st(conexao(), sql.c_str());
+    for (size_t i = 0; i < values.size(); ++i)
+        bindValue(st, int(i) + 1, values[i]);
+    st.run();
+    return conexao().lastInsertId();
+}
+
+void Table::update(const QString &code, const Values &values) const
+{
+    std::string sets;
+    for (const Value &v : values) {
+        if (!sets.empty())
+            sets += ", ";
+        sets += quoted(v.column) + " = ?";
+    }
+    // One statement: the first row with that code, or nothing at all.
+    const std::string sql = std::string("update ") + m_name + " set " + sets + " where rowid = (select rowid from " +
+                            m_name + " where(" + kByCode + ") limit 1)";
+    Statement st(conexao(), sql.c_str());
+    int i = 0;
+    for (const Value &v : values)
+        bindValue(st, ++i, v);
+    st.bind(++i, likeLiteral(code));
+    st.run();
+    if (conexao().changes() == 0)
+        throw DbError(QStringLiteral("o registro de código \"%1\" não existe mais no banco de dados.").arg(code));
+}
+
+int Table::remove(const QString &code) const
+{
+    const std::string sql = std::string("delete from ") + m_name + " where(" + kByCode + ")";
+    Statement st(conexao(), sql.c_str());
+    st.bind(1, likeLiteral(code));
+    st.run();
+    return conexao().changes();
+}
+
+void readNames(const char *table, const char *column, QStringList &names)
+{
+    const std::string sql = std::string("select * from ") + table;
+    Statement st(conexao(), sql.c_str());
+    const int c = st.column(column);
+    while (st.next())
+        names << st.text(c);
+}
+
+QString noSelection() { return QStringLiteral("nenhum registro está selecionado na lista."); }
+
+}  // namespace zel::catalogue

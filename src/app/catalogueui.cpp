@@ -1,0 +1,198 @@
+#include "app/catalogueui.h"
+
+#include "data/database.h"
+#include "data/textrules.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace zel::catalogue {
+
+OrderChooser::OrderChooser(std::span<const OrderOption> options, std::function<void()> reload)
+    : m_options(options), m_reload(std::move(reload))
+{
+}
+
+void OrderChooser::addButtons(QWidget *owner, QBoxLayout *layout)
+{
+    for (size_t i = 0; i < m_options.size(); ++i) {
+        auto *b = new QRadioButton(QString::fromUtf8(m_options[i].caption), owner);
+        b->setObjectName(QString::fromLatin1(m_options[i].option));
+        b->setChecked(i == 0);
+        QObject::connect(b, &QRadioButton::clicked, b, [this, i] { choose(int(i)); });
+        layout->addWidget(b);
+        m_buttons.push_back(b);
+    }
+}
+
+void OrderChooser::addMenuItems(QMenu *submenu)
+{
+    for (size_t i = 0; i < m_options.size(); ++i) {
+        QAction *a = addMenuItem(submenu, m_options[i].menu, QString::fromUtf8(m_options[i].menuCaption));
+        QObject::connect(a, &QAction::triggered, submenu, [this, i] { choose(int(i)); });
+    }
+}
+
+void OrderChooser::choose(int index)
+{
+    if (index < 0 || size_t(index) >= m_buttons.size())
+        return;
+    m_buttons[size_t(index)]->setChecked(true);
+    if (m_options[size_t(index)].reloads && m_reload)
+        m_reload();
+}
+
+const OrderOption &OrderChooser::current() const
+{
+    int chosen = -1;
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i]->isChecked()) {
+            chosen = int(i);
+            break;
+        }
+    }
+    return chosenOrder(m_options, chosen);
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+QAction *addSeparator(QMenu *menu, const char *name)
+{
+    QAction *a = menu->addSeparator();
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+QVBoxLayout *labelled(QWidget *owner, const QString &label, QWidget *control)
+{
+    auto *box = new QVBoxLayout;
+    box->setSpacing(2);
+    box->addWidget(new QLabel(label, owner));
+    box->addWidget(control);
+    return box;
+}
+
+QLineEdit *makeTextBox(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+QLineEdit *makeCodeBox(QWidget *parent, bool centred)
+{
+    QLineEdit *e = makeTextBox(parent, "txtcodigo");
+    e->setReadOnly(true);
+    e->setText(QStringLiteral("Automático"));
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, QColor(224, 224, 224));
+    p.setColor(QPalette::Text, Qt::black);
+    e->setPalette(p);
+    if (centred)
+        e->setAlignment(Qt::AlignCenter);
+    return e;
+}
+
+namespace {
+
+// Tab leaves the date picker as it leaves any other field, instead of walking its day, month and year.
+class DateBox final : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+}  // namespace
+
+QDateEdit *makeDateBox(QWidget *parent)
+{
+    auto *d = new DateBox(QDate::currentDate(), parent);
+    d->setObjectName(QStringLiteral("cbodata"));
+    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+    return c;
+}
+
+void fillLookup(QComboBox *combo, const char *table, const char *column)
+{
+    const QString typed = combo->currentText();
+    combo->clear();
+    QStringList names;
+    try {
+        readNames(table, column, names);
+    } catch (const DbError &) {
+        // The editor opens in any case; the names read so far are offered.
+    }
+    combo->addItems(names);
+    combo->setEditText(typed);
+}
+
+QString fieldText(const QWidget *field)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(field))
+        return e->text();
+    if (auto *c = qobject_cast<const QComboBox *>(field))
+        return c->currentText();
+    return {};
+}
+
+void setFieldText(QWidget *field, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(field))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(field))
+        c->setEditText(text);
+}
+
+QString storedText(const QWidget *field) { return trimmedPlusBlank(fieldText(field)); }
+
+void setTabChain(std::initializer_list<QWidget *> controls)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *w : controls) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+}  // namespace zel::catalogue
+
+namespace zel::catalogue {
+bool addMode(const QPushButton *save, const QString &addCaption) { return save->text() == addCaption; }
+}  // namespace zel::catalogue

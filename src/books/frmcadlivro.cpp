@@ -1,0 +1,168 @@
+#include "books/frmcadlivro.h"
+
+#include "app/catalogueui.h"
+#include "app/dialogs.h"
+#include "app/windows.h"
+#include "books/frmlivros.h"
+#include "books/livros.h"
+#include "data/catalog.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace zel;
+using namespace zel::catalogue;
+
+namespace {
+
+const QString kAdd = QStringLiteral("Adicionar livro");
+const QString kEdit = QStringLiteral("Editar livro");
+
+}  // namespace
+
+frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmcadlivro"));
+    setWindowTitle(QStringLiteral("Cadastro de livros"));
+    loadBackground(this);
+
+    txtcodigo = makeCodeBox(this, true);
+    // Shown, not entered: out of the tab order.
+    txtcodigo->setFocusPolicy(Qt::ClickFocus);
+    txtisbn = makeTextBox(this, "txtisbn");
+    cbodata = makeDateBox(this);
+    txtitulo = makeTextBox(this, "txtitulo");
+    cboautor = makeComboBox(this, "cboautor");
+    cboeditora = makeComboBox(this, "cboeditora");
+    cbogenero = makeComboBox(this, "cbogenero");
+    cboidioma = makeComboBox(this, "cboidioma", books::languages());
+    txtpaginas = makeTextBox(this, "txtpaginas");
+    txtano = makeTextBox(this, "txtano");
+    txtinformacoes = makeTextBox(this, "txtinformacoes");
+    cmdinserir = makeButton(this, "cmdinserir", kAdd);
+    cmdcancelar = makeButton(this, "cmdcancelar", QStringLiteral("Cancelar"));
+    cmdinserir->setAutoDefault(true);
+    cmdcancelar->setAutoDefault(true);
+
+    auto *grid = new QGridLayout(this);
+    grid->addLayout(labelled(this, QStringLiteral("Código"), txtcodigo), 0, 0);
+    grid->addLayout(labelled(this, QStringLiteral("ISBN do livro:"), txtisbn), 0, 1);
+    grid->addLayout(labelled(this, QStringLiteral("Data de cadastro"), cbodata), 0, 2);
+    grid->addLayout(labelled(this, QStringLiteral("Título do livro:"), txtitulo), 1, 0, 1, 3);
+    grid->addLayout(labelled(this, QStringLiteral("Autor:"), cboautor), 2, 0, 1, 3);
+    grid->addLayout(labelled(this, QStringLiteral("Editora:"), cboeditora), 3, 0, 1, 3);
+    grid->addLayout(labelled(this, QStringLiteral("Gênero:"), cbogenero), 4, 0, 1, 3);
+    grid->addLayout(labelled(this, QStringLiteral("Idioma:"), cboidioma), 5, 0);
+    grid->addLayout(labelled(this, QStringLiteral("Número de páginas:"), txtpaginas), 5, 1);
+    grid->addLayout(labelled(this, QStringLiteral("Ano de publicação:"), txtano), 5, 2);
+    grid->addLayout(labelled(this, QStringLiteral("Comentários:"), txtinformacoes), 6, 0, 1, 3);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdinserir);
+    buttons->addWidget(cmdcancelar);
+    grid->addLayout(buttons, 7, 0, 1, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnMinimumWidth(c, 170);
+
+    setTabChain({txtisbn, cbodata, txtitulo, cboautor, cboeditora, cbogenero, cboidioma, txtpaginas, txtano,
+                 txtinformacoes, cmdcancelar, cmdinserir});
+    // Enter moves on as Tab does; the key still reaches the control.
+    for (QWidget *w : std::initializer_list<QWidget *>{txtisbn, txtitulo, cboautor, cboeditora, cbogenero, cboidioma,
+                                                       txtpaginas, txtano, txtinformacoes, cbodata}) {
+        installEnterAsTab(w);
+        installFocusColour(w);
+    }
+
+    connect(cmdinserir, &QPushButton::clicked, this, &frmcadlivro::salvar);
+    connect(cmdcancelar, &QPushButton::clicked, this, &QWidget::close);
+
+    // The three drop-downs offer the book lookup lists, read once now.
+    modcontrole::abrirbanco();
+    fillLookup(cboautor, "livautor", "autor");
+    fillLookup(cboeditora, "liveditora", "editora");
+    fillLookup(cbogenero, "livgenero", "genero");
+}
+
+frmcadlivro *frmcadlivro::openForAdd()
+{
+    frmcadlivro *w = openWindow<frmcadlivro>();
+    w->setWindowTitle(QStringLiteral("Cadastrar livro"));
+    w->cmdinserir->setText(kAdd);
+    w->cbodata->setDate(QDate::currentDate());
+    return w;
+}
+
+frmcadlivro *frmcadlivro::openForEdit(const QString &code)
+{
+    frmcadlivro *w = openWindow<frmcadlivro>();
+    w->setWindowTitle(kEdit);
+    w->cmdinserir->setText(kEdit);
+    try {
+        modcontrole::abrirbanco();
+        const auto row = books::livros().find(code);
+        if (!row)
+            throw DbError(QStringLiteral("o livro de código \"%1\" não existe mais no banco de dados.").arg(code));
+        w->showBook(*row);
+    } catch (const DbError &e) {
+        showError(w, e.description());
+    }
+    return w;
+}
+
+void frmcadlivro::showBook(const Record &row)
+{
+    txtcodigo->setText(row.text("código"));
+    if (const QDate d = row.date("data"); d.isValid())
+        cbodata->setDate(d);
+    txtisbn->setText(row.text("isbn"));
+    txtitulo->setText(row.text("titulo"));
+    setFieldText(cbogenero, row.text("genero"));
+    setFieldText(cboautor, row.text("autor"));
+    setFieldText(cboeditora, row.text("editora"));
+    setFieldText(cboidioma, row.text("idioma"));
+    txtpaginas->setText(row.text("paginas"));
+    txtano->setText(row.text("ano"));
+    txtinformacoes->setText(row.text("comentarios"));
+}
+
+void frmcadlivro::salvar()
+{
+    if (txtitulo->text().trimmed().isEmpty()) {
+        warn(this, QStringLiteral("Adicionar"), QStringLiteral("O título do livro deve ser informado!"));
+        txtitulo->setFocus();
+        return;
+    }
+    try {
+        modcontrole::abrirbanco();
+        const bool adding = addMode(cmdinserir, kAdd);
+        const Values values = {
+            {"data", cbodata->date()},
+            {"isbn", storedText(txtisbn)},
+            {"titulo", txtitulo->text().trimmed()},
+            {"genero", storedText(cbogenero)},
+            {"autor", storedText(cboautor)},
+            {"editora", storedText(cboeditora)},
+            {"idioma", storedText(cboidioma)},
+            {"paginas", storedText(txtpaginas)},
+            {"ano", storedText(txtano)},
+            {"comentarios", storedText(txtinformacoes)},
+        };
+        if (adding)
+            books::livros().insert(values);
+        else
+            books::livros().update(txtcodigo->text(), values);
+        info(this, QStringLiteral("Info"),
+             adding ? QStringLiteral("Livro cadastrado com sucesso!") : QStringLiteral("Livro editado com sucesso!"));
+        if (frmlivros *list = existingWindow<frmlivros>())
+            list->carregarDados();
+        close();
+    } catch (const DbError &e) {
+        showError(this, e.description());
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/catalogueui.h"
+
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+
+namespace zel {
+class ListModel;
+}
+
+// "Controle de livros": every book of livros, sorted by the chosen option.
+class frmlivros : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmlivros(QWidget *parent = nullptr);
+
+    // Refills the list and the total label; a failure is shown and the rows read before it stay.
+    void carregarDados();
+
+    // The buttons and their pop-up twins.
+    void cadastrar();
+    void editar();
+    void remover();
+
+    zel::ListModel *model() const { return m_model; }
+
+private:
+    zel::catalogue::OrderChooser m_order;
+    zel::ListModel *m_model = nullptr;
+    QWidget *picorganizar = nullptr;
+    QTreeView *lstlista = nullptr;
+    QLabel *lbltotal = nullptr;
+    QProgressBar *barraprogresso = nullptr;
+    QPushButton *mnucadastrar = nullptr;
+    QPushButton *mnueditar = nullptr;
+    QPushButton *mnuremover = nullptr;
+    QPushButton *mnuimprimir = nullptr;
+    QPushButton *mnusalvarhtml = nullptr;
+    QPushButton *mnusair = nullptr;
+    QMenu *mnupop = nullptr;
+    QMenu *mnuorg = nullptr;
+};

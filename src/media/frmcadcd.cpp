@@ -1,0 +1,223 @@
+#include "media/frmcadcd.h"
+
+#include "app/catalogueui.h"
+#include "app/dialogs.h"
+#include "app/windows.h"
+#include "data/catalog.h"
+#include "media/cadcd.h"
+#include "media/frmcd.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace zel;
+using namespace zel::catalogue;
+
+namespace {
+
+const QString kAdd = QStringLiteral("Adicionar CD/DVD/VHS");
+const QString kEdit = QStringLiteral("Editar CD/DVD/VHS");
+
+QRadioButton *option(QWidget *owner, const char *name, const QString &caption, QBoxLayout *layout)
+{
+    auto *b = named(new QRadioButton(caption, owner), name);
+    layout->addWidget(b);
+    return b;
+}
+
+}  // namespace
+
+frmcadcd::frmcadcd(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmcadcd"));
+    setWindowTitle(QStringLiteral("Cadastro de CD/DVD/VHS"));
+    loadBackground(this);
+
+    txtcodigo = makeCodeBox(this, false);
+    cbodata = makeDateBox(this);
+
+    auto *tipo = named(new QGroupBox(QStringLiteral("Tipo"), this), "fratipo");
+    auto *tipoLayout = new QHBoxLayout(tipo);
+    optdvd = option(tipo, "optdvd", QStringLiteral("DVD"), tipoLayout);
+    optcd = option(tipo, "optcd", QStringLiteral("CD"), tipoLayout);
+    optvhs = option(tipo, "optvhs", QStringLiteral("VHS"), tipoLayout);
+    optdvd->setChecked(true);
+
+    auto *conteudo = named(new QGroupBox(QStringLiteral("Conteúdo"), this), "fraconteudo");
+    auto *conteudoLayout = new QHBoxLayout(conteudo);
+    optshow = option(conteudo, "optshow", QStringLiteral("Show"), conteudoLayout);
+    optfilme = option(conteudo, "optfilme", QStringLiteral("Filme"), conteudoLayout);
+    optmusica = option(conteudo, "optmusica", QStringLiteral("Música"), conteudoLayout);
+    optmisto = option(conteudo, "optmisto", QStringLiteral("Misto"), conteudoLayout);
+    optshow->setChecked(true);
+
+    txtnumerocd = makeTextBox(this, "txtnumerocd");
+    txtitulo = makeTextBox(this, "txtitulo");
+    cboartista = makeComboBox(this, "cboartista");
+    cbodist = makeComboBox(this, "cbodist");
+    cbodiretor = makeComboBox(this, "cbodiretor");
+    cbogenero = makeComboBox(this, "cbogenero");
+    cboidioma = makeComboBox(this, "cboidioma",
+                             {QStringLiteral("Português"), QStringLiteral("Inglês"), QStringLiteral("Frances")});
+    txtclassificacao = makeTextBox(this, "txtclassificacao");
+    txtduracao = makeTextBox(this, "txtduracao");
+    txtano = makeTextBox(this, "txtano");
+    txtinformacoes = makeTextBox(this, "txtinformacoes");
+    cmdinserir = makeButton(this, "cmdinserir", kAdd);
+    cmdcancelar = makeButton(this, "cmdcancelar", QStringLiteral("Cancelar"));
+    cmdinserir->setAutoDefault(true);
+    cmdcancelar->setAutoDefault(true);
+
+    auto *grid = new QGridLayout(this);
+    grid->addLayout(labelled(this, QStringLiteral("Código"), txtcodigo), 0, 0);
+    grid->addLayout(labelled(this, QStringLiteral("Data de cadastro"), cbodata), 0, 1);
+    grid->addWidget(tipo, 0, 2, 1, 2);
+    grid->addWidget(conteudo, 1, 0, 1, 3);
+    grid->addLayout(labelled(this, QStringLiteral("Número cd:"), txtnumerocd), 1, 3);
+    grid->addLayout(labelled(this, QStringLiteral("Título do CD/DVD/VHS:"), txtitulo), 2, 0, 1, 4);
+    grid->addLayout(labelled(this, QStringLiteral("Artista/Elenco:"), cboartista), 3, 0, 1, 4);
+    grid->addLayout(labelled(this, QStringLiteral("Gravadora/Distribuidora:"), cbodist), 4, 0, 1, 2);
+    grid->addLayout(labelled(this, QStringLiteral("Diretor:"), cbodiretor), 4, 2, 1, 2);
+    grid->addLayout(labelled(this, QStringLiteral("Gênero:"), cbogenero), 5, 0, 1, 4);
+    grid->addLayout(labelled(this, QStringLiteral("Idioma:"), cboidioma), 6, 0);
+    grid->addLayout(labelled(this, QStringLiteral("Classificação"), txtclassificacao), 6, 1);
+    grid->addLayout(labelled(this, QStringLiteral("Duração"), txtduracao), 6, 2);
+    grid->addLayout(labelled(this, QStringLiteral("Ano:"), txtano), 6, 3);
+    grid->addLayout(labelled(this, QStringLiteral("Comentários/sinpose:"), txtinformacoes), 7, 0, 1, 4);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdinserir);
+    buttons->addWidget(cmdcancelar);
+    grid->addLayout(buttons, 8, 0, 1, 4);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnMinimumWidth(c, 150);
+
+    setTabChain({txtcodigo, cbodata, txtitulo, cboartista, cbodist, cbodiretor, cbogenero, cboidioma, txtclassificacao,
+                 txtduracao, txtano, txtinformacoes, cmdinserir, cmdcancelar, optdvd, optcd, optvhs, optshow, optfilme,
+                 optmusica, optmisto, txtnumerocd});
+    for (QWidget *w : std::initializer_list<QWidget *>{txtitulo, cboartista, txtnumerocd, cbogenero, cbodiretor,
+                                                       txtclassificacao, cboidioma, txtano, txtduracao, cbodist,
+                                                       txtinformacoes})
+        installFocusColour(w);
+
+    connect(cmdinserir, &QPushButton::clicked, this, &frmcadcd::salvar);
+    connect(cmdcancelar, &QPushButton::clicked, this, &QWidget::close);
+
+    // The four drop-downs offer the media lookup lists, read once now.
+    modcontrole::abrirbanco();
+    fillLookup(cboartista, "cdartista", "artista");
+    fillLookup(cbodist, "cddist", "dist");
+    fillLookup(cbogenero, "cdgenero", "genero");
+    fillLookup(cbodiretor, "cddiretor", "diretor");
+}
+
+frmcadcd *frmcadcd::openForAdd()
+{
+    frmcadcd *w = openWindow<frmcadcd>();
+    w->setWindowTitle(kAdd);
+    w->cmdinserir->setText(kAdd);
+    w->cbodata->setDate(QDate::currentDate());
+    return w;
+}
+
+frmcadcd *frmcadcd::openForEdit(const QString &code)
+{
+    frmcadcd *w = openWindow<frmcadcd>();
+    w->setWindowTitle(kEdit);
+    w->cmdinserir->setText(kEdit);
+    modcontrole::abrirbanco();
+    try {
+        if (const auto row = media::cadcd().find(code))
+            w->showItem(*row);
+    } catch (const DbError &) {
+        // The editor keeps what it showed.
+    }
+    return w;
+}
+
+void frmcadcd::showItem(const Record &row)
+{
+    txtcodigo->setText(row.text("código"));
+    if (const QDate d = row.date("data"); d.isValid())
+        cbodata->setDate(d);
+    txtitulo->setText(row.text("titulo"));
+    setFieldText(cboartista, row.text("artista"));
+    switch (media::tipoFromStored(row.text("tipo"))) {
+    case media::Tipo::CD: optcd->setChecked(true); break;
+    case media::Tipo::DVD: optdvd->setChecked(true); break;
+    case media::Tipo::VHS: optvhs->setChecked(true); break;
+    }
+    switch (media::conteudoFromStored(row.text("conteudo"))) {
+    case media::Conteudo::Filme: optfilme->setChecked(true); break;
+    case media::Conteudo::Musica: optmusica->setChecked(true); break;
+    case media::Conteudo::Misto: optmisto->setChecked(true); break;
+    case media::Conteudo::Show: optshow->setChecked(true); break;
+    }
+    setFieldText(cbogenero, row.text("genero"));
+    setFieldText(cbodiretor, row.text("direcao"));
+    txtclassificacao->setText(row.text("classificacao"));
+    setFieldText(cboidioma, row.text("idioma"));
+    txtano->setText(row.text("ano"));
+    txtduracao->setText(row.text("duracao"));
+    setFieldText(cbodist, row.text("dist"));
+    txtinformacoes->setText(row.text("comentario"));
+    txtnumerocd->setText(row.text("numero_cd"));
+}
+
+void frmcadcd::salvar()
+{
+    modcontrole::abrirbanco();
+    const bool adding = addMode(cmdinserir, kAdd);
+    if (txtitulo->text().trimmed().isEmpty()) {
+        warn(this, QStringLiteral("Erro"), QStringLiteral("O título do CD/DVD/VHS deve ser digitado!"));
+        return;
+    }
+    try {
+        const media::Tipo tipo = optcd->isChecked() ? media::Tipo::CD
+                                 : optdvd->isChecked() ? media::Tipo::DVD
+                                                       : media::Tipo::VHS;
+        const media::Conteudo conteudo = optfilme->isChecked()    ? media::Conteudo::Filme
+                                         : optmusica->isChecked() ? media::Conteudo::Musica
+                                         : optmisto->isChecked()  ? media::Conteudo::Misto
+                                                                  : media::Conteudo::Show;
+        const Values values = {
+            {"data", cbodata->date()},
+            {"titulo", txtitulo->text().trimmed()},
+            {"artista", storedText(cboartista)},
+            {"numero_cd", storedText(txtnumerocd)},
+            {"tipo", media::tipoCode(tipo)},
+            {"conteudo", media::conteudoCode(conteudo)},
+            {"genero", storedText(cbogenero)},
+            {"direcao", storedText(cbodiretor)},
+            {"classificacao", storedText(txtclassificacao)},
+            {"idioma", storedText(cboidioma)},
+            {"ano", storedText(txtano)},
+            {"duracao", storedText(txtduracao)},
+            {"dist", storedText(cbodist)},
+            {"comentario", storedText(txtinformacoes)},
+        };
+        if (adding)
+            media::cadcd().insert(values);
+        else
+            media::cadcd().update(txtcodigo->text(), values);
+        if (frmcd *list = existingWindow<frmcd>())
+            list->carregar();
+        info(this, QStringLiteral("Cadastro"),
+             adding ? QStringLiteral("Os dados foram cadastrados com sucesso no banco de dados!")
+                    : QStringLiteral("Os dados foram editados com sucesso no banco de dados!"));
+        close();
+    } catch (const DbError &e) {
+        showError(this, e.description(),
+                  adding ? QStringLiteral("Ocorreu o seguinte erro ao tentar incluír os dados: ")
+                         : QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
+    }
+}

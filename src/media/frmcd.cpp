@@ -1,0 +1,164 @@
+#include "media/frmcd.h"
+
+#include "app/dialogs.h"
+#include "app/listmodel.h"
+#include "app/windows.h"
+#include "data/catalog.h"
+#include "media/cadcd.h"
+#include "media/frmcadcd.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+
+using namespace zel;
+using namespace zel::catalogue;
+
+frmcd::frmcd(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
+      m_order(media::orderOptions(), [this] { carregar(); })
+{
+    setObjectName(QStringLiteral("frmcd"));
+    setWindowTitle(QStringLiteral("Controle de CD/DVD/VHS"));
+    loadBackground(this);
+
+    auto *layout = new QVBoxLayout(this);
+
+    auto *strip = new QHBoxLayout;
+    strip->addWidget(new QLabel(QStringLiteral("Organizados por:"), this));
+    m_order.addButtons(this, strip);
+    strip->addStretch();
+    layout->addLayout(strip);
+
+    m_model = new ListModel(media::listHeadings(), this);
+    m_model->setDateColumns({media::kDateColumn});
+    lstlista = makeListView(this, "lstlista", m_model);
+    lstlista->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(lstlista, 1);
+
+    auto *search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("Buscar por:"), this));
+    cboLocalizar = named(new QComboBox(this), "cboLocalizar");
+    for (const media::SearchColumn &s : media::searchColumns())
+        cboLocalizar->addItem(QString::fromUtf8(s.item));
+    cboLocalizar->setCurrentIndex(media::kDefaultSearch);
+    cboLocalizar->installEventFilter(this);
+    search->addWidget(cboLocalizar);
+    txtFiltro = named(new QLineEdit(this), "txtFiltro");
+    search->addWidget(txtFiltro, 1);
+    layout->addLayout(search);
+
+    lbltotal = named(new QLabel(this), "lbltotal");
+    layout->addWidget(lbltotal);
+    barraprogresso = named(new QProgressBar(this), "barraprogresso");
+    barraprogresso->hide();
+    layout->addWidget(barraprogresso);
+
+    auto *buttons = new QHBoxLayout;
+    mnucadastrar = makeButton(this, "mnucadastrar", QStringLiteral("Cadastrar novo"));
+    mnueditar = makeButton(this, "mnueditar", QStringLiteral("Editar selecionado"));
+    mnuremover = makeButton(this, "mnuremover", QStringLiteral("Remover selecionado"));
+    mnuimprimir = makeButton(this, "mnuimprimir", QStringLiteral("Imprimir lista"));
+    mnusalvarhtml = makeButton(this, "mnusalvarhtml", QStringLiteral("Salvar em HTML"));
+    mnusair = makeButton(this, "mnusair", QStringLiteral("Sair"));
+    for (QPushButton *b : {mnucadastrar, mnueditar, mnuremover, mnuimprimir, mnusalvarhtml, mnusair})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+
+    mnupop = named(new QMenu(this), "mnupop");
+    QAction *mnuadicionarpop = addMenuItem(mnupop, "mnuadicionarpop", QStringLiteral("Adicionar novo"));
+    QAction *mnueditarpop = addMenuItem(mnupop, "mnueditarpop", QStringLiteral("Editar selecionado"));
+    QAction *mnuremoverpop = addMenuItem(mnupop, "mnuremoverpop", QStringLiteral("Remover selecionado"));
+    addSeparator(mnupop, "sp1");
+    addMenuItem(mnupop, "mnuimprimirpop", QStringLiteral("Imprimir lista"));
+    addMenuItem(mnupop, "mnusalvarpop", QStringLiteral("Salvar em HTML"));
+    addSeparator(mnupop, "sp2");
+    mnuorganizar = named(mnupop->addMenu(QStringLiteral("Organizar dados por")), "mnuorganizar");
+    m_order.addMenuItems(mnuorganizar);
+
+    connect(mnucadastrar, &QPushButton::clicked, this, &frmcd::cadastrar);
+    connect(mnuadicionarpop, &QAction::triggered, this, &frmcd::cadastrar);
+    connect(mnueditar, &QPushButton::clicked, this, &frmcd::editar);
+    connect(mnueditarpop, &QAction::triggered, this, &frmcd::editar);
+    connect(mnuremover, &QPushButton::clicked, this, &frmcd::remover);
+    connect(mnuremoverpop, &QAction::triggered, this, &frmcd::remover);
+    connect(mnusair, &QPushButton::clicked, this, &QWidget::close);
+    connect(lstlista, &QTreeView::doubleClicked, this, &frmcd::editar);
+    connect(lstlista, &QTreeView::customContextMenuRequested, this,
+            [this](const QPoint &at) { mnupop->popup(lstlista->viewport()->mapToGlobal(at)); });
+    // Each change of the filter rebuilds the list with the new text.
+    connect(txtFiltro, &QLineEdit::textChanged, this, &frmcd::carregar);
+
+    carregar();
+    resize(1000, 620);
+    setFixedSize(size());
+}
+
+void frmcd::carregar()
+{
+    m_model->clear();
+    const OrderOption &order = m_order.current();
+    const QString filter = txtFiltro->text();
+    // The filtered query opens its own connection too: the current one may be another window's.
+    modcontrole::abrirbanco();
+    int rows = 0;
+    try {
+        const char *column = media::filterColumn(cboLocalizar->currentText());
+        if (!filter.isEmpty() && !column)
+            throw DbError(QStringLiteral("coluna de busca desconhecida."));
+        rows = m_items.load(*m_model, order, column, filter);
+    } catch (const DbError &) {
+        m_items.forget();
+        m_model->clear();
+        rows = 0;
+    }
+    lbltotal->setText(media::totalText(rows));
+}
+
+void frmcd::cadastrar() { frmcadcd::openForAdd(); }
+
+void frmcd::editar()
+{
+    const int row = selectedRow(lstlista);
+    if (row < 0)
+        return;
+    frmcadcd::openForEdit(m_model->text(row, 0));
+}
+
+void frmcd::remover()
+{
+    try {
+        modcontrole::abrirbanco();
+        const int row = selectedRow(lstlista);
+        if (row < 0)
+            throw DbError(noSelection());
+        const QString code = m_model->text(row, 0);
+        const QString title = m_model->text(row, media::kTitleColumn);
+        if (!dialogs().question(this, QStringLiteral("Confirmar?"),
+                                QStringLiteral("Tem certeza que deseja remover o CD/DVD/VHS ") + title +
+                                    QStringLiteral(" do banco de dados?")))
+            return;
+        media::cadcd().remove(code);
+        info(this, QStringLiteral("Info"), QStringLiteral("CD/DVD/VHS removido com sucesso do banco de dados!"));
+        carregar();
+    } catch (const DbError &e) {
+        showError(this, e.description());
+    }
+}
+
+bool frmcd::eventFilter(QObject *watched, QEvent *event)
+{
+    // The search column is picked, never typed.
+    if (watched == cboLocalizar && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

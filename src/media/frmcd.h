@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/catalogueui.h"
+#include "media/itemlist.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+
+namespace zel {
+class ListModel;
+}
+
+// "Controle de CD/DVD/VHS": every item of cadcd, ordered by the chosen
+// option and narrowed by a begins-with filter on one column.
+class frmcd : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmcd(QWidget *parent = nullptr);
+
+    // Rebuilds the list and the total label from the store; reports nothing.
+    void carregar();
+
+    // The buttons and their pop-up twins.
+    void cadastrar();
+    void editar();
+    void remover();
+
+    zel::ListModel *model() const { return m_model; }
+    // Whether the last rebuild narrowed the previous read instead of reading the store (tests, benchmarks).
+    bool lastLoadFromMemory() const { return m_items.lastFromMemory(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    zel::catalogue::OrderChooser m_order;
+    zel::media::ItemList m_items;
+    zel::ListModel *m_model = nullptr;
+    QTreeView *lstlista = nullptr;
+    QComboBox *cboLocalizar = nullptr;
+    QLineEdit *txtFiltro = nullptr;
+    QLabel *lbltotal = nullptr;
+    QPushButton *mnucadastrar = nullptr;
+    QPushButton *mnueditar = nullptr;
+    QPushButton *mnuremover = nullptr;
+    QPushButton *mnuimprimir = nullptr;
+    QPushButton *mnusalvarhtml = nullptr;
+    QPushButton *mnusair = nullptr;
+    QProgressBar *barraprogresso = nullptr;
+    QMenu *mnupop = nullptr;
+    QMenu *mnuorganizar = nullptr;
+};

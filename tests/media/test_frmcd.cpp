@@ -1,0 +1,381 @@
+// The media list window: layout, ordering, filter, totals, edit and removal.
+#include "data/catalog.h"
+#include "data/database.h"
+#include "data/settings.h"
+#include "data/textrules.h"
+#include "media/cadcd.h"
+#include "media/frmcadcd.h"
+#include "media/frmcd.h"
+#include "app/catalogue.h"
+#include "app/frmprincipal.h"
+#include "app/windows.h"
+#include "mediafixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+QString total(QWidget *w) { return w->findChild<QLabel *>("lbltotal")->text(); }
+
+void selectCode(frmcd *w, const QString &code)
+{
+    auto *view = w->findChild<QTreeView *>("lstlista");
+    const int row = int(codes(w->model()).indexOf(code));
+    ASSERT_GE(row, 0);
+    view->setCurrentIndex(w->model()->index(row, 0));
+}
+
+}  // namespace
+
+class MediaList : public MediaTest {};
+
+TEST_F(MediaList, EmptyTable)
+{
+    auto *w = openWindow<frmcd>();
+    EXPECT_EQ(w->model()->count(), 0);
+    EXPECT_EQ(total(w), QStringLiteral("Nenhum CD/DVD/VHS cadastrado"));
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(MediaList, Layout)
+{
+    auto *w = openWindow<frmcd>();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Controle de CD/DVD/VHS"));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fixed border";
+
+    QStringList options;
+    for (QRadioButton *b : w->findChildren<QRadioButton *>())
+        options << b->objectName() + " " + b->text() + (b->isChecked() ? " *" : "");
+    EXPECT_EQ(options, (QStringList{"optdata Data de cadastro *", "opttitulo Título", "optartista Artista/Elenco",
+                                    "optgenero Gênero", "optdirecao Direção", "opttipo Tipo",
+                                    "optconteudo Conteúdo", "optidioma Idioma"}));
+    EXPECT_EQ(w->model()->headers(),
+              (QStringList{"Código", "Numero do cd", "Data cad.", "Título do CD/DVD/VHS", "Artista/Elenco", "Tipo",
+                           "Conteudo", "Gênero", "Direção", "Classificação", "Idioma", "Ano de gravação", "Duração",
+                           "Distribuidora/produtora", "Comentario/Sinopse"}));
+    auto *cbo = w->findChild<QComboBox *>("cboLocalizar");
+    ASSERT_TRUE(cbo);
+    QStringList items;
+    for (int i = 0; i < cbo->count(); ++i)
+        items << cbo->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Número do CD", "Título", "Artista", "Genero", "Direção"}));
+    EXPECT_EQ(cbo->currentText(), QStringLiteral("Artista"));
+    // Typed keys are discarded: the column is only picked.
+    typeText(cbo, QStringLiteral("Título"));
+    EXPECT_EQ(cbo->currentText(), QStringLiteral("Artista"));
+
+    QStringList buttons;
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        buttons << b->objectName() + " " + b->text();
+    EXPECT_EQ(buttons, (QStringList{"mnucadastrar Cadastrar novo", "mnueditar Editar selecionado",
+                                    "mnuremover Remover selecionado", "mnuimprimir Imprimir lista",
+                                    "mnusalvarhtml Salvar em HTML", "mnusair Sair"}));
+    auto *pop = w->findChild<QMenu *>("mnupop");
+    ASSERT_TRUE(pop);
+    QStringList tree;
+    describe(pop->actions(), 0, tree);
+    EXPECT_EQ(tree, (QStringList{"mnuadicionarpop Adicionar novo", "mnueditarpop Editar selecionado",
+                                 "mnuremoverpop Remover selecionado", "sp1 -", "mnuimprimirpop Imprimir lista",
+                                 "mnusalvarpop Salvar em HTML", "sp2 -", "mnuorganizar Organizar dados por",
+                                 "  mnudata Data de cadastro", "  mnutitulo Título de CD/DVD/VHS",
+                                 "  mnuartista Artista/Elenco", "  mnugenero Gênero", "  mnudirecao Direção",
+                                 "  mnutipo Tipo", "  mnuconteudo Conteúdo", "  mnuidioma Idioma"}));
+    EXPECT_FALSE(w->findChild<QWidget *>("barraprogresso")->isVisible());
+
+    // Printing and the HTML page come later: nothing happens yet.
+    w->findChild<QPushButton *>("mnuimprimir")->click();
+    w->findChild<QPushButton *>("mnusalvarhtml")->click();
+    EXPECT_TRUE(dialogs.calls().empty());
+    w->findChild<QPushButton *>("mnusair")->click();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MediaList, RowsTotalsAndDates)
+{
+    addFixture();
+    auto *w = openWindow<frmcd>();
+    ModelTestWarnings::list().clear();
+    ModelTestWarnings warnings;
+    QAbstractItemModelTester tester(w->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(codes(w->model()), (QStringList{"22", "10", "1", "30", "21"}));
+    EXPECT_EQ(total(w), QStringLiteral("Você tem 5 CDs, DVDs, VHS cadastrados"));
+    // Row of code 1: every column as text, the date in the short format, blanks kept.
+    QStringList cells;
+    for (int c = 0; c < 15; ++c)
+        cells << w->model()->text(2, c);
+    EXPECT_EQ(cells, (QStringList{"1", "001 ", shortDate(QDate(2024, 3, 5)), "Abbey Road", "Beatles ", "CD", "MÚSICA",
+                                  "Rock ", " ", "Livre ", "Inglês ", "1969 ", "47 min ", "Apple ", " "}));
+    w->model()->clear();
+    w->carregar();
+    EXPECT_EQ(w->model()->count(), 5);
+    EXPECT_TRUE(ModelTestWarnings::list().isEmpty()) << ModelTestWarnings::list().join("\n").toStdString();
+}
+
+// Each ordering option: the rows it gives, and whether choosing it rebuilds the list at once.
+TEST_F(MediaList, OrderingByEachOption)
+{
+    addFixture();
+    struct Case {
+        const char *option, *menu;
+        bool reloads;
+        QStringList order;
+    };
+    const std::vector<Case> cases = {
+        {"opttitulo", "mnutitulo", false, {"1", "30", "10", "22", "21"}},
+        {"optartista", "mnuartista", true, {"1", "10", "30", "22", "21"}},
+        {"optgenero", "mnugenero", true, {"21", "22", "10", "1", "30"}},
+        {"optdirecao", "mnudirecao", true, {"1", "30", "22", "21", "10"}},
+        {"opttipo", "mnutipo", false, {"1", "30", "21", "10", "22"}},
+        {"optconteudo", "mnuconteudo", true, {"21", "30", "22", "1", "10"}},
+        {"optidioma", "mnuidioma", true, {"30", "1", "22", "10", "21"}},
+        {"optdata", "mnudata", true, {"22", "10", "1", "30", "21"}},
+    };
+    auto *w = openWindow<frmcd>();
+    for (bool byMenu : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.option) + (byMenu ? " (menu)" : " (button)"));
+            // Start from an order no option gives, to see whether the choice rebuilt the list.
+            w->model()->clear();
+            w->model()->appendTexts({"x"});
+            auto *button = w->findChild<QRadioButton *>(c.option);
+            if (byMenu)
+                w->findChild<QAction *>(c.menu)->trigger();
+            else
+                button->click();
+            EXPECT_TRUE(button->isChecked());
+            if (c.reloads) {
+                EXPECT_EQ(codes(w->model()), c.order);
+            } else {
+                EXPECT_EQ(codes(w->model()), QStringList{"x"});
+                w->carregar();
+                EXPECT_EQ(codes(w->model()), c.order);
+            }
+        }
+    }
+}
+
+// The begins-with filter on the chosen column: letter case, accents, a '%' typed by the user.
+TEST_F(MediaList, Filter)
+{
+    addFixture();
+    struct Case {
+        const char *column, *typed;
+        QStringList rows;
+    };
+    const std::vector<Case> cases = {
+        {"Artista", "ro", {"22", "30"}},
+        {"Artista", "RO", {"22", "30"}},
+        {"Artista", "rob", {"30"}},
+        {"Artista", "obert", {}},  // begins with, not contains
+        {"Título", "ópera", {"10"}},
+        {"Título", "ÓPERA DO", {"10"}},
+        {"Título", "opera", {}},  // an accent is part of the letter
+        {"Título", "%elite", {"21"}},
+        {"Título", "t_opa", {"21"}},
+        {"Número do CD", "00", {"22", "10", "1", "30", "21"}},
+        {"Genero", "r", {"1", "30"}},
+        {"Direção", "JOSÉ", {"21"}},
+        {"Título", "zzz", {}},
+    };
+    auto *w = openWindow<frmcd>();
+    auto *cbo = w->findChild<QComboBox *>("cboLocalizar");
+    auto *filter = w->findChild<QLineEdit *>("txtFiltro");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        filter->clear();
+        EXPECT_EQ(w->model()->count(), 5) << "an empty filter lists every item";
+        cbo->setCurrentText(QString::fromUtf8(c.column));
+        typeText(filter, QString::fromUtf8(c.typed));
+        EXPECT_EQ(codes(w->model()), c.rows);
+        EXPECT_EQ(total(w), c.rows.isEmpty() ? QStringLiteral("Nenhum CD/DVD/VHS cadastrado")
+                                             : QStringLiteral("Você tem %1 CDs, DVDs, VHS cadastrados")
+                                                   .arg(c.rows.size()));
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(MediaList, EachKeyOfTheFilterRebuildsTheList)
+{
+    addFixture();
+    auto *w = openWindow<frmcd>();
+    auto *filter = w->findChild<QLineEdit *>("txtFiltro");
+    QTest::keyClick(filter, Qt::Key_R);
+    EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
+    QTest::keyClick(filter, Qt::Key_O);
+    QTest::keyClick(filter, Qt::Key_L);
+    EXPECT_EQ(codes(w->model()), QStringList{"22"});
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
+    // Picking another column applies at the next rebuild.
+    w->findChild<QComboBox *>("cboLocalizar")->setCurrentText(QStringLiteral("Título"));
+    EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
+    w->carregar();
+    EXPECT_EQ(codes(w->model()), QStringList{});
+    filter->clear();
+    EXPECT_EQ(w->model()->count(), 5);
+}
+
+// The filter reads the catalogue of the setting even when another window left another connection current.
+TEST_F(MediaList, FilterOpensItsOwnConnection)
+{
+    addFixture();
+    const QString other = folder() + "/outro.mde";
+    zel::createCatalogue(other, databaseKey());
+    auto *w = openWindow<frmcd>();
+    conexao().open(other, databaseKey());
+    QTest::keyClicks(w->findChild<QLineEdit *>("txtFiltro"), QStringLiteral("ro"));
+    EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
+    EXPECT_EQ(conexao().path(), databasePath());
+}
+
+TEST_F(MediaList, MissingCatalogueShowsEmptyList)
+{
+    settings::setValue(settings::kRedeLocal, folder() + "/nada.mde");
+    auto *w = openWindow<frmcd>();
+    EXPECT_EQ(w->model()->count(), 0);
+    EXPECT_EQ(total(w), QStringLiteral("Nenhum CD/DVD/VHS cadastrado"));
+    ASSERT_EQ(dialogs.calls().size(), 1u) << "only the opening error";
+    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
+}
+
+TEST_F(MediaList, RemoveAsksAndRemovesOnlyThatCode)
+{
+    addFixture();
+    auto *w = openWindow<frmcd>();
+    selectCode(w, "1");
+    dialogs.answerNo();
+    w->findChild<QPushButton *>("mnuremover")->click();
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().kind, "question");
+    EXPECT_EQ(dialogs.last().title, "Confirmar?");
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Tem certeza que deseja remover o CD/DVD/VHS Abbey Road do banco de dados?"));
+    EXPECT_EQ(w->model()->count(), 5);
+    EXPECT_EQ(column("select count(*) from cadcd"), QStringList{"5"});
+
+    dialogs.clear();
+    dialogs.answerYes();
+    selectCode(w, "1");
+    w->findChild<QAction *>("mnuremoverpop")->trigger();
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(dialogs.last().title, "Info");
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("CD/DVD/VHS removido com sucesso do banco de dados!"));
+    EXPECT_EQ(column("select \"código\" from cadcd order by 1"), (QStringList{"10", "21", "22", "30"}));
+    EXPECT_EQ(codes(w->model()), (QStringList{"22", "10", "30", "21"}));
+    EXPECT_EQ(total(w), QStringLiteral("Você tem 4 CDs, DVDs, VHS cadastrados"));
+}
+
+TEST_F(MediaList, RemoveWithEmptyListShowsTheError)
+{
+    auto *w = openWindow<frmcd>();
+    dialogs.answerYes();
+    w->findChild<QPushButton *>("mnuremover")->click();
+    ASSERT_EQ(dialogs.calls().size(), 1u) << "nothing is asked";
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(dialogs.last().title, "Erro");
+    EXPECT_EQ(dialogs.last().text, "Ocorreu o seguinte erro: " + catalogue::noSelection());
+}
+
+TEST_F(MediaList, EditOpensTheEditorWithTheRow)
+{
+    auto *w = openWindow<frmcd>();
+    w->findChild<QPushButton *>("mnueditar")->click();
+    EXPECT_EQ(existingWindow<frmcadcd>(), nullptr) << "an empty list edits nothing";
+
+    addFixture();
+    w->carregar();
+    selectCode(w, "10");
+    auto *view = w->findChild<QTreeView *>("lstlista");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QPoint at = view->visualRect(view->currentIndex()).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    auto *editor = existingWindow<frmcadcd>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Editar CD/DVD/VHS"));
+    EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Editar CD/DVD/VHS"));
+    EXPECT_EQ(editor->findChild<QLineEdit *>("txtcodigo")->text(), "10");
+    EXPECT_EQ(editor->findChild<QLineEdit *>("txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
+
+    // "Cadastrar novo" keeps the shown values and changes the captions and the date.
+    w->findChild<QPushButton *>("mnucadastrar")->click();
+    EXPECT_EQ(existingWindow<frmcadcd>(), editor);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Adicionar CD/DVD/VHS"));
+    EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Adicionar CD/DVD/VHS"));
+    EXPECT_EQ(editor->findChild<QLineEdit *>("txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
+    EXPECT_EQ(editor->findChild<QLineEdit *>("txtcodigo")->text(), "10");
+    EXPECT_EQ(editor->findChild<QDateEdit *>("cbodata")->date(), QDate::currentDate());
+}
+
+// A key that narrows the filter is answered from the previous read only while the store is unchanged;
+// the rows are the ones the store would give.
+TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
+{
+    addFixture();
+    auto *w = openWindow<frmcd>();
+    auto *filter = w->findChild<QLineEdit *>("txtFiltro");
+    QTest::keyClick(filter, Qt::Key_R);
+    EXPECT_TRUE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
+
+    // Another connection adds an item: the next key reads the store.
+    addItem({"40", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
+             " "});
+    QTest::keyClick(filter, Qt::Key_O);
+    EXPECT_FALSE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "30"}));
+    QTest::keyClick(filter, Qt::Key_S);
+    EXPECT_TRUE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), QStringList{"40"});
+
+    // A change through the program's own connection is seen too.
+    modcontrole::abrirbanco();
+    Statement(conexao(), "update cadcd set artista = 'Rosana ' where \"código\" = 1").run();
+    QTest::keyClick(filter, Qt::Key_A);
+    EXPECT_FALSE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"40", "1"}));
+
+    // Shortening the filter below the text the store was read with reads the store again.
+    filter->setText(QStringLiteral("r"));
+    EXPECT_FALSE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "1", "30"}));
+
+    // A NULL value matches no pattern, from the store or from memory alike.
+    exec("insert into cadcd (\"código\", titulo, data) values (50, 'Sem artista', '2026-01-01')");
+    filter->clear();
+    EXPECT_FALSE(w->lastLoadFromMemory());
+    EXPECT_EQ(w->model()->count(), 7);
+    QTest::keyClick(filter, Qt::Key_Percent);
+    EXPECT_TRUE(w->lastLoadFromMemory());
+    EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "10", "1", "30", "21"}));
+    EXPECT_EQ(codes(w->model()),
+              column("select \"código\" from cadcd where artista like '%' order by data, \"código\""));
+}
+
+TEST_F(MediaList, MainMenuAndToolbarOpenOneList)
+{
+    addFixture();
+    auto *main = openWindow<frmprincipal>();
+    main->menuClick(QStringLiteral("mnucontrolecd"));
+    auto *w = existingWindow<frmcd>();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->model()->count(), 5);
+    main->tbbarra_ButtonClick(QStringLiteral("cd"));
+    EXPECT_EQ(existingWindow<frmcd>(), w);
+    int lists = 0;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        lists += qobject_cast<frmcd *>(t) != nullptr;
+    EXPECT_EQ(lists, 1);
+}
