@@ -7,6 +7,13 @@
 #include <QLocale>
 #include <QTreeView>
 
+#include <cstdlib>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace zel {
 
 void PackedRow::add(std::string_view utf8)
@@ -21,6 +28,114 @@ void PackedRow::add(const QString &text)
     add(std::string_view(u.constData(), size_t(u.size())));
 }
 
+namespace {
+constexpr size_t kFirstBlock = 64 * 1024;
+constexpr size_t kLargestBlock = 32 * 1024 * 1024;
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+}  // namespace
+
+RowArena::RowArena(RowArena &&other) noexcept : m_blocks(std::move(other.m_blocks)) { other.m_blocks.clear(); }
+
+RowArena &RowArena::operator=(RowArena &&other) noexcept
+{
+    if (this != &other) {
+        clear();
+        m_blocks = std::move(other.m_blocks);
+        other.m_blocks.clear();
+    }
+    return *this;
+}
+
+std::string_view RowArena::store(std::string_view bytes)
+{
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes.size()) {
+        // Blocks double up to 32 MB: small lists stay small, big ones take few blocks.
+        size_t capacity = m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().capacity * 2, kLargestBlock);
+        capacity = std::max(capacity, bytes.size());
+        Block b{nullptr, capacity, 0, false};
+#ifdef Q_OS_LINUX
+        if (capacity >= kHugePage) {
+            void *p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                madvise(p, capacity, MADV_HUGEPAGE);
+                b.data = static_cast<char *>(p);
+                b.mapped = true;
+            }
+        }
+#endif
+        if (!b.data)
+            b.data = static_cast<char *>(std::malloc(capacity));
+        if (!b.data)
+            throw std::bad_alloc();
+        m_blocks.push_back(b);
+    }
+    Block &b = m_blocks.back();
+    char *at = b.data + b.used;
+    if (!bytes.empty())
+        std::memcpy(at, bytes.data(), bytes.size());
+    b.used += bytes.size();
+    return {at, bytes.size()};
+}
+
+void RowArena::adopt(RowArena &&other)
+{
+    // The adopted blocks go before the last one, so the block still being filled stays last.
+    if (m_blocks.empty()) {
+        m_blocks = std::move(other.m_blocks);
+    } else {
+        m_blocks.insert(m_blocks.end() - 1, other.m_blocks.begin(), other.m_blocks.end());
+    }
+    other.m_blocks.clear();
+}
+
+size_t RowArena::bytesUsed() const
+{
+    size_t n = 0;
+    for (const Block &b : m_blocks)
+        n += b.used;
+    return n;
+}
+
+void RowArena::clear()
+{
+    for (const Block &b : m_blocks) {
+#ifdef Q_OS_LINUX
+        if (b.mapped) {
+            munmap(b.data, b.capacity);
+            continue;
+        }
+#endif
+        std::free(b.data);
+    }
+    m_blocks.clear();
+}
+
+void RowBatch::add(std::string_view utf8)
+{
+    m_current.append(utf8);
+    m_current.push_back('\0');
+}
+
+void RowBatch::add(const QString &text)
+{
+    const QByteArray u = text.toUtf8();
+    add(std::string_view(u.constData(), size_t(u.size())));
+}
+
+void RowBatch::endRow(int icon)
+{
+    const std::string_view stored = m_arena.store(m_current);
+    m_rows.push_back({stored.data(), uint32_t(stored.size()), int32_t(icon)});
+    m_current.clear();
+}
+
+void RowBatch::clear()
+{
+    m_current.clear();
+    m_rows.clear();
+    m_arena.clear();
+}
+
 ListModel::ListModel(const QStringList &headers, QObject *parent) : QAbstractTableModel(parent), m_headers(headers) {}
 
 void ListModel::clear()
@@ -30,6 +145,7 @@ void ListModel::clear()
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_arena.clear();
     endResetModel();
 }
 
@@ -37,7 +153,34 @@ void ListModel::append(PackedRow &&row)
 {
     const int at = count();
     beginInsertRows({}, at, at);
-    m_rows.push_back({std::move(row.m_data), row.m_icon});
+    push(row.m_data, row.m_icon);
+    endInsertRows();
+}
+
+void ListModel::push(std::string_view packed, int icon)
+{
+    const std::string_view stored = m_arena.store(packed);
+    m_rows.push_back({stored.data(), uint32_t(stored.size()), int32_t(icon)});
+}
+
+void ListModel::append(RowBatch &&rows)
+{
+    if (rows.empty())
+        return;
+    const int at = count();
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    if (rows.m_arena.bytesUsed() < kFirstBlock * 4) {
+        // A small batch (a folder of a disc) is copied: its half-empty block is not kept.
+        for (const RowRef &r : rows.m_rows)
+            push(std::string_view(r.data, r.size), r.icon);
+    } else {
+        m_arena.adopt(std::move(rows.m_arena));
+        if (m_rows.empty())
+            m_rows = std::move(rows.m_rows);
+        else
+            m_rows.insert(m_rows.end(), rows.m_rows.begin(), rows.m_rows.end());
+    }
+    rows.clear();
     endInsertRows();
 }
 
@@ -49,7 +192,7 @@ void ListModel::append(std::vector<PackedRow> &&rows)
     beginInsertRows({}, at, at + int(rows.size()) - 1);
     m_rows.reserve(m_rows.size() + rows.size());
     for (auto &r : rows)
-        m_rows.push_back({std::move(r.m_data), r.m_icon});
+        push(r.m_data, r.m_icon);
     endInsertRows();
 }
 
@@ -80,7 +223,7 @@ std::string_view ListModel::cell(int row, int column) const
 {
     if (row < 0 || size_t(row) >= m_rows.size())
         return {};
-    std::string_view s = m_rows[size_t(row)].data;
+    std::string_view s(m_rows[size_t(row)].data, m_rows[size_t(row)].size);
     for (int i = 0; i < column; ++i) {
         const size_t end = s.find('\0');
         if (end == std::string_view::npos)

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,62 @@ private:
     int m_icon = 0;
 };
 
+// Storage for many packed rows: large blocks instead of one allocation per row.
+// On Linux the blocks ask for transparent huge pages, so a million rows touch a
+// few hundred pages instead of tens of thousands.
+class RowArena {
+public:
+    RowArena() = default;
+    RowArena(RowArena &&other) noexcept;
+    RowArena &operator=(RowArena &&other) noexcept;
+    RowArena(const RowArena &) = delete;
+    RowArena &operator=(const RowArena &) = delete;
+    ~RowArena() { clear(); }
+
+    // Copies the bytes into the arena; the copy stays where it is until clear().
+    std::string_view store(std::string_view bytes);
+    // Takes over the other arena's blocks (pointers into them stay valid).
+    void adopt(RowArena &&other);
+    void clear();
+    size_t bytesUsed() const;
+
+private:
+    struct Block {
+        char *data;
+        size_t capacity;
+        size_t used;
+        bool mapped;
+    };
+    std::vector<Block> m_blocks;
+};
+
+// A row as the model keeps it: its packed cells and its icon.
+struct RowRef {
+    const char *data;
+    uint32_t size;
+    int32_t icon;
+};
+
+// Many rows built away from a model and handed to it whole (ListModel::append).
+class RowBatch {
+public:
+    // Cells of the row being built, in column order; endRow() closes it.
+    void add(std::string_view utf8);
+    void add(const QString &text);
+    void endRow(int icon = 0);
+
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    void reserve(size_t rows) { m_rows.reserve(rows); }
+    void clear();
+
+private:
+    friend class ListModel;
+    std::string m_current;
+    RowArena m_arena;
+    std::vector<RowRef> m_rows;
+};
+
 class ListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -51,6 +108,7 @@ public:
     void clear();
     void append(PackedRow &&row);
     void append(std::vector<PackedRow> &&rows);
+    void append(RowBatch &&rows);
     void appendTexts(const QStringList &cells, int icon = 0);
     // Appends one row from the current row of a statement, taking the given columns in order.
     void appendFrom(const Statement &st, const std::vector<int> &columns, int icon = 0);
@@ -69,16 +127,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    struct Row {
-        std::string data;
-        int icon = 0;
-    };
     std::string_view cell(int row, int column) const;
+    void push(std::string_view packed, int icon);
 
     QStringList m_headers;
     QList<int> m_dateColumns;
     std::function<QIcon(int)> m_icons;
-    std::vector<Row> m_rows;
+    RowArena m_arena;
+    std::vector<RowRef> m_rows;
 };
 
 // A list view in report style over a ListModel: whole rows selected, uniform

@@ -83,32 +83,24 @@ QStringList discTitles(Connection &c)
 namespace {
 
 // Reads every row of a select * on arquivos in the file lists' column order.
-std::vector<PackedRow> readRows(Statement &st, IconCaller caller, const ReadTick &tick, size_t expected = 0)
+RowBatch readRows(Statement &st, IconCaller caller, const ReadTick &tick, size_t expected = 0)
 {
     const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),
               dataType = st.column("tipodados"), media = st.column("tipomidia"), path = st.column("LocalArq"),
               size = st.column("tamanho"), date = st.column("criacao");
     const int columns[] = {name, title, comment, dataType, media, path, size, date};
     const int iconFrom = caller == IconCaller::DiscFiles ? media : name;
-    std::vector<PackedRow> rows;
+    RowBatch rows;
     rows.reserve(expected);
     while (st.next()) {
-        // One allocation a row: the cells are measured before they are packed.
-        std::string_view cells[std::size(columns)];
-        size_t bytes = 0;
-        for (size_t i = 0; i < std::size(columns); ++i) {
+        for (int column : columns) {
             int n = 0;
-            const char *p = st.utf8(columns[i], &n);
-            cells[i] = std::string_view(p, size_t(n));
-            bytes += size_t(n) + 1;
+            const char *p = st.utf8(column, &n);
+            rows.add(std::string_view(p, size_t(n)));
         }
-        PackedRow &row = rows.emplace_back();
-        row.reserve(bytes);
-        for (const std::string_view &cell : cells)
-            row.add(cell);
         int n = 0;
         const char *p = st.utf8(iconFrom, &n);
-        row.setIcon(iconOf(std::string_view(p, size_t(n)), caller));
+        rows.endRow(iconOf(std::string_view(p, size_t(n)), caller));
         if ((rows.size() & 4095) == 0 && tick && !tick())
             break;
     }
@@ -117,7 +109,7 @@ std::vector<PackedRow> readRows(Statement &st, IconCaller caller, const ReadTick
 
 }  // namespace
 
-std::vector<PackedRow> discFiles(Connection &c, const QString &title, const ReadTick &tick)
+RowBatch discFiles(Connection &c, const QString &title, const ReadTick &tick)
 {
     const std::string sql = std::string("select * from arquivos where (titulocd like ?") + kLikeEscape + ")";
     Statement st(c, sql.c_str());
@@ -125,7 +117,7 @@ std::vector<PackedRow> discFiles(Connection &c, const QString &title, const Read
     return readRows(st, IconCaller::DiscFiles, tick);
 }
 
-std::vector<PackedRow> allFiles(Connection &c, const ReadTick &tick)
+RowBatch allFiles(Connection &c, const ReadTick &tick)
 {
     // The count comes from the title index at little cost, and spares the list its regrowing.
     Statement count(c, "SELECT count(*) FROM arquivos");
@@ -140,7 +132,7 @@ bool Criteria::empty() const
            dataType.trimmed().isEmpty();
 }
 
-std::vector<PackedRow> searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
+RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
 {
     // Contains: the typed text between wildcards; a "%" or "_" the user typed stays a wildcard.
     Statement st(c, "SELECT * FROM arquivos WHERE (titulocd like ?) AND (comentarios like ?) AND (nomearq like ?) "

@@ -13,7 +13,7 @@
 namespace zel {
 class Connection;
 class ListModel;
-class PackedRow;
+class RowBatch;
 }  // namespace zel
 
 namespace zel::discs {
@@ -58,8 +58,8 @@ QStringList discTitles(Connection &c);
 // Reading rows for the file lists. tick() runs every few thousand rows so the
 // caller can let the interface breathe; returning false stops reading.
 using ReadTick = std::function<bool()>;
-std::vector<PackedRow> discFiles(Connection &c, const QString &title, const ReadTick &tick = {});
-std::vector<PackedRow> allFiles(Connection &c, const ReadTick &tick = {});
+RowBatch discFiles(Connection &c, const QString &title, const ReadTick &tick = {});
+RowBatch allFiles(Connection &c, const ReadTick &tick = {});
 
 // The four criteria of the search, as typed.
 struct Criteria {
@@ -67,7 +67,7 @@ struct Criteria {
     // All four are empty once leading and trailing spaces are removed.
     bool empty() const;
 };
-std::vector<PackedRow> searchFiles(Connection &c, const Criteria &criteria, const ReadTick &tick = {});
+RowBatch searchFiles(Connection &c, const Criteria &criteria, const ReadTick &tick = {});
 
 // Gives every row of disc oldTitle the new title, data type and comment, in
 // one transaction (all rows or none). Returns the rows changed.

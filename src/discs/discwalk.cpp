@@ -201,25 +201,23 @@ void DiscWalk::read(size_t i, std::vector<Folder> &subfolders)
         subfolders.push_back({joined(raw, s.rawName), joined(display, s.shown), {}});
 }
 
-void DiscWalk::appendRows(size_t i, IconCaller caller, std::vector<PackedRow> &rows) const
+void DiscWalk::appendRows(size_t i, IconCaller caller, RowBatch &rows) const
 {
     const Folder &folder = m_folders[i];
     std::string text;
     for (const File &f : folder.files) {
-        PackedRow row;
-        row.setIcon(iconOf(f.name, caller));
-        row.add(std::string_view(f.name));
+        rows.add(std::string_view(f.name));
         text.clear();
         if (f.size < 0)
             text = unknownSizeText().toStdString();
         else
             m_sizes.append(text, f.size);
-        row.add(std::string_view(text));
+        rows.add(std::string_view(text));
         text.clear();
         appendMediaType(text, f.name);
-        row.add(std::string_view(text));
-        row.add(std::string_view(joined(folder.display, f.name)));
-        rows.push_back(std::move(row));
+        rows.add(std::string_view(text));
+        rows.add(std::string_view(joined(folder.display, f.name)));
+        rows.endRow(iconOf(f.name, caller));
     }
 }
 
@@ -238,7 +236,7 @@ ScanOutcome scanDisc(DiscWalk &walk, IconCaller caller, ListModel &list, const S
     hooks.setRange(int(std::min<size_t>(walk.folderCount(), INT_MAX)));
     hooks.events(true);
     // Listing, folder by folder.
-    std::vector<PackedRow> rows;
+    RowBatch rows;
     for (size_t i = 0; i < walk.folderCount(); ++i) {
         hooks.setValue(int(std::min<size_t>(i, INT_MAX)));
         if (hooks.cancelled())

@@ -26,7 +26,7 @@
 
 namespace zel {
 class ListModel;
-class PackedRow;
+class RowBatch;
 }  // namespace zel
 
 namespace zel::discs {
@@ -52,7 +52,7 @@ public:
     size_t fileCount() const;
 
     // Rows of folder i for the include list: icon, name, size text, media-type text, full path.
-    void appendRows(size_t i, IconCaller caller, std::vector<PackedRow> &rows) const;
+    void appendRows(size_t i, IconCaller caller, RowBatch &rows) const;
 
 private:
     struct File {

@@ -145,7 +145,7 @@ void setBarEnd(int end)
 // Shows the rows read: one insertion, so the view lays itself out once (a
 // million rows take a fraction of a second; in chunks each chunk would lay out
 // every row again). Nothing is added when stop() says so.
-void showRows(zel::ListModel *model, std::vector<zel::PackedRow> &rows, const std::function<bool()> &stop)
+void showRows(zel::ListModel *model, zel::RowBatch &rows, const std::function<bool()> &stop)
 {
     if (!(stop && stop())) {
         const int n = int(rows.size());
@@ -661,7 +661,7 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
         return;
     }
     m_arquivos->clear();
-    std::vector<zel::PackedRow> rows;
+    zel::RowBatch rows;
     try {
         rows = discFiles(zel::conexao(), title, [&pump] {
             pump.tick();
@@ -699,7 +699,7 @@ void frmcontrolemidia::exibirTudo()
         frmcarregando::fechar();
         return;
     }
-    std::vector<zel::PackedRow> rows;
+    zel::RowBatch rows;
     try {
         // A million rows take a while to read: events keep running, and "Cancelar" stops the reading.
         rows = allFiles(zel::conexao(), [&pump] {
@@ -746,7 +746,7 @@ void frmcontrolemidia::localizar()
         frmcarregando::fechar();
         return;
     }
-    std::vector<zel::PackedRow> rows;
+    zel::RowBatch rows;
     try {
         rows = searchFiles(zel::conexao(), criteria, [&pump] {
             pump.tick();
