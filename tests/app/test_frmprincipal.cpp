@@ -1,4 +1,11 @@
 // The main window: menu tree, toolbar, status bar, dispatch and one instance per window.
+#include "app/frmrede.h"
+#include "books/frmcadlivro.h"
+#include "books/frmlivros.h"
+#include "discs/frmcontrolemidia.h"
+#include "media/frmcadcdR.h"
+#include "media/frmcd.h"
+#include "tools/frmjurosdesconto.h"
 #include "app/frmcalendario.h"
 #include "app/frmprincipal.h"
 #include "app/modcontrole.h"
@@ -6,6 +13,8 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -209,4 +218,67 @@ TEST_F(MainWindow, NoTopo)
     modnotopo::notopo(QStringLiteral("desativo"), &w);
     EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(w.isVisible());
+}
+
+
+namespace {
+QStringList openWindowNames()
+{
+    QStringList names;
+    for (QWidget *t : QApplication::topLevelWidgets()) {
+        if (t->isVisible() && t->objectName() != QLatin1String("frmprincipal"))
+            names << t->objectName();
+    }
+    names.sort();
+    return names;
+}
+}  // namespace
+
+// Every toolbar key and the menu items whose windows exist open exactly one window of the right kind.
+TEST_F(MainWindow, EachItemOpensItsWindowOnce)
+{
+    createCatalogue();
+    struct Case {
+        bool toolbar;
+        const char *item;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {true, "cd", {"frmcd"}},
+        {false, "mnucontrolecd", {"frmcd"}},
+        {true, "livro", {"frmlivros"}},
+        {false, "mnucontrolelivro", {"frmlivros"}},
+        {true, "arquivo", {"frmcontrolemidia"}},
+        {false, "mnucontrolemidia", {"frmcontrolemidia"}},
+        {false, "mnucadartcd", {"frmcadcdR"}},
+        {false, "mnucadgenerolivro", {"frmcadlivroR"}},
+        {false, "mnurede", {"frmrede"}},
+        {false, "mnucalcjuros", {"frmjurosdesconto"}},
+        {false, "mnucal", {"frmcalendario"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        auto *w = openWindow<frmprincipal>();
+        for (int twice = 0; twice < 2; ++twice) {
+            if (c.toolbar)
+                w->tbbarra_ButtonClick(QString::fromLatin1(c.item));
+            else
+                w->menuClick(QString::fromLatin1(c.item));
+        }
+        EXPECT_EQ(openWindowNames(), c.expected);
+        zel::test::closeAllWindows();
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+}
+
+TEST_F(MainWindow, CadastrarLivrosOpensTheBookEditorInAddMode)
+{
+    createCatalogue();
+    auto *w = openWindow<frmprincipal>();
+    w->menuClick(QStringLiteral("mnucadlivro"));
+    auto *editor = existingWindow<frmcadlivro>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Cadastrar livro"));
+    EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Adicionar livro"));
+    EXPECT_EQ(editor->findChild<QDateEdit *>("cbodata")->date(), QDate::currentDate());
 }
