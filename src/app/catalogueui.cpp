@@ -1,5 +1,7 @@
 #include "app/catalogueui.h"
 
+#include <QTreeView>
+
 #include "data/database.h"
 #include "data/textrules.h"
 
@@ -68,6 +70,49 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
+}
+
+ListControls addListControls(QWidget *window, QBoxLayout *layout, QTreeView *list, const PopupNames &names,
+                             OrderChooser &order, const ListActions &actions)
+{
+    ListControls c{};
+    auto *buttons = new QHBoxLayout;
+    c.mnucadastrar = makeButton(window, "mnucadastrar", QStringLiteral("Cadastrar novo"));
+    c.mnueditar = makeButton(window, "mnueditar", QStringLiteral("Editar selecionado"));
+    c.mnuremover = makeButton(window, "mnuremover", QStringLiteral("Remover selecionado"));
+    c.mnuimprimir = makeButton(window, "mnuimprimir", QStringLiteral("Imprimir lista"));
+    c.mnusalvarhtml = makeButton(window, "mnusalvarhtml", QStringLiteral("Salvar em HTML"));
+    c.mnusair = makeButton(window, "mnusair", QStringLiteral("Sair"));
+    for (QPushButton *b : {c.mnucadastrar, c.mnueditar, c.mnuremover, c.mnuimprimir, c.mnusalvarhtml, c.mnusair})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+
+    c.mnupop = new QMenu(window);
+    c.mnupop->setObjectName(QStringLiteral("mnupop"));
+    QAction *add = addMenuItem(c.mnupop, names.add, QString::fromUtf8(names.addCaption));
+    QAction *edit = addMenuItem(c.mnupop, "mnueditarpop", QStringLiteral("Editar selecionado"));
+    QAction *remove = addMenuItem(c.mnupop, "mnuremoverpop", QStringLiteral("Remover selecionado"));
+    addSeparator(c.mnupop, "sp1");
+    addMenuItem(c.mnupop, names.print, QStringLiteral("Imprimir lista"));
+    addMenuItem(c.mnupop, names.html, QStringLiteral("Salvar em HTML"));
+    addSeparator(c.mnupop, "sp2");
+    c.organize = c.mnupop->addMenu(QString::fromUtf8(names.organizeCaption));
+    c.organize->setObjectName(QString::fromLatin1(names.organize));
+    order.addMenuItems(c.organize);
+
+    QObject::connect(c.mnucadastrar, &QPushButton::clicked, window, actions.add);
+    QObject::connect(add, &QAction::triggered, window, actions.add);
+    QObject::connect(c.mnueditar, &QPushButton::clicked, window, actions.edit);
+    QObject::connect(edit, &QAction::triggered, window, actions.edit);
+    QObject::connect(c.mnuremover, &QPushButton::clicked, window, actions.remove);
+    QObject::connect(remove, &QAction::triggered, window, actions.remove);
+    QObject::connect(c.mnusair, &QPushButton::clicked, window, &QWidget::close);
+    QObject::connect(list, &QTreeView::doubleClicked, window, actions.edit);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QMenu *pop = c.mnupop;
+    QObject::connect(list, &QTreeView::customContextMenuRequested, window,
+                     [list, pop](const QPoint &at) { pop->popup(list->viewport()->mapToGlobal(at)); });
+    return c;
 }
 
 QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption)

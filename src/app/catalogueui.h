@@ -24,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class QRadioButton;
+class QTreeView;
 class QWidget;
 
 namespace zel::catalogue {
@@ -49,6 +50,31 @@ private:
 };
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption);
+
+// The names and captions in which the two list windows' pop-up menus differ.
+struct PopupNames {
+    const char *add;
+    const char *addCaption;
+    const char *print;
+    const char *html;
+    const char *organize;
+    const char *organizeCaption;
+};
+
+// What a list window does on its buttons, pop-up items and double-click.
+struct ListActions {
+    std::function<void()> add, edit, remove;
+};
+
+// The row of six buttons of a list window ("Cadastrar novo" ... "Sair") and the
+// pop-up menu mnupop over its list, with the ordering submenu, all connected.
+// "Imprimir lista" and "Salvar em HTML" are returned unconnected.
+struct ListControls {
+    QPushButton *mnucadastrar, *mnueditar, *mnuremover, *mnuimprimir, *mnusalvarhtml, *mnusair;
+    QMenu *mnupop, *organize;
+};
+ListControls addListControls(QWidget *window, QBoxLayout *layout, QTreeView *list, const PopupNames &names,
+                             OrderChooser &order, const ListActions &actions);
 QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption);
 QAction *addSeparator(QMenu *menu, const char *name);
 

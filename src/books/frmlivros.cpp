@@ -41,7 +41,6 @@ frmlivros::frmlivros(QWidget *parent)
     m_model = new ListModel(books::listHeadings(), this);
     m_model->setDateColumns({books::kDateColumn});
     lstlista = makeListView(this, "lstlista", m_model);
-    lstlista->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(lstlista, 1);
 
     lbltotal = named(new QLabel(this), "lbltotal");
@@ -50,38 +49,18 @@ frmlivros::frmlivros(QWidget *parent)
     barraprogresso->hide();
     layout->addWidget(barraprogresso);
 
-    auto *buttons = new QHBoxLayout;
-    mnucadastrar = makeButton(this, "mnucadastrar", QStringLiteral("Cadastrar novo"));
-    mnueditar = makeButton(this, "mnueditar", QStringLiteral("Editar selecionado"));
-    mnuremover = makeButton(this, "mnuremover", QStringLiteral("Remover selecionado"));
-    mnuimprimir = makeButton(this, "mnuimprimir", QStringLiteral("Imprimir lista"));
-    mnusalvarhtml = makeButton(this, "mnusalvarhtml", QStringLiteral("Salvar em HTML"));
-    mnusair = makeButton(this, "mnusair", QStringLiteral("Sair"));
-    for (QPushButton *b : {mnucadastrar, mnueditar, mnuremover, mnuimprimir, mnusalvarhtml, mnusair})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
-
-    mnupop = named(new QMenu(this), "mnupop");
-    QAction *mnuadicionarpop = addMenuItem(mnupop, "mnuadicionarpop", QStringLiteral("Aicionar livro"));
-    QAction *mnueditarpop = addMenuItem(mnupop, "mnueditarpop", QStringLiteral("Editar selecionado"));
-    QAction *mnuremoverpop = addMenuItem(mnupop, "mnuremoverpop", QStringLiteral("Remover selecionado"));
-    addSeparator(mnupop, "sp1");
-    addMenuItem(mnupop, "mnuimpimirpop", QStringLiteral("Imprimir lista"));
-    addMenuItem(mnupop, "mnuhtmlpop", QStringLiteral("Salvar em HTML"));
-    addSeparator(mnupop, "sp2");
-    mnuorg = named(mnupop->addMenu(QStringLiteral("Organizador por")), "mnuorg");
-    m_order.addMenuItems(mnuorg);
-
-    connect(mnucadastrar, &QPushButton::clicked, this, &frmlivros::cadastrar);
-    connect(mnuadicionarpop, &QAction::triggered, this, &frmlivros::cadastrar);
-    connect(mnueditar, &QPushButton::clicked, this, &frmlivros::editar);
-    connect(mnueditarpop, &QAction::triggered, this, &frmlivros::editar);
-    connect(mnuremover, &QPushButton::clicked, this, &frmlivros::remover);
-    connect(mnuremoverpop, &QAction::triggered, this, &frmlivros::remover);
-    connect(mnusair, &QPushButton::clicked, this, &QWidget::close);
-    connect(lstlista, &QTreeView::doubleClicked, this, &frmlivros::editar);
-    connect(lstlista, &QTreeView::customContextMenuRequested, this,
-            [this](const QPoint &at) { mnupop->popup(lstlista->viewport()->mapToGlobal(at)); });
+    const ListControls c = addListControls(
+        this, layout, lstlista,
+        {"mnuadicionarpop", "Aicionar livro", "mnuimpimirpop", "mnuhtmlpop", "mnuorg", "Organizador por"}, m_order,
+        {[this] { cadastrar(); }, [this] { editar(); }, [this] { remover(); }});
+    mnucadastrar = c.mnucadastrar;
+    mnueditar = c.mnueditar;
+    mnuremover = c.mnuremover;
+    mnuimprimir = c.mnuimprimir;
+    mnusalvarhtml = c.mnusalvarhtml;
+    mnusair = c.mnusair;
+    mnupop = c.mnupop;
+    mnuorg = c.organize;
 
     carregarDados();
     resize(1000, 600);

@@ -39,7 +39,6 @@ frmcd::frmcd(QWidget *parent)
     m_model = new ListModel(media::listHeadings(), this);
     m_model->setDateColumns({media::kDateColumn});
     lstlista = makeListView(this, "lstlista", m_model);
-    lstlista->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(lstlista, 1);
 
     auto *search = new QHBoxLayout;
@@ -60,38 +59,19 @@ frmcd::frmcd(QWidget *parent)
     barraprogresso->hide();
     layout->addWidget(barraprogresso);
 
-    auto *buttons = new QHBoxLayout;
-    mnucadastrar = makeButton(this, "mnucadastrar", QStringLiteral("Cadastrar novo"));
-    mnueditar = makeButton(this, "mnueditar", QStringLiteral("Editar selecionado"));
-    mnuremover = makeButton(this, "mnuremover", QStringLiteral("Remover selecionado"));
-    mnuimprimir = makeButton(this, "mnuimprimir", QStringLiteral("Imprimir lista"));
-    mnusalvarhtml = makeButton(this, "mnusalvarhtml", QStringLiteral("Salvar em HTML"));
-    mnusair = makeButton(this, "mnusair", QStringLiteral("Sair"));
-    for (QPushButton *b : {mnucadastrar, mnueditar, mnuremover, mnuimprimir, mnusalvarhtml, mnusair})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    const ListControls c = addListControls(
+        this, layout, lstlista,
+        {"mnuadicionarpop", "Adicionar novo", "mnuimprimirpop", "mnusalvarpop", "mnuorganizar", "Organizar dados por"},
+        m_order, {[this] { cadastrar(); }, [this] { editar(); }, [this] { remover(); }});
+    mnucadastrar = c.mnucadastrar;
+    mnueditar = c.mnueditar;
+    mnuremover = c.mnuremover;
+    mnuimprimir = c.mnuimprimir;
+    mnusalvarhtml = c.mnusalvarhtml;
+    mnusair = c.mnusair;
+    mnupop = c.mnupop;
+    mnuorganizar = c.organize;
 
-    mnupop = named(new QMenu(this), "mnupop");
-    QAction *mnuadicionarpop = addMenuItem(mnupop, "mnuadicionarpop", QStringLiteral("Adicionar novo"));
-    QAction *mnueditarpop = addMenuItem(mnupop, "mnueditarpop", QStringLiteral("Editar selecionado"));
-    QAction *mnuremoverpop = addMenuItem(mnupop, "mnuremoverpop", QStringLiteral("Remover selecionado"));
-    addSeparator(mnupop, "sp1");
-    addMenuItem(mnupop, "mnuimprimirpop", QStringLiteral("Imprimir lista"));
-    addMenuItem(mnupop, "mnusalvarpop", QStringLiteral("Salvar em HTML"));
-    addSeparator(mnupop, "sp2");
-    mnuorganizar = named(mnupop->addMenu(QStringLiteral("Organizar dados por")), "mnuorganizar");
-    m_order.addMenuItems(mnuorganizar);
-
-    connect(mnucadastrar, &QPushButton::clicked, this, &frmcd::cadastrar);
-    connect(mnuadicionarpop, &QAction::triggered, this, &frmcd::cadastrar);
-    connect(mnueditar, &QPushButton::clicked, this, &frmcd::editar);
-    connect(mnueditarpop, &QAction::triggered, this, &frmcd::editar);
-    connect(mnuremover, &QPushButton::clicked, this, &frmcd::remover);
-    connect(mnuremoverpop, &QAction::triggered, this, &frmcd::remover);
-    connect(mnusair, &QPushButton::clicked, this, &QWidget::close);
-    connect(lstlista, &QTreeView::doubleClicked, this, &frmcd::editar);
-    connect(lstlista, &QTreeView::customContextMenuRequested, this,
-            [this](const QPoint &at) { mnupop->popup(lstlista->viewport()->mapToGlobal(at)); });
     // Each change of the filter rebuilds the list with the new text.
     connect(txtFiltro, &QLineEdit::textChanged, this, &frmcd::carregar);
 
