@@ -686,44 +686,7 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
 
 void frmcontrolemidia::exibirTudo()
 {
-    Busy busy(this);
-    m_localizar->clear();
-    frmcarregando *dialog = zel::openWindow<frmcarregando>();
-    dialog->setWindowTitle(kSearchCaption);
-    dialog->lbltexto->setText(kSearchText);
-    zel::cancelado = false;
-    EventPump pump;
-    pump.run();
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen()) {
-        frmcarregando::fechar();
-        return;
-    }
-    zel::RowBatch rows;
-    try {
-        // A million rows take a while to read: events keep running, and "Cancelar" stops the reading.
-        rows = allFiles(zel::conexao(), [&pump] {
-            pump.tick();
-            return !zel::cancelado;
-        });
-    } catch (const zel::DbError &e) {
-        frmcarregando::fechar();
-        zel::showError(this, e.description());
-        return;
-    }
-    if (rows.empty() && !zel::cancelado) {
-        frmcarregando::fechar();
-        zel::info(this, QStringLiteral("Localizar"), QStringLiteral("Nenhum arquivo foi encontrado!"));
-        return;
-    }
-    setBarEnd(int(rows.size()));
-    pump.run();
-    showRows(m_localizar, rows, [] { return zel::cancelado; });
-    frmcarregando::fechar();
-    txtlcomentarios->clear();
-    txtltitulo->clear();
-    cboldados->setEditText(QString());
-    txtlnome->clear();
+    showFound([](zel::Connection &c, const ReadTick &tick) { return allFiles(c, tick); }, true);
 }
 
 void frmcontrolemidia::localizar()
@@ -735,12 +698,24 @@ void frmcontrolemidia::localizar()
         exibirTudo();
         return;
     }
+    showFound([&criteria](zel::Connection &c, const ReadTick &tick) { return searchFiles(c, criteria, tick); },
+              false);
+}
+
+void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connection &, const ReadTick &)> &read,
+                                 bool everything)
+{
     Busy busy(this);
+    // Exibir Tudo empties the result before it reads; a search once the store has answered.
+    if (everything)
+        m_localizar->clear();
     frmcarregando *dialog = zel::openWindow<frmcarregando>();
     dialog->setWindowTitle(kSearchCaption);
     dialog->lbltexto->setText(kSearchText);
     zel::cancelado = false;
     EventPump pump;
+    if (everything)
+        pump.run();
     modcontrole::abrirbanco();
     if (!zel::conexao().isOpen()) {
         frmcarregando::fechar();
@@ -748,7 +723,8 @@ void frmcontrolemidia::localizar()
     }
     zel::RowBatch rows;
     try {
-        rows = searchFiles(zel::conexao(), criteria, [&pump] {
+        // A million rows take a while to read: events keep running, and "Cancelar" stops the reading.
+        rows = read(zel::conexao(), [&pump] {
             pump.tick();
             return !zel::cancelado;
         });
@@ -757,11 +733,13 @@ void frmcontrolemidia::localizar()
         zel::showError(this, e.description());
         return;
     }
-    m_localizar->clear();
+    if (!everything)
+        m_localizar->clear();
     if (rows.empty() && !zel::cancelado) {
         frmcarregando::fechar();
         zel::info(this, QStringLiteral("Localizar"),
-                  QStringLiteral("Nenhum arquivo foi encontrado com os dados informados!"));
+                  everything ? QStringLiteral("Nenhum arquivo foi encontrado!")
+                             : QStringLiteral("Nenhum arquivo foi encontrado com os dados informados!"));
         return;
     }
     setBarEnd(int(rows.size()));

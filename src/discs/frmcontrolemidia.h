@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -14,6 +16,8 @@ class QPushButton;
 class QTreeView;
 
 namespace zel {
+class Connection;
+class RowBatch;
 class ListModel;
 }
 
@@ -115,6 +119,9 @@ private:
     void listarArquivos(QListWidgetItem *item);
     void exibirTudo();
     void localizar();
+    // Fills the search result from a reading of arquivos: Exibir Tudo (everything) or Localizar.
+    void showFound(const std::function<zel::RowBatch(zel::Connection &, const std::function<bool()> &)> &read,
+                   bool everything);
     void limpar();
     void editarCd();
     void removerCd();
