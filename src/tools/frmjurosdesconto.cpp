@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -151,7 +152,10 @@ bool frmjurosdesconto::eventFilter(QObject *watched, QEvent *event)
         paintFocus(field);
         break;
     case QEvent::FocusOut:
-        setBackground(field, windowBackground(field));
+        // Opening the operation's list (or any pop-up) is no loss of focus:
+        // the field stays yellow and gets the focus back when the pop-up closes.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && !QApplication::activePopupWidget())
+            setBackground(field, windowBackground(field));
         break;
     case QEvent::KeyPress:
         if (field == cboorigem) {

@@ -5,6 +5,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,4 +200,19 @@ TEST_F(Calculadora, TabOrderAndFocusColours)
     EXPECT_EQ(background(total), normal);
     calcular->setFocus();
     EXPECT_EQ(background(porcentagem), normal) << "losing the focus returns the colour";
+}
+
+TEST_F(Calculadora, OpeningTheOperationListKeepsTheFocusColour)
+{
+    activate();
+    cbo->setFocus();
+    ASSERT_EQ(background(cbo), kYellow);
+    cbo->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cbo->view()->isVisible(); }));
+    EXPECT_EQ(background(cbo), kYellow) << "the list belongs to the field";
+    cbo->hidePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cbo->view()->isVisible(); }));
+    EXPECT_EQ(background(cbo), kYellow);
+    total->setFocus();
+    EXPECT_EQ(background(cbo), QApplication::palette(cbo).color(QPalette::Base));
 }
