@@ -4,6 +4,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QToolBar;
 
 // The main window: menu bar, toolbar tbbarra and status bar barrabaixo.
@@ -18,6 +19,9 @@ public:
     void menuClick(const QString &name);
 
     QToolBar *tbbarra() const { return m_toolbar; }
+
+    // No pop-up menu over the menu bar or the toolbar: the toolbar cannot be hidden.
+    QMenu *createPopupMenu() override { return nullptr; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -19,8 +19,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include <memory>
 
 using namespace zel;
 using zel::test::AppTest;
@@ -150,7 +155,18 @@ TEST_F(MainWindow, Toolbar)
         if (*expected[i].tooltip) {
             EXPECT_EQ(actions[i]->toolTip(), QString::fromUtf8(expected[i].tooltip));
         }
+        // What the user sees on hovering: the button's tooltip, or none at all.
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &hover);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), QString::fromUtf8(expected[i].tooltip));
     }
+    QToolTip::hideText();
+    // The toolbar is always there: no pop-up menu offers to hide it.
+    std::unique_ptr<QMenu> popup(w->createPopupMenu());
+    EXPECT_EQ(popup, nullptr);
+    EXPECT_FALSE(tb->isMovable());
 }
 
 TEST_F(MainWindow, DispatchByKeyAndLinks)
@@ -195,6 +211,8 @@ TEST_F(MainWindow, OneInstancePerWindowAndIndependentWindows)
     ASSERT_TRUE(cal);
     EXPECT_EQ(cal->windowTitle(), QStringLiteral("Calendário"));
     EXPECT_FALSE(cal->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(cal->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(cal->minimumSize(), cal->maximumSize()) << "fixed size";
     EXPECT_FALSE(cal->isModal());
 
     // Closing the main window leaves the calendar open.
