@@ -51,6 +51,9 @@ TEST_F(Rede, FirstRun)
     open();
     ASSERT_TRUE(w && chk && txt && local && test);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Trabalhar em rede"));
+    EXPECT_FALSE(w->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fixed border";
+    EXPECT_FALSE(w->isModal());
     EXPECT_EQ(chk->text(), QStringLiteral("Trabalhar em rede"));
     EXPECT_EQ(local->text(), QStringLiteral(". . ."));
     EXPECT_EQ(test->text(), QStringLiteral("Testar local"));
