@@ -3,8 +3,10 @@
 #include "data/settings.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
@@ -24,6 +26,13 @@ void loadBackground(QWidget *window)
 
 namespace {
 
+// Opening a drop-down list, a date picker's calendar or a context menu is no
+// loss of focus: the field gets its focus back when the pop-up closes.
+bool openingPopup(const QFocusEvent *e)
+{
+    return e->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget();
+}
+
 class FocusColour final : public QObject {
 public:
     FocusColour(QWidget *field, QColor normal) : QObject(field), m_field(field), m_normal(normal)
@@ -39,7 +48,7 @@ protected:
     {
         if (e->type() == QEvent::FocusIn)
             setColour(QColor(255, 255, 192));
-        else if (e->type() == QEvent::FocusOut)
+        else if (e->type() == QEvent::FocusOut && !openingPopup(static_cast<QFocusEvent *>(e)))
             setColour(m_normal);
         return false;
     }
