@@ -82,7 +82,6 @@ QLineEdit *field(QWidget *parent, const char *name)
 {
     auto *edit = named(new QLineEdit(parent), name);
     edit->setMaxLength(250);
-    zel::installFocusColour(edit);
     return edit;
 }
 
@@ -93,7 +92,6 @@ QComboBox *dataTypes(QWidget *parent, const char *name, const QString &initial)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
                      QStringLiteral("VideoClips"), QStringLiteral("Misto")});
-    combo->lineEdit()->setMaxLength(250);
     combo->setCurrentIndex(-1);
     combo->setEditText(initial);
     return combo;

@@ -54,7 +54,6 @@ frmeditar::frmeditar(QWidget *parent) : QWidget(parent, Qt::Window)
     cbodados->setInsertPolicy(QComboBox::NoInsert);
     cbodados->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
                         QStringLiteral("VideoClips"), QStringLiteral("Misto")});
-    cbodados->lineEdit()->setMaxLength(250);
     cbodados->setCurrentIndex(-1);
     cbodados->setEditText(QStringLiteral("Misto"));
     cmdsalvar = named(new QPushButton(QStringLiteral("Salvar alterações"), this), "cmdsalvar");

@@ -59,7 +59,9 @@ TEST_F(Include, EmptyTitleIsRefused)
 {
     createCatalogue();
     auto *w = window(QString());
+    w->txticomentario->setFocus();
     QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(w->focusWidget(), w->txtititulo);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().text, "Digite um título para o cd-rom!");
     EXPECT_EQ(dialogs.last().title, "Erro");
@@ -88,7 +90,9 @@ TEST_F(Include, TitleDifferingOnlyInLetterCaseIsADuplicate)
     createCatalogue();
     exec("insert into arquivos (nomearq, titulocd) values ('x', 'Fotos 2011')");
     auto *w = window(QStringLiteral("FOTOS 2011"));
+    w->txticomentario->setFocus();
     QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(w->focusWidget(), w->txtititulo);
     EXPECT_EQ(dialogs.messages(), QStringList({"Já existe um cd-rom cadastrado com este nome, selecione outro nome!"}));
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_EQ(rows(), 1);

@@ -4,8 +4,10 @@
 #include "app/windows.h"
 #include "discfixture.h"
 #include "discs/frmcontrolemidia.h"
+#include "discs/frmeditar.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -198,4 +200,36 @@ TEST_F(DiscWindow, ListModelsPassTheModelTester)
     w->includeModel()->appendTexts({"a.mp3", "0,00 MB", "Arquivo MP3", "/media/cdrom/a.mp3"}, 1);
     EXPECT_EQ(w->includeModel()->rowCount(), 1);
     EXPECT_FALSE(w->includeModel()->data(w->includeModel()->index(0, 0), Qt::DecorationRole).isNull());
+}
+
+TEST_F(DiscWindow, TextBoxesStopAt250CharactersAndDropDownsDoNot)
+{
+    auto *w = openWindow<frmcontrolemidia>();
+    auto *e = openWindow<frmeditar>();
+    const QString longText(300, u'a');
+    for (QLineEdit *box : {w->txtititulo, w->txticomentario, w->txtlnome, w->txtltitulo, w->txtlcomentarios,
+                           e->txtantigo, e->txttitulo, e->txtcomentario}) {
+        box->setText(longText);
+        EXPECT_EQ(box->text().size(), 250) << box->objectName().toStdString();
+    }
+    // The data-type drop-downs have no length limit of their own.
+    for (QComboBox *combo : {w->cboidados, w->cboldados, e->cbodados}) {
+        combo->setEditText(longText);
+        EXPECT_EQ(combo->currentText(), longText) << combo->objectName().toStdString();
+    }
+}
+
+TEST_F(DiscWindow, PanelFieldsKeepTheirColourWithTheFocus)
+{
+    // Only the editors and the calculator colour the field that has the focus.
+    auto *w = openWindow<frmcontrolemidia>();
+    for (QWidget *field : std::initializer_list<QWidget *>{w->txtititulo, w->txticomentario, w->cboidados->lineEdit(),
+                                                           w->txtlnome, w->txtltitulo, w->txtlcomentarios,
+                                                           w->cboldados->lineEdit()}) {
+        const QColor before = field->palette().color(QPalette::Base);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &in);
+        EXPECT_EQ(field->palette().color(QPalette::Base), before) << field->objectName().toStdString();
+        EXPECT_NE(field->palette().color(QPalette::Base), QColor(255, 255, 192));
+    }
 }
