@@ -106,8 +106,10 @@ void frmeditar::salvar()
     }
     const QString oldTitle = txtantigo->text();
     try {
-        // The title that will be written is the one checked, so no two discs ever merge.
-        if (oldTitle.trimmed() != newTitle && titleExists(zel::conexao(), newTitle)) {
+        // The title that will be written is the one checked, so no two discs ever merge: a title
+        // stored with blanks around it is checked too when only its blanks go, since another
+        // disc may carry it without them.
+        if (oldTitle != newTitle && titleExists(zel::conexao(), newTitle)) {
             zel::warn(this, QStringLiteral("Info"), QStringLiteral("O nome digitado já existe por favor selecione outro nome!"));
             return;
         }

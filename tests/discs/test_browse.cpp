@@ -292,6 +292,14 @@ TEST_F(Browse, EditorOpensWithTheFirstRowsCommentAndDataType)
     EXPECT_EQ(e->cbodados->currentText(), w->discFilesModel()->text(0, 3));
     EXPECT_EQ(e->cmdsalvar->text(), "Salvar alterações");
     EXPECT_EQ(e->cmdcancelar->text(), "Cancelar");
+
+    // Opened again while open: the same editor, refilled, an empty comment included.
+    clickTitle("Ábaco");
+    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    EXPECT_EQ(existingWindow<frmeditar>(), e);
+    EXPECT_EQ(e->txtantigo->text(), "Ábaco");
+    EXPECT_EQ(e->txtcomentario->text(), "");
+    EXPECT_EQ(e->cbodados->currentText(), "Misto");
 }
 
 TEST_F(Browse, EditChecksInOrder)
@@ -358,6 +366,37 @@ TEST_F(Browse, EditWithTheSameTitleSavesCommentAndTypeTrimmed)
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os dados do CD/DVD foram atualizados com sucesso!"}));
     EXPECT_EQ(AppTest::column("select distinct titulocd || '|' || comentarios from arquivos where titulocd like 'backup%'"),
               QStringList({"Backup 1|outras"}));
+}
+
+TEST_F(Browse, EditOfATitleStoredWithBlanksNeverMergesTwoDiscs)
+{
+    // An include stores the title as typed, so " Fotos 2011 " and "Fotos 2011" can both be discs.
+    exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('a.txt', ' Fotos 2011 ', 'x', 'Misto')");
+    exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('b.txt', ' Sozinho ', 'y', 'Misto')");
+    w->carregarlista();
+    struct Case {
+        const char *stored, *message, *after;
+        int rowsAfter;
+    } cases[] = {
+        {" Fotos 2011 ", "O nome digitado já existe por favor selecione outro nome!", " Fotos 2011 ", 1},
+        {" Sozinho ", "Todos os dados do CD/DVD foram atualizados com sucesso!", "Sozinho", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        dialogs.clear();
+        clickTitle(QString::fromUtf8(c.stored));
+        QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+        auto *e = existingWindow<frmeditar>();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->txttitulo->text(), QString::fromUtf8(c.stored));  // saved unchanged
+        QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList({QString::fromUtf8(c.message)}));
+        EXPECT_EQ(rows(QString::fromUtf8(c.after)), c.rowsAfter);
+        if (QWidget *open = existingWindow<frmeditar>())
+            open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(rows("Fotos 2011"), 2);  // the other disc is untouched
 }
 
 TEST_F(Browse, CancelClosesTheEditorWithoutSaving)
