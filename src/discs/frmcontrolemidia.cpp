@@ -169,8 +169,11 @@ public:
         if (!m_w)
             return;
         m_w->m_busy = m_was;
-        if (!m_was)
+        if (!m_was) {
             setEnabled(true);
+            if (m_w->m_closeAsked)
+                QMetaObject::invokeMethod(m_w.data(), &QWidget::close, Qt::QueuedConnection);
+        }
     }
     Busy(const Busy &) = delete;
     Busy &operator=(const Busy &) = delete;
@@ -451,6 +454,7 @@ void frmcontrolemidia::closeEvent(QCloseEvent *event)
     // A running operation still uses the window: ask it to stop, and close afterwards.
     if (m_busy) {
         zel::cancelado = true;
+        m_closeAsked = true;
         event->ignore();
         return;
     }
