@@ -737,7 +737,7 @@ void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connecti
     }
     if (!everything)
         m_localizar->clear();
-    if (rows.empty() && !zel::cancelado) {
+    if (rows.empty()) {
         frmcarregando::fechar();
         zel::info(this, QStringLiteral("Localizar"),
                   everything ? QStringLiteral("Nenhum arquivo foi encontrado!")

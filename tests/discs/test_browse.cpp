@@ -171,13 +171,23 @@ TEST_F(Browse, ShowAllListsEveryFileAndEmptiesTheCriteria)
 TEST_F(Browse, ShowAllOnAnEmptyCatalogue)
 {
     exec("delete from arquivos");
-    w->txtlnome->setText("guardado");
-    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages(), QStringList({"Nenhum arquivo foi encontrado!"}));
-    EXPECT_EQ(dialogs.last().title, "Localizar");
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
-    EXPECT_EQ(w->txtlnome->text(), "guardado");
-    EXPECT_FALSE(existingWindow<frmcarregando>());
+    // "Cancelar" is read only once there are rows: an empty catalogue is reported either way.
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "not cancelled");
+        dialogs.clear();
+        w->txtlnome->setText("guardado");
+        if (cancel)
+            QTimer::singleShot(0, [] {
+                if (auto *d = existingWindow<frmcarregando>())
+                    QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
+            });
+        QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages(), QStringList({"Nenhum arquivo foi encontrado!"}));
+        EXPECT_EQ(dialogs.last().title, "Localizar");
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+        EXPECT_EQ(w->txtlnome->text(), "guardado");
+        EXPECT_FALSE(existingWindow<frmcarregando>());
+    }
 }
 
 TEST_F(Browse, ShowAllCancelledBeforeTheFirstRowListsNothing)
