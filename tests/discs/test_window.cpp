@@ -180,6 +180,16 @@ TEST_F(DiscWindow, SideButtonsSwitchPanelsAndKeepTheirContents)
     w->carregarlista();
     EXPECT_EQ(visiblePanel(w), "piclista");
     EXPECT_TRUE(dialogs.calls().empty());
+
+    // Closing discards the window: the next opening starts again in the initial state.
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(existingWindow<frmcontrolemidia>());
+    w = openWindow<frmcontrolemidia>();
+    EXPECT_EQ(visiblePanel(w), "picprincipal");
+    EXPECT_EQ(colours(w), "255,224,192 255,255,192 255,255,192 255,255,192");
+    EXPECT_TRUE(w->txtititulo->text().isEmpty());
+    EXPECT_EQ(w->cboidados->currentText(), "Misto");
 }
 
 TEST_F(DiscWindow, AnyFolderCanBeChosenAsTheDisc)
