@@ -141,11 +141,13 @@ TEST_F(DiscWindow, CaptionsAndTexts)
     EXPECT_EQ(w->txtititulo->toolTip(), "Título do cd/dvd");
     for (QLineEdit *e : {w->txtititulo, w->txticomentario, w->txtlnome, w->txtltitulo, w->txtlcomentarios})
         EXPECT_EQ(e->maxLength(), 250) << e->objectName().toStdString();
-    QStringList items;
-    for (int i = 0; i < w->cboidados->count(); ++i)
-        items << w->cboidados->itemText(i);
-    EXPECT_EQ(items, QStringList({"Programas", "Backup", "Músicas", "VideoClips", "Misto"}));
-    EXPECT_TRUE(w->cboldados->isEditable());
+    for (QComboBox *combo : {w->cboidados, w->cboldados}) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        EXPECT_EQ(items, QStringList({"Programas", "Backup", "Músicas", "VideoClips", "Misto"}));
+        EXPECT_TRUE(combo->isEditable());
+    }
     EXPECT_EQ(w->searchModel()->headers(),
               QStringList({"Nome do Arquivo", "Título do CD", "Comentarios", "Tipo de dados", "Tipo de Mídia",
                            "Local do arquivo", "Tamanho", "Data da criação"}));
@@ -242,4 +244,36 @@ TEST_F(DiscWindow, PanelFieldsKeepTheirColourWithTheFocus)
         EXPECT_EQ(field->palette().color(QPalette::Base), before) << field->objectName().toStdString();
         EXPECT_NE(field->palette().color(QPalette::Base), QColor(255, 255, 192));
     }
+}
+
+TEST_F(DiscWindow, FieldLabelsOfEachPanelAndOfTheEditor)
+{
+    auto *w = openWindow<frmcontrolemidia>();
+    auto *e = openWindow<frmeditar>();
+    auto labels = [](QWidget *panel) {
+        QStringList out;
+        for (QLabel *l : panel->findChildren<QLabel *>())
+            out << l->text();
+        return out;
+    };
+    const std::pair<QWidget *, QStringList> cases[] = {
+        {w->picincluir, {"Selecione o local:", "Título do CD:", "Comentários:", "Tipo de dados:"}},
+        {w->piclista, {"Lista de cd/dvd", "Lista de arquivos no cd/dvd escolhido"}},
+        {w->piclocalizar, {"Nome do arquivo:", "Título do CD:", "Comentários:", "Tipo de dados:", "Resultado da busca:"}},
+        {e, {"Titulo antigo:", "Título do CD:", "Comentários:", "Tipo de dados:"}},
+    };
+    for (const auto &[panel, expected] : cases) {
+        const QStringList shown = labels(panel);
+        for (const QString &label : expected)
+            EXPECT_TRUE(shown.contains(label)) << panel->objectName().toStdString() << ": " << label.toStdString();
+    }
+    EXPECT_EQ(e->txtantigo->toolTip(), "Título do cd/dvd");
+    EXPECT_EQ(e->txttitulo->toolTip(), "Título do cd/dvd");
+    EXPECT_EQ(e->lbltop->text(), "Para editar os dados do cd/dvd XXXX, digite os novos dados e clique em Salvar Alterações, "
+                                 "todos as informações do cd/dvd serão modificadas.");
+    EXPECT_EQ(e->cbodados->currentText(), "Misto");
+    QStringList items;
+    for (int i = 0; i < e->cbodados->count(); ++i)
+        items << e->cbodados->itemText(i);
+    EXPECT_EQ(items, QStringList({"Programas", "Backup", "Músicas", "VideoClips", "Misto"}));
 }
