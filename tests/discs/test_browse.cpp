@@ -10,6 +10,7 @@
 #include "discs/frmeditar.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <functional>
 
 using namespace zel;
 using namespace zel::test;
@@ -121,6 +124,76 @@ TEST_F(Browse, DiscListOnceEachInPortugueseOrder)
     QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
     EXPECT_TRUE(titles().isEmpty());
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(Browse, LoadingDialogOfEachOperation)
+{
+    const QString initialText = QStringLiteral(
+        "O software está carregando a lista de pastas e subpastas do cd-rom, por favor aguarde, este processo pode "
+        "demorar dependendo da quantidade de arquivos no cd-rom ...");
+    const QString searchText = QStringLiteral(
+        "O software está localizando os arquivos com os dados informados, por favor aguarde este processo pode demorar "
+        "dependendo do tamanho do banco de dados.");
+    const int normalSize = QApplication::font().pointSize();
+    struct Case {
+        const char *operation;
+        std::function<void()> run;
+        QString caption, headline, text;
+        int pointSize;
+        bool cancelShown;
+    };
+    const Case cases[] = {
+        {"Lista de CD/DVD", [&] { QTest::mouseClick(w->cmdlistam, Qt::LeftButton); }, "Carregando CD/DVD...",
+         "Carregando arquivos ...",
+         " O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por favor "
+         "aguarde ...",
+         12, false},
+        {"a title", [&] { clickTitle("rock"); }, "Carregando lista", "Carregando arquivos ...", initialText, normalSize,
+         true},
+        {"Exibir Tudo", [&] { QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton); }, "Localizando arquivos ....",
+         "Carregando arquivos ...", searchText, normalSize, true},
+        {"Localizar",
+         [&] {
+             w->txtlnome->setText("mp3");
+             QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+         },
+         "Localizando arquivos ....", "Carregando arquivos ...", searchText, normalSize, true},
+        {"Salvar alterações",
+         [&] {
+             QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+             QTest::mouseClick(existingWindow<frmeditar>()->cmdsalvar, Qt::LeftButton);
+         },
+         "Carregando lista", "Atualizando dados ...",
+         "Aguarde enquanto o software modifica as informações para o CD/DVD selecionado, este processo pode demorar "
+         "dependendo da quantidade de arquivos no CD/DVD.",
+         normalSize, false},
+    };
+    w->carregarlista();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.operation);
+        QString caption, headline, text;
+        int pointSize = 0;
+        bool cancelShown = false, seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = existingWindow<frmcarregando>();
+            if (!d)
+                return;
+            seen = true;
+            caption = d->windowTitle();
+            headline = d->Label1->text();
+            text = d->lbltexto->text();
+            pointSize = d->lbltexto->font().pointSize();
+            cancelShown = d->cmdcancelar->isVisibleTo(d);
+        });
+        c.run();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(headline, c.headline);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(pointSize, c.pointSize);
+        EXPECT_EQ(cancelShown, c.cancelShown);
+        EXPECT_FALSE(existingWindow<frmcarregando>());
+    }
 }
 
 TEST_F(Browse, ClickOnATitleListsItsFilesWithTheStoredMediaTypeIcons)
