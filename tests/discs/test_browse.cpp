@@ -324,6 +324,39 @@ TEST_F(Browse, SearchCriteria)
     EXPECT_EQ(w->searchModel()->icon(0), 1);
 }
 
+TEST_F(Browse, OrderInWhichTheSearchFieldsAndTheResultAreEmptied)
+{
+    QStringList emptied;
+    auto record = [&](const char *name) {
+        return [&emptied, name](const QString &text) {
+            if (text.isEmpty())
+                emptied << name;
+        };
+    };
+    QObject::connect(w->txtlcomentarios, &QLineEdit::textChanged, w, record("txtlcomentarios"));
+    QObject::connect(w->txtltitulo, &QLineEdit::textChanged, w, record("txtltitulo"));
+    QObject::connect(w->cboldados, &QComboBox::editTextChanged, w, record("cboldados"));
+    QObject::connect(w->txtlnome, &QLineEdit::textChanged, w, record("txtlnome"));
+    QObject::connect(w->searchModel(), &QAbstractItemModel::modelReset, w, [&] { emptied << "lstlocalizar"; });
+    QObject::connect(w->searchModel(), &QAbstractItemModel::rowsRemoved, w, [&] { emptied << "lstlocalizar"; });
+    const std::pair<QPushButton *, QStringList> cases[] = {
+        {w->cmdlexibirtudo, {"lstlocalizar", "txtlcomentarios", "txtltitulo", "cboldados", "txtlnome"}},
+        {w->cmdlocalizar, {"lstlocalizar", "txtlcomentarios", "txtltitulo", "cboldados", "txtlnome"}},
+        {w->cmdllimpar, {"txtlcomentarios", "txtltitulo", "lstlocalizar", "cboldados", "txtlnome"}},
+    };
+    for (const auto &[button, expected] : cases) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        w->searchModel()->appendTexts({"a", "b", "c", "d", "e", "f", "g", "2011-01-01"}, 3);
+        w->txtlnome->setText("mp3");
+        w->txtltitulo->setText("Backup");
+        w->txtlcomentarios->setText("cópias");
+        w->cboldados->setEditText("Backup");
+        emptied.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(emptied, expected);
+    }
+}
+
 TEST_F(Browse, CriteriaOfSpacesOnlyListEverything)
 {
     w->txtlnome->setText("   ");
