@@ -223,7 +223,9 @@ void DiscWalk::appendRows(size_t i, IconCaller caller, RowBatch &rows) const
 
 ScanOutcome scanDisc(DiscWalk &walk, IconCaller caller, ListModel &list, const ScanHooks &hooks)
 {
-    // Folder walk, breadth first.
+    // Folder walk, breadth first. Events run here too, as they come due: an optical
+    // drive can take seconds to list a folder. A "Cancelar" seen during the walk stops
+    // it with the outcome it would have at the listing's first folder: nothing listed.
     const bool complete = walk.walk(
         [&](size_t i) {
             hooks.setValue(int(std::min<size_t>(i, INT_MAX)));

@@ -82,7 +82,6 @@ QLineEdit *field(QWidget *parent, const char *name)
 {
     auto *edit = named(new QLineEdit(parent), name);
     edit->setMaxLength(250);
-    zel::installFocusColour(edit);
     return edit;
 }
 
@@ -93,7 +92,6 @@ QComboBox *dataTypes(QWidget *parent, const char *name, const QString &initial)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
                      QStringLiteral("VideoClips"), QStringLiteral("Misto")});
-    combo->lineEdit()->setMaxLength(250);
     combo->setCurrentIndex(-1);
     combo->setEditText(initial);
     return combo;
@@ -171,8 +169,11 @@ public:
         if (!m_w)
             return;
         m_w->m_busy = m_was;
-        if (!m_was)
+        if (!m_was) {
             setEnabled(true);
+            if (m_w->m_closeAsked)
+                QMetaObject::invokeMethod(m_w.data(), &QWidget::close, Qt::QueuedConnection);
+        }
     }
     Busy(const Busy &) = delete;
     Busy &operator=(const Busy &) = delete;
@@ -453,6 +454,7 @@ void frmcontrolemidia::closeEvent(QCloseEvent *event)
     // A running operation still uses the window: ask it to stop, and close afterwards.
     if (m_busy) {
         zel::cancelado = true;
+        m_closeAsked = true;
         event->ignore();
         return;
     }
@@ -735,7 +737,7 @@ void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connecti
     }
     if (!everything)
         m_localizar->clear();
-    if (rows.empty() && !zel::cancelado) {
+    if (rows.empty()) {
         frmcarregando::fechar();
         zel::info(this, QStringLiteral("Localizar"),
                   everything ? QStringLiteral("Nenhum arquivo foi encontrado!")

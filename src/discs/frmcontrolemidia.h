@@ -131,4 +131,5 @@ private:
     zel::ListModel *m_arquivos;
     zel::ListModel *m_localizar;
     bool m_busy = false;
+    bool m_closeAsked = false;  // closed while busy: closes when the operation ends
 };

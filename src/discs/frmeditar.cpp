@@ -54,7 +54,6 @@ frmeditar::frmeditar(QWidget *parent) : QWidget(parent, Qt::Window)
     cbodados->setInsertPolicy(QComboBox::NoInsert);
     cbodados->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
                         QStringLiteral("VideoClips"), QStringLiteral("Misto")});
-    cbodados->lineEdit()->setMaxLength(250);
     cbodados->setCurrentIndex(-1);
     cbodados->setEditText(QStringLiteral("Misto"));
     cmdsalvar = named(new QPushButton(QStringLiteral("Salvar alterações"), this), "cmdsalvar");
@@ -107,8 +106,10 @@ void frmeditar::salvar()
     }
     const QString oldTitle = txtantigo->text();
     try {
-        // The title that will be written is the one checked, so no two discs ever merge.
-        if (oldTitle.trimmed() != newTitle && titleExists(zel::conexao(), newTitle)) {
+        // The title that will be written is the one checked, so no two discs ever merge: a title
+        // stored with blanks around it is checked too when only its blanks go, since another
+        // disc may carry it without them.
+        if (oldTitle != newTitle && titleExists(zel::conexao(), newTitle)) {
             zel::warn(this, QStringLiteral("Info"), QStringLiteral("O nome digitado já existe por favor selecione outro nome!"));
             return;
         }

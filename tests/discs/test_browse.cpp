@@ -10,6 +10,7 @@
 #include "discs/frmeditar.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <functional>
 
 using namespace zel;
 using namespace zel::test;
@@ -123,6 +126,76 @@ TEST_F(Browse, DiscListOnceEachInPortugueseOrder)
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
+TEST_F(Browse, LoadingDialogOfEachOperation)
+{
+    const QString initialText = QStringLiteral(
+        "O software está carregando a lista de pastas e subpastas do cd-rom, por favor aguarde, este processo pode "
+        "demorar dependendo da quantidade de arquivos no cd-rom ...");
+    const QString searchText = QStringLiteral(
+        "O software está localizando os arquivos com os dados informados, por favor aguarde este processo pode demorar "
+        "dependendo do tamanho do banco de dados.");
+    const int normalSize = QApplication::font().pointSize();
+    struct Case {
+        const char *operation;
+        std::function<void()> run;
+        QString caption, headline, text;
+        int pointSize;
+        bool cancelShown;
+    };
+    const Case cases[] = {
+        {"Lista de CD/DVD", [&] { QTest::mouseClick(w->cmdlistam, Qt::LeftButton); }, "Carregando CD/DVD...",
+         "Carregando arquivos ...",
+         " O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por favor "
+         "aguarde ...",
+         12, false},
+        {"a title", [&] { clickTitle("rock"); }, "Carregando lista", "Carregando arquivos ...", initialText, normalSize,
+         true},
+        {"Exibir Tudo", [&] { QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton); }, "Localizando arquivos ....",
+         "Carregando arquivos ...", searchText, normalSize, true},
+        {"Localizar",
+         [&] {
+             w->txtlnome->setText("mp3");
+             QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+         },
+         "Localizando arquivos ....", "Carregando arquivos ...", searchText, normalSize, true},
+        {"Salvar alterações",
+         [&] {
+             QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+             QTest::mouseClick(existingWindow<frmeditar>()->cmdsalvar, Qt::LeftButton);
+         },
+         "Carregando lista", "Atualizando dados ...",
+         "Aguarde enquanto o software modifica as informações para o CD/DVD selecionado, este processo pode demorar "
+         "dependendo da quantidade de arquivos no CD/DVD.",
+         normalSize, false},
+    };
+    w->carregarlista();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.operation);
+        QString caption, headline, text;
+        int pointSize = 0;
+        bool cancelShown = false, seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = existingWindow<frmcarregando>();
+            if (!d)
+                return;
+            seen = true;
+            caption = d->windowTitle();
+            headline = d->Label1->text();
+            text = d->lbltexto->text();
+            pointSize = d->lbltexto->font().pointSize();
+            cancelShown = d->cmdcancelar->isVisibleTo(d);
+        });
+        c.run();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(headline, c.headline);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(pointSize, c.pointSize);
+        EXPECT_EQ(cancelShown, c.cancelShown);
+        EXPECT_FALSE(existingWindow<frmcarregando>());
+    }
+}
+
 TEST_F(Browse, ClickOnATitleListsItsFilesWithTheStoredMediaTypeIcons)
 {
     w->carregarlista();
@@ -171,13 +244,23 @@ TEST_F(Browse, ShowAllListsEveryFileAndEmptiesTheCriteria)
 TEST_F(Browse, ShowAllOnAnEmptyCatalogue)
 {
     exec("delete from arquivos");
-    w->txtlnome->setText("guardado");
-    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages(), QStringList({"Nenhum arquivo foi encontrado!"}));
-    EXPECT_EQ(dialogs.last().title, "Localizar");
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
-    EXPECT_EQ(w->txtlnome->text(), "guardado");
-    EXPECT_FALSE(existingWindow<frmcarregando>());
+    // "Cancelar" is read only once there are rows: an empty catalogue is reported either way.
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "not cancelled");
+        dialogs.clear();
+        w->txtlnome->setText("guardado");
+        if (cancel)
+            QTimer::singleShot(0, [] {
+                if (auto *d = existingWindow<frmcarregando>())
+                    QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
+            });
+        QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages(), QStringList({"Nenhum arquivo foi encontrado!"}));
+        EXPECT_EQ(dialogs.last().title, "Localizar");
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+        EXPECT_EQ(w->txtlnome->text(), "guardado");
+        EXPECT_FALSE(existingWindow<frmcarregando>());
+    }
 }
 
 TEST_F(Browse, ShowAllCancelledBeforeTheFirstRowListsNothing)
@@ -241,6 +324,39 @@ TEST_F(Browse, SearchCriteria)
     EXPECT_EQ(w->searchModel()->icon(0), 1);
 }
 
+TEST_F(Browse, OrderInWhichTheSearchFieldsAndTheResultAreEmptied)
+{
+    QStringList emptied;
+    auto record = [&](const char *name) {
+        return [&emptied, name](const QString &text) {
+            if (text.isEmpty())
+                emptied << name;
+        };
+    };
+    QObject::connect(w->txtlcomentarios, &QLineEdit::textChanged, w, record("txtlcomentarios"));
+    QObject::connect(w->txtltitulo, &QLineEdit::textChanged, w, record("txtltitulo"));
+    QObject::connect(w->cboldados, &QComboBox::editTextChanged, w, record("cboldados"));
+    QObject::connect(w->txtlnome, &QLineEdit::textChanged, w, record("txtlnome"));
+    QObject::connect(w->searchModel(), &QAbstractItemModel::modelReset, w, [&] { emptied << "lstlocalizar"; });
+    QObject::connect(w->searchModel(), &QAbstractItemModel::rowsRemoved, w, [&] { emptied << "lstlocalizar"; });
+    const std::pair<QPushButton *, QStringList> cases[] = {
+        {w->cmdlexibirtudo, {"lstlocalizar", "txtlcomentarios", "txtltitulo", "cboldados", "txtlnome"}},
+        {w->cmdlocalizar, {"lstlocalizar", "txtlcomentarios", "txtltitulo", "cboldados", "txtlnome"}},
+        {w->cmdllimpar, {"txtlcomentarios", "txtltitulo", "lstlocalizar", "cboldados", "txtlnome"}},
+    };
+    for (const auto &[button, expected] : cases) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        w->searchModel()->appendTexts({"a", "b", "c", "d", "e", "f", "g", "2011-01-01"}, 3);
+        w->txtlnome->setText("mp3");
+        w->txtltitulo->setText("Backup");
+        w->txtlcomentarios->setText("cópias");
+        w->cboldados->setEditText("Backup");
+        emptied.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(emptied, expected);
+    }
+}
+
 TEST_F(Browse, CriteriaOfSpacesOnlyListEverything)
 {
     w->txtlnome->setText("   ");
@@ -292,6 +408,14 @@ TEST_F(Browse, EditorOpensWithTheFirstRowsCommentAndDataType)
     EXPECT_EQ(e->cbodados->currentText(), w->discFilesModel()->text(0, 3));
     EXPECT_EQ(e->cmdsalvar->text(), "Salvar alterações");
     EXPECT_EQ(e->cmdcancelar->text(), "Cancelar");
+
+    // Opened again while open: the same editor, refilled, an empty comment included.
+    clickTitle("Ábaco");
+    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    EXPECT_EQ(existingWindow<frmeditar>(), e);
+    EXPECT_EQ(e->txtantigo->text(), "Ábaco");
+    EXPECT_EQ(e->txtcomentario->text(), "");
+    EXPECT_EQ(e->cbodados->currentText(), "Misto");
 }
 
 TEST_F(Browse, EditChecksInOrder)
@@ -358,6 +482,37 @@ TEST_F(Browse, EditWithTheSameTitleSavesCommentAndTypeTrimmed)
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os dados do CD/DVD foram atualizados com sucesso!"}));
     EXPECT_EQ(AppTest::column("select distinct titulocd || '|' || comentarios from arquivos where titulocd like 'backup%'"),
               QStringList({"Backup 1|outras"}));
+}
+
+TEST_F(Browse, EditOfATitleStoredWithBlanksNeverMergesTwoDiscs)
+{
+    // An include stores the title as typed, so " Fotos 2011 " and "Fotos 2011" can both be discs.
+    exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('a.txt', ' Fotos 2011 ', 'x', 'Misto')");
+    exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('b.txt', ' Sozinho ', 'y', 'Misto')");
+    w->carregarlista();
+    struct Case {
+        const char *stored, *message, *after;
+        int rowsAfter;
+    } cases[] = {
+        {" Fotos 2011 ", "O nome digitado já existe por favor selecione outro nome!", " Fotos 2011 ", 1},
+        {" Sozinho ", "Todos os dados do CD/DVD foram atualizados com sucesso!", "Sozinho", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        dialogs.clear();
+        clickTitle(QString::fromUtf8(c.stored));
+        QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+        auto *e = existingWindow<frmeditar>();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->txttitulo->text(), QString::fromUtf8(c.stored));  // saved unchanged
+        QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList({QString::fromUtf8(c.message)}));
+        EXPECT_EQ(rows(QString::fromUtf8(c.after)), c.rowsAfter);
+        if (QWidget *open = existingWindow<frmeditar>())
+            open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(rows("Fotos 2011"), 2);  // the other disc is untouched
 }
 
 TEST_F(Browse, CancelClosesTheEditorWithoutSaving)

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -59,7 +60,9 @@ TEST_F(Include, EmptyTitleIsRefused)
 {
     createCatalogue();
     auto *w = window(QString());
+    w->txticomentario->setFocus();
     QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(w->focusWidget(), w->txtititulo);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().text, "Digite um título para o cd-rom!");
     EXPECT_EQ(dialogs.last().title, "Erro");
@@ -88,7 +91,9 @@ TEST_F(Include, TitleDifferingOnlyInLetterCaseIsADuplicate)
     createCatalogue();
     exec("insert into arquivos (nomearq, titulocd) values ('x', 'Fotos 2011')");
     auto *w = window(QStringLiteral("FOTOS 2011"));
+    w->txticomentario->setFocus();
     QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(w->focusWidget(), w->txtititulo);
     EXPECT_EQ(dialogs.messages(), QStringList({"Já existe um cd-rom cadastrado com este nome, selecione outro nome!"}));
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_EQ(rows(), 1);
@@ -320,4 +325,22 @@ TEST_F(Include, BatchesAlreadyCommittedStayWhenALaterRowFails)
     EXPECT_EQ(seen, QList<int>({1, 2, 3, 4, 5}));
     EXPECT_EQ(column("select nomearq || ' ' || criacao from arquivos order by rowid"),
               QStringList({"f1 2024-02-29", "f2 2024-02-29", "f3 2024-02-29", "f4 2024-02-29"}));
+}
+
+TEST_F(Include, WindowClosedDuringAnOperationStopsItAndClosesAfterwards)
+{
+    createCatalogue();
+    QPointer<frmcontrolemidia> w = window(QStringLiteral("Fechado"));
+    bool closedAtOnce = true;
+    QTimer::singleShot(0, [&] {
+        w->close();
+        closedAtOnce = !w->isVisible();
+    });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_FALSE(closedAtOnce);  // the operation still used it
+    EXPECT_EQ(rows(), 0);        // and was cancelled
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(existingWindow<frmcontrolemidia>());
 }

@@ -4,8 +4,10 @@
 #include "app/windows.h"
 #include "discfixture.h"
 #include "discs/frmcontrolemidia.h"
+#include "discs/frmeditar.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -139,11 +141,13 @@ TEST_F(DiscWindow, CaptionsAndTexts)
     EXPECT_EQ(w->txtititulo->toolTip(), "Título do cd/dvd");
     for (QLineEdit *e : {w->txtititulo, w->txticomentario, w->txtlnome, w->txtltitulo, w->txtlcomentarios})
         EXPECT_EQ(e->maxLength(), 250) << e->objectName().toStdString();
-    QStringList items;
-    for (int i = 0; i < w->cboidados->count(); ++i)
-        items << w->cboidados->itemText(i);
-    EXPECT_EQ(items, QStringList({"Programas", "Backup", "Músicas", "VideoClips", "Misto"}));
-    EXPECT_TRUE(w->cboldados->isEditable());
+    for (QComboBox *combo : {w->cboidados, w->cboldados}) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        EXPECT_EQ(items, QStringList({"Programas", "Backup", "Músicas", "VideoClips", "Misto"}));
+        EXPECT_TRUE(combo->isEditable());
+    }
     EXPECT_EQ(w->searchModel()->headers(),
               QStringList({"Nome do Arquivo", "Título do CD", "Comentarios", "Tipo de dados", "Tipo de Mídia",
                            "Local do arquivo", "Tamanho", "Data da criação"}));
@@ -178,6 +182,16 @@ TEST_F(DiscWindow, SideButtonsSwitchPanelsAndKeepTheirContents)
     w->carregarlista();
     EXPECT_EQ(visiblePanel(w), "piclista");
     EXPECT_TRUE(dialogs.calls().empty());
+
+    // Closing discards the window: the next opening starts again in the initial state.
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(existingWindow<frmcontrolemidia>());
+    w = openWindow<frmcontrolemidia>();
+    EXPECT_EQ(visiblePanel(w), "picprincipal");
+    EXPECT_EQ(colours(w), "255,224,192 255,255,192 255,255,192 255,255,192");
+    EXPECT_TRUE(w->txtititulo->text().isEmpty());
+    EXPECT_EQ(w->cboidados->currentText(), "Misto");
 }
 
 TEST_F(DiscWindow, AnyFolderCanBeChosenAsTheDisc)
@@ -198,4 +212,68 @@ TEST_F(DiscWindow, ListModelsPassTheModelTester)
     w->includeModel()->appendTexts({"a.mp3", "0,00 MB", "Arquivo MP3", "/media/cdrom/a.mp3"}, 1);
     EXPECT_EQ(w->includeModel()->rowCount(), 1);
     EXPECT_FALSE(w->includeModel()->data(w->includeModel()->index(0, 0), Qt::DecorationRole).isNull());
+}
+
+TEST_F(DiscWindow, TextBoxesStopAt250CharactersAndDropDownsDoNot)
+{
+    auto *w = openWindow<frmcontrolemidia>();
+    auto *e = openWindow<frmeditar>();
+    const QString longText(300, u'a');
+    for (QLineEdit *box : {w->txtititulo, w->txticomentario, w->txtlnome, w->txtltitulo, w->txtlcomentarios,
+                           e->txtantigo, e->txttitulo, e->txtcomentario}) {
+        box->setText(longText);
+        EXPECT_EQ(box->text().size(), 250) << box->objectName().toStdString();
+    }
+    // The data-type drop-downs have no length limit of their own.
+    for (QComboBox *combo : {w->cboidados, w->cboldados, e->cbodados}) {
+        combo->setEditText(longText);
+        EXPECT_EQ(combo->currentText(), longText) << combo->objectName().toStdString();
+    }
+}
+
+TEST_F(DiscWindow, PanelFieldsKeepTheirColourWithTheFocus)
+{
+    // Only the editors and the calculator colour the field that has the focus.
+    auto *w = openWindow<frmcontrolemidia>();
+    for (QWidget *field : std::initializer_list<QWidget *>{w->txtititulo, w->txticomentario, w->cboidados->lineEdit(),
+                                                           w->txtlnome, w->txtltitulo, w->txtlcomentarios,
+                                                           w->cboldados->lineEdit()}) {
+        const QColor before = field->palette().color(QPalette::Base);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &in);
+        EXPECT_EQ(field->palette().color(QPalette::Base), before) << field->objectName().toStdString();
+        EXPECT_NE(field->palette().color(QPalette::Base), QColor(255, 255, 192));
+    }
+}
+
+TEST_F(DiscWindow, FieldLabelsOfEachPanelAndOfTheEditor)
+{
+    auto *w = openWindow<frmcontrolemidia>();
+    auto *e = openWindow<frmeditar>();
+    auto labels = [](QWidget *panel) {
+        QStringList out;
+        for (QLabel *l : panel->findChildren<QLabel *>())
+            out << l->text();
+        return out;
+    };
+    const std::pair<QWidget *, QStringList> cases[] = {
+        {w->picincluir, {"Selecione o local:", "Título do CD:", "Comentários:", "Tipo de dados:"}},
+        {w->piclista, {"Lista de cd/dvd", "Lista de arquivos no cd/dvd escolhido"}},
+        {w->piclocalizar, {"Nome do arquivo:", "Título do CD:", "Comentários:", "Tipo de dados:", "Resultado da busca:"}},
+        {e, {"Titulo antigo:", "Título do CD:", "Comentários:", "Tipo de dados:"}},
+    };
+    for (const auto &[panel, expected] : cases) {
+        const QStringList shown = labels(panel);
+        for (const QString &label : expected)
+            EXPECT_TRUE(shown.contains(label)) << panel->objectName().toStdString() << ": " << label.toStdString();
+    }
+    EXPECT_EQ(e->txtantigo->toolTip(), "Título do cd/dvd");
+    EXPECT_EQ(e->txttitulo->toolTip(), "Título do cd/dvd");
+    EXPECT_EQ(e->lbltop->text(), "Para editar os dados do cd/dvd XXXX, digite os novos dados e clique em Salvar Alterações, "
+                                 "todos as informações do cd/dvd serão modificadas.");
+    EXPECT_EQ(e->cbodados->currentText(), "Misto");
+    QStringList items;
+    for (int i = 0; i < e->cbodados->count(); ++i)
+        items << e->cbodados->itemText(i);
+    EXPECT_EQ(items, QStringList({"Programas", "Backup", "Músicas", "VideoClips", "Misto"}));
 }
