@@ -226,6 +226,38 @@ TEST_F(MediaList, EachKeyOfTheFilterRebuildsTheList)
     EXPECT_EQ(w->model()->count(), 5);
 }
 
+// A key typed into the filter rebuilds the list before it takes effect, even one that leaves the text as it
+// is: an item added elsewhere shows up. Keys that only move or delete do not rebuild.
+TEST_F(MediaList, EachTypedKeyRebuildsTheListBeforeItTakesEffect)
+{
+    addFixture();
+    auto *w = openWindow<frmcd>();
+    auto *filter = w->findChild<QLineEdit *>("txtFiltro");
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        bool rebuilds;
+    };
+    const std::vector<Case> cases = {
+        {"Enter", Qt::Key_Return, true},     {"Enter (keypad)", Qt::Key_Enter, true},
+        {"Esc", Qt::Key_Escape, true},       {"Backspace on an empty filter", Qt::Key_Backspace, true},
+        {"Tab", Qt::Key_Tab, false},         {"Left arrow", Qt::Key_Left, false},
+        {"Delete", Qt::Key_Delete, false},   {"Home", Qt::Key_Home, false},
+    };
+    int code = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = w->model()->count();
+        addItem({QString::number(++code), " ", "2026-01-01", "Novo", "Novo ", "CD", "SHOW", " ", " ", " ", " ", " ",
+                 " ", " ", " "});
+        QTest::keyClick(filter, c.key);
+        EXPECT_EQ(filter->text(), QString());
+        EXPECT_EQ(w->model()->count(), c.rebuilds ? before + 1 : before);
+        w->carregar();
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
 // The filter reads the catalogue of the setting even when another window left another connection current.
 TEST_F(MediaList, FilterOpensItsOwnConnection)
 {
@@ -329,11 +361,11 @@ TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
     EXPECT_TRUE(w->lastLoadFromMemory());
     EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
 
-    // Another connection adds an item: the next key reads the store.
+    // Another connection adds an item: the next key reads the store (its rebuild with the text before the
+    // key does), so the new item is listed.
     addItem({"40", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
              " "});
     QTest::keyClick(filter, Qt::Key_O);
-    EXPECT_FALSE(w->lastLoadFromMemory());
     EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "30"}));
     QTest::keyClick(filter, Qt::Key_S);
     EXPECT_TRUE(w->lastLoadFromMemory());
@@ -343,7 +375,6 @@ TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
     modcontrole::abrirbanco();
     Statement(conexao(), "update cadcd set artista = 'Rosana ' where \"código\" = 1").run();
     QTest::keyClick(filter, Qt::Key_A);
-    EXPECT_FALSE(w->lastLoadFromMemory());
     EXPECT_EQ(codes(w->model()), (QStringList{"40", "1"}));
 
     // Shortening the filter below the text the store was read with reads the store again.
