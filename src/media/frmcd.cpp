@@ -156,7 +156,11 @@ bool frmcd::eventFilter(QObject *watched, QEvent *event)
     }
     // Each key typed into the filter rebuilds the list before it takes effect, with the text as it stands;
     // a key that changes the text then rebuilds it again. Enter or Esc thus show the store's latest state.
-    if (watched == txtFiltro && event->type() == QEvent::KeyPress && typedKey(*static_cast<QKeyEvent *>(event)))
+    // When the list already shows what that rebuild would give, it is left as it is, so a key costs one
+    // rebuild, not two.
+    if (watched == txtFiltro && event->type() == QEvent::KeyPress && typedKey(*static_cast<QKeyEvent *>(event)) &&
+        !m_items.repeatsLastLoad(m_order.current(), media::filterColumn(cboLocalizar->currentText()),
+                                 txtFiltro->text()))
         carregar();
     return QWidget::eventFilter(watched, event);
 }
