@@ -6,6 +6,7 @@
 #include "media/cadcd.h"
 #include "media/frmcadcd.h"
 #include "media/frmcd.h"
+#include "media/itemlist.h"
 #include "app/catalogue.h"
 #include "app/frmprincipal.h"
 #include "app/windows.h"
@@ -256,6 +257,47 @@ TEST_F(MediaList, EachTypedKeyRebuildsTheListBeforeItTakesEffect)
         w->carregar();
     }
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// The item list tells when a load would repeat the last one, so a typed key need not rebuild twice.
+TEST_F(MediaList, ItemListTellsWhenALoadRepeatsTheLast)
+{
+    addFixture();
+    modcontrole::abrirbanco();
+    ListModel model(media::listHeadings());
+    media::ItemList items;
+    const auto options = media::orderOptions();
+    const catalogue::OrderOption &byData = options[0];
+    EXPECT_FALSE(items.repeatsLastLoad(byData, "artista", QString())) << "nothing loaded yet";
+    EXPECT_EQ(items.load(model, byData, "artista", QStringLiteral("r")), 2);
+    struct Case {
+        const char *what;
+        const catalogue::OrderOption &order;
+        const char *column;
+        QString text;
+        bool repeats;
+    };
+    const std::vector<Case> cases = {
+        {"same order, column and text", byData, "artista", QStringLiteral("r"), true},
+        {"another text", byData, "artista", QStringLiteral("ro"), false},
+        {"another column", byData, "titulo", QStringLiteral("r"), false},
+        {"another order", options[2], "artista", QStringLiteral("r"), false},
+        {"no filter", byData, "artista", QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(items.repeatsLastLoad(c.order, c.column, c.text), c.repeats);
+    }
+    // With no filter text the column does not matter.
+    items.load(model, byData, "artista", QString());
+    EXPECT_TRUE(items.repeatsLastLoad(byData, "titulo", QString()));
+    // A change of the store, and forgetting the read, make the next load read again.
+    exec("update cadcd set titulo = 'Outro' where \"código\" = 1");
+    EXPECT_FALSE(items.repeatsLastLoad(byData, "titulo", QString()));
+    items.load(model, byData, "artista", QString());
+    EXPECT_TRUE(items.repeatsLastLoad(byData, "artista", QString()));
+    items.forget();
+    EXPECT_FALSE(items.repeatsLastLoad(byData, "artista", QString()));
 }
 
 // The filter reads the catalogue of the setting even when another window left another connection current.
