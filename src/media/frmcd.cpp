@@ -20,6 +20,19 @@
 using namespace zel;
 using namespace zel::catalogue;
 
+namespace {
+
+// A key that types a character (letters, digits, Enter, Esc, Backspace, Ctrl+letter); not Tab, which moves on,
+// nor Delete or the arrows, which only edit or move.
+bool typedKey(const QKeyEvent &key)
+{
+    if (key.text().isEmpty() || key.key() == Qt::Key_Delete)
+        return false;
+    return key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab;
+}
+
+}  // namespace
+
 frmcd::frmcd(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
       m_order(media::orderOptions(), [this] { carregar(); })
@@ -50,6 +63,7 @@ frmcd::frmcd(QWidget *parent)
     cboLocalizar->installEventFilter(this);
     search->addWidget(cboLocalizar);
     txtFiltro = named(new QLineEdit(this), "txtFiltro");
+    txtFiltro->installEventFilter(this);
     search->addWidget(txtFiltro, 1);
     layout->addLayout(search);
 
@@ -140,5 +154,13 @@ bool frmcd::eventFilter(QObject *watched, QEvent *event)
         if (!typed.isEmpty() && typed.at(0).isPrint())
             return true;
     }
+    // Each key typed into the filter rebuilds the list before it takes effect, with the text as it stands;
+    // a key that changes the text then rebuilds it again. Enter or Esc thus show the store's latest state.
+    // When the list already shows what that rebuild would give, it is left as it is, so a key costs one
+    // rebuild, not two.
+    if (watched == txtFiltro && event->type() == QEvent::KeyPress && typedKey(*static_cast<QKeyEvent *>(event)) &&
+        !m_items.repeatsLastLoad(m_order.current(), media::filterColumn(cboLocalizar->currentText()),
+                                 txtFiltro->text()))
+        carregar();
     return QWidget::eventFilter(watched, event);
 }

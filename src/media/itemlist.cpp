@@ -57,16 +57,36 @@ int ItemList::load(ListModel &model, const catalogue::OrderOption &order, const 
                    const QString &text)
 {
     m_fromMemory = false;
+    m_last.valid = false;
     const char *column = text.isEmpty() ? nullptr : filterColumn;
     const Stamp now = stamp();
+    int rows = 0;
     // The previous read answers when the store is unchanged, the order is the same and the new filter
     // narrows the old one: no filter then, or the same column with a text that begins with the old text.
     if (m_read.valid && m_read.stamp == now && m_read.order == order.column &&
         (m_read.column.empty() || (column && m_read.column == column && text.startsWith(m_read.text)))) {
         m_fromMemory = true;
-        return filterRead(model, column, text);
+        rows = filterRead(model, column, text);
+    } else {
+        rows = readStore(model, order, column, text, now);
     }
-    return readStore(model, order, column, text, now);
+    m_last = {true, now, order.column, column ? column : "", column ? text : QString()};
+    return rows;
+}
+
+bool ItemList::repeatsLastLoad(const catalogue::OrderOption &order, const char *filterColumn,
+                               const QString &text) const
+{
+    if (!m_last.valid || m_last.order != order.column)
+        return false;
+    const char *column = text.isEmpty() ? nullptr : filterColumn;
+    if (m_last.column != (column ? column : "") || m_last.text != (column ? text : QString()))
+        return false;
+    try {
+        return stamp() == m_last.stamp;
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 int ItemList::readStore(ListModel &model, const catalogue::OrderOption &order, const char *filterColumn,

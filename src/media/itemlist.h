@@ -28,8 +28,15 @@ public:
 
     // Whether the last load was answered from the previous read.
     bool lastFromMemory() const { return m_fromMemory; }
+    // Whether a load with these arguments would list exactly the rows of the last load: the store has not
+    // changed since and the order, column and text are the same. False when the connection is not open.
+    bool repeatsLastLoad(const catalogue::OrderOption &order, const char *filterColumn, const QString &text) const;
     // Forgets the previous read.
-    void forget() { m_read.valid = false; }
+    void forget()
+    {
+        m_read.valid = false;
+        m_last.valid = false;
+    }
 
 private:
     // What identifies the state of the store a read saw.
@@ -57,7 +64,17 @@ private:
                   const Stamp &now);
     int filterRead(ListModel &model, const char *filterColumn, const QString &text) const;
 
+    // What the last load answered.
+    struct Answer {
+        bool valid = false;
+        Stamp stamp;
+        std::string order;
+        std::string column;
+        QString text;
+    };
+
     Read m_read;
+    Answer m_last;
     bool m_fromMemory = false;
 };
 

@@ -86,6 +86,25 @@ TEST_F(BookEditor, RoundTripThroughAddListEditAndRemove)
     EXPECT_EQ(list->model()->count(), 0);
 }
 
+// The book editor shows its success message before it reloads the open list; the list then shows the book.
+TEST_F(BookEditor, SuccessMessageComesBeforeTheListIsReloaded)
+{
+    addFixture();
+    WatchingDialogs watching(dialogs, [] {
+        const frmlivros *list = existingWindow<frmlivros>();
+        return list ? list->model()->count() : -1;
+    });
+    setDialogs(&watching);
+    auto *list = openWindow<frmlivros>();
+    auto *w = frmcadlivro::openForAdd();
+    field<QLineEdit>(w, "txtitulo")->setText("Novo");
+    field<QPushButton>(w, "cmdinserir")->click();
+    setDialogs(&dialogs);
+    EXPECT_EQ(watching.atMessage, QList<int>{4});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Livro cadastrado com sucesso!"});
+    EXPECT_EQ(list->model()->count(), 5);
+}
+
 TEST_F(BookEditor, EditOfCodeOneTouchesOnlyIt)
 {
     addFixture();
@@ -169,6 +188,22 @@ TEST_F(BookEditor, EnterMovesOnToCancelarAndFocusColours)
     EXPECT_EQ(field(w, "cbodata")->palette().color(QPalette::Base), QColor(255, 255, 192));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(focusedName(), "txtitulo");
+
+    // Exactly the ten entry fields turn pale yellow; the code box and the buttons keep their colours.
+    const QStringList coloured{"txtisbn", "cbodata", "txtitulo", "cboautor", "cboeditora", "cbogenero", "cboidioma",
+                               "txtpaginas", "txtano", "txtinformacoes"};
+    for (const char *name : {"txtcodigo", "txtisbn", "cbodata", "txtitulo", "cboautor", "cboeditora", "cbogenero",
+                             "cboidioma", "txtpaginas", "txtano", "txtinformacoes", "cmdcancelar", "cmdinserir"}) {
+        SCOPED_TRACE(name);
+        QWidget *control = field(w, name);
+        const QColor before = control->palette().color(QPalette::Base);
+        control->setFocus();
+        const QColor now = control->palette().color(QPalette::Base);
+        if (coloured.contains(QLatin1String(name)))
+            EXPECT_EQ(now, QColor(255, 255, 192));
+        else
+            EXPECT_EQ(now, before);
+    }
 
     // Tab follows the same order and ends on the save button.
     field(w, "txtinformacoes")->setFocus();

@@ -31,50 +31,20 @@ QString checkedIn(QWidget *w, std::initializer_list<const char *> names)
 
 class MediaEditor : public MediaTest {};
 
-namespace {
-
-// Notes how many rows the media list shows when each message box appears.
-class ListWatchingDialogs final : public Dialogs {
-public:
-    explicit ListWatchingDialogs(Dialogs &inner) : m_inner(inner) {}
-    QList<int> rowsAtMessage;
-    void message(QWidget *p, MsgIcon icon, const QString &title, const QString &text) override
-    {
-        const frmcd *list = existingWindow<frmcd>();
-        rowsAtMessage << (list ? list->model()->count() : -1);
-        m_inner.message(p, icon, title, text);
-    }
-    bool question(QWidget *p, const QString &t, const QString &x) override { return m_inner.question(p, t, x); }
-    QString input(QWidget *p, const QString &t, const QString &x, const QString &y) override
-    {
-        return m_inner.input(p, t, x, y);
-    }
-    QString openFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
-    {
-        return m_inner.openFile(p, t, f, s);
-    }
-    QString saveFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
-    {
-        return m_inner.saveFile(p, t, f, s);
-    }
-
-private:
-    Dialogs &m_inner;
-};
-
-}  // namespace
-
 TEST_F(MediaEditor, SuccessMessageComesAfterTheListShowsTheNewItem)
 {
     addFixture();
-    ListWatchingDialogs watching(dialogs);
+    WatchingDialogs watching(dialogs, [] {
+        const frmcd *list = existingWindow<frmcd>();
+        return list ? list->model()->count() : -1;
+    });
     setDialogs(&watching);
     openWindow<frmcd>();
     auto *w = frmcadcd::openForAdd();
     field<QLineEdit>(w, "txtitulo")->setText("Novo");
     field<QPushButton>(w, "cmdinserir")->click();
     setDialogs(&dialogs);
-    EXPECT_EQ(watching.rowsAtMessage, QList<int>{6});
+    EXPECT_EQ(watching.atMessage, QList<int>{6});
     EXPECT_EQ(dialogs.messages(), QStringList{"Os dados foram cadastrados com sucesso no banco de dados!"});
 }
 
@@ -151,6 +121,21 @@ TEST_F(MediaEditor, BlankTitleIsRefused)
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_EQ(dialogs.last().text, QStringLiteral("O título do CD/DVD/VHS deve ser digitado!"));
     EXPECT_EQ(column("select count(*) from cadcd"), QStringList{"0"});
+    EXPECT_TRUE(w->isVisible());
+}
+
+// The save opens the connection before it looks at the title: with the catalogue missing, the opening error
+// comes first, then the title warning.
+TEST_F(MediaEditor, TitleIsCheckedAfterOpeningTheConnection)
+{
+    auto *w = frmcadcd::openForAdd();
+    settings::setValue(settings::kRedeLocal, folder() + "/nada.mde");
+    field<QLineEdit>(w, "txtitulo")->setText("   ");
+    field<QPushButton>(w, "cmdinserir")->click();
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_TRUE(dialogs.calls()[0].text.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("O título do CD/DVD/VHS deve ser digitado!"));
     EXPECT_TRUE(w->isVisible());
 }
 
@@ -266,6 +251,24 @@ TEST_F(MediaEditor, FocusColoursAndTabOrder)
     EXPECT_EQ(title->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(artist->lineEdit()->palette().color(QPalette::Base), QColor(255, 255, 192));
     EXPECT_EQ(field<QLineEdit>(w, "txtcodigo")->palette().color(QPalette::Base), QColor(224, 224, 224));
+
+    // Exactly these fields turn pale yellow; the code box, the date picker, the options and the buttons keep
+    // their colours.
+    const QStringList coloured{"txtitulo", "cboartista", "txtnumerocd", "cbogenero", "cbodiretor", "txtclassificacao",
+                               "cboidioma", "txtano", "txtduracao", "cbodist", "txtinformacoes"};
+    for (const char *name : {"txtcodigo", "cbodata", "txtitulo", "cboartista", "cbodist", "cbodiretor", "cbogenero",
+                             "cboidioma", "txtclassificacao", "txtduracao", "txtano", "txtinformacoes", "cmdinserir",
+                             "cmdcancelar", "optdvd", "optshow", "txtnumerocd"}) {
+        SCOPED_TRACE(name);
+        QWidget *control = field(w, name);
+        const QColor before = control->palette().color(QPalette::Base);
+        control->setFocus();
+        const QColor now = control->palette().color(QPalette::Base);
+        if (coloured.contains(QLatin1String(name)))
+            EXPECT_EQ(now, QColor(255, 255, 192));
+        else
+            EXPECT_EQ(now, before);
+    }
 
     QStringList order;
     field(w, "txtcodigo")->setFocus();

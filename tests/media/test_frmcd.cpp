@@ -6,6 +6,7 @@
 #include "media/cadcd.h"
 #include "media/frmcadcd.h"
 #include "media/frmcd.h"
+#include "media/itemlist.h"
 #include "app/catalogue.h"
 #include "app/frmprincipal.h"
 #include "app/windows.h"
@@ -226,6 +227,79 @@ TEST_F(MediaList, EachKeyOfTheFilterRebuildsTheList)
     EXPECT_EQ(w->model()->count(), 5);
 }
 
+// A key typed into the filter rebuilds the list before it takes effect, even one that leaves the text as it
+// is: an item added elsewhere shows up. Keys that only move or delete do not rebuild.
+TEST_F(MediaList, EachTypedKeyRebuildsTheListBeforeItTakesEffect)
+{
+    addFixture();
+    auto *w = openWindow<frmcd>();
+    auto *filter = w->findChild<QLineEdit *>("txtFiltro");
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        bool rebuilds;
+    };
+    const std::vector<Case> cases = {
+        {"Enter", Qt::Key_Return, true},     {"Enter (keypad)", Qt::Key_Enter, true},
+        {"Esc", Qt::Key_Escape, true},       {"Backspace on an empty filter", Qt::Key_Backspace, true},
+        {"Tab", Qt::Key_Tab, false},         {"Left arrow", Qt::Key_Left, false},
+        {"Delete", Qt::Key_Delete, false},   {"Home", Qt::Key_Home, false},
+    };
+    int code = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = w->model()->count();
+        addItem({QString::number(++code), " ", "2026-01-01", "Novo", "Novo ", "CD", "SHOW", " ", " ", " ", " ", " ",
+                 " ", " ", " "});
+        QTest::keyClick(filter, c.key);
+        EXPECT_EQ(filter->text(), QString());
+        EXPECT_EQ(w->model()->count(), c.rebuilds ? before + 1 : before);
+        w->carregar();
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// The item list tells when a load would repeat the last one, so a typed key need not rebuild twice.
+TEST_F(MediaList, ItemListTellsWhenALoadRepeatsTheLast)
+{
+    addFixture();
+    modcontrole::abrirbanco();
+    ListModel model(media::listHeadings());
+    media::ItemList items;
+    const auto options = media::orderOptions();
+    const catalogue::OrderOption &byData = options[0];
+    EXPECT_FALSE(items.repeatsLastLoad(byData, "artista", QString())) << "nothing loaded yet";
+    EXPECT_EQ(items.load(model, byData, "artista", QStringLiteral("r")), 2);
+    struct Case {
+        const char *what;
+        const catalogue::OrderOption &order;
+        const char *column;
+        QString text;
+        bool repeats;
+    };
+    const std::vector<Case> cases = {
+        {"same order, column and text", byData, "artista", QStringLiteral("r"), true},
+        {"another text", byData, "artista", QStringLiteral("ro"), false},
+        {"another column", byData, "titulo", QStringLiteral("r"), false},
+        {"another order", options[2], "artista", QStringLiteral("r"), false},
+        {"no filter", byData, "artista", QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(items.repeatsLastLoad(c.order, c.column, c.text), c.repeats);
+    }
+    // With no filter text the column does not matter.
+    items.load(model, byData, "artista", QString());
+    EXPECT_TRUE(items.repeatsLastLoad(byData, "titulo", QString()));
+    // A change of the store, and forgetting the read, make the next load read again.
+    exec("update cadcd set titulo = 'Outro' where \"código\" = 1");
+    EXPECT_FALSE(items.repeatsLastLoad(byData, "titulo", QString()));
+    items.load(model, byData, "artista", QString());
+    EXPECT_TRUE(items.repeatsLastLoad(byData, "artista", QString()));
+    items.forget();
+    EXPECT_FALSE(items.repeatsLastLoad(byData, "artista", QString()));
+}
+
 // The filter reads the catalogue of the setting even when another window left another connection current.
 TEST_F(MediaList, FilterOpensItsOwnConnection)
 {
@@ -329,11 +403,11 @@ TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
     EXPECT_TRUE(w->lastLoadFromMemory());
     EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
 
-    // Another connection adds an item: the next key reads the store.
+    // Another connection adds an item: the next key reads the store (its rebuild with the text before the
+    // key does), so the new item is listed.
     addItem({"40", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
              " "});
     QTest::keyClick(filter, Qt::Key_O);
-    EXPECT_FALSE(w->lastLoadFromMemory());
     EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "30"}));
     QTest::keyClick(filter, Qt::Key_S);
     EXPECT_TRUE(w->lastLoadFromMemory());
@@ -343,7 +417,6 @@ TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
     modcontrole::abrirbanco();
     Statement(conexao(), "update cadcd set artista = 'Rosana ' where \"código\" = 1").run();
     QTest::keyClick(filter, Qt::Key_A);
-    EXPECT_FALSE(w->lastLoadFromMemory());
     EXPECT_EQ(codes(w->model()), (QStringList{"40", "1"}));
 
     // Shortening the filter below the text the store was read with reads the store again.
