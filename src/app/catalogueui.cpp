@@ -1,5 +1,11 @@
 #include "app/catalogueui.h"
 
+#include "data/catalog.h"
+
+#include "app/listmodel.h"
+
+#include "app/dialogs.h"
+
 #include <QTreeView>
 
 #include "data/database.h"
@@ -113,6 +119,28 @@ ListControls addListControls(QWidget *window, QBoxLayout *layout, QTreeView *lis
     QObject::connect(list, &QTreeView::customContextMenuRequested, window,
                      [list, pop](const QPoint &at) { pop->popup(list->viewport()->mapToGlobal(at)); });
     return c;
+}
+
+void removeSelected(QWidget *window, const QTreeView *list, const ListModel &model, int titleColumn, const Table &table,
+                    const QString &what, const QString &done, const std::function<void()> &reload)
+{
+    try {
+        modcontrole::abrirbanco();
+        const int row = selectedRow(list);
+        if (row < 0)
+            throw DbError(noSelection());
+        const QString code = model.text(row, 0);
+        const QString title = model.text(row, titleColumn);
+        if (!dialogs().question(window, QStringLiteral("Confirmar?"),
+                                QStringLiteral("Tem certeza que deseja remover ") + what + title +
+                                    QStringLiteral(" do banco de dados?")))
+            return;
+        table.remove(code);
+        info(window, QStringLiteral("Info"), done);
+        reload();
+    } catch (const DbError &e) {
+        showError(window, e.description());
+    }
 }
 
 QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption)

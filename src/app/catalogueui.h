@@ -75,6 +75,12 @@ struct ListControls {
 };
 ListControls addListControls(QWidget *window, QBoxLayout *layout, QTreeView *list, const PopupNames &names,
                              OrderChooser &order, const ListActions &actions);
+// "Remover selecionado" of a list window: asks "Tem certeza que deseja remover " + what + the row's title +
+// " do banco de dados?" (title "Confirmar?"), removes the row by its code, says done (title "Info") and
+// reloads. Any failure, an empty list included, shows the general error message.
+void removeSelected(QWidget *window, const QTreeView *list, const ListModel &model, int titleColumn, const Table &table,
+                    const QString &what, const QString &done, const std::function<void()> &reload);
+
 QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption);
 QAction *addSeparator(QMenu *menu, const char *name);
 

@@ -91,20 +91,6 @@ void frmlivros::editar()
 
 void frmlivros::remover()
 {
-    try {
-        modcontrole::abrirbanco();
-        const int row = selectedRow(lstlista);
-        if (row < 0)
-            throw DbError(noSelection());
-        const QString title = m_model->text(row, books::kTitleColumn);
-        if (!dialogs().question(this, QStringLiteral("Confirmar?"),
-                                QStringLiteral("Tem certeza que deseja remover o livro ") + title +
-                                    QStringLiteral(" do banco de dados?")))
-            return;
-        books::livros().remove(m_model->text(row, 0));
-        info(this, QStringLiteral("Info"), QStringLiteral("Livro removido com sucesso do banco de dados!"));
-        carregarDados();
-    } catch (const DbError &e) {
-        showError(this, e.description());
-    }
+    removeSelected(this, lstlista, *m_model, books::kTitleColumn, books::livros(), QStringLiteral("o livro "),
+                   QStringLiteral("Livro removido com sucesso do banco de dados!"), [this] { carregarDados(); });
 }

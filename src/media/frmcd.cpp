@@ -127,23 +127,8 @@ void frmcd::editar()
 
 void frmcd::remover()
 {
-    try {
-        modcontrole::abrirbanco();
-        const int row = selectedRow(lstlista);
-        if (row < 0)
-            throw DbError(noSelection());
-        const QString code = m_model->text(row, 0);
-        const QString title = m_model->text(row, media::kTitleColumn);
-        if (!dialogs().question(this, QStringLiteral("Confirmar?"),
-                                QStringLiteral("Tem certeza que deseja remover o CD/DVD/VHS ") + title +
-                                    QStringLiteral(" do banco de dados?")))
-            return;
-        media::cadcd().remove(code);
-        info(this, QStringLiteral("Info"), QStringLiteral("CD/DVD/VHS removido com sucesso do banco de dados!"));
-        carregar();
-    } catch (const DbError &e) {
-        showError(this, e.description());
-    }
+    removeSelected(this, lstlista, *m_model, media::kTitleColumn, media::cadcd(), QStringLiteral("o CD/DVD/VHS "),
+                   QStringLiteral("CD/DVD/VHS removido com sucesso do banco de dados!"), [this] { carregar(); });
 }
 
 bool frmcd::eventFilter(QObject *watched, QEvent *event)
