@@ -1,5 +1,6 @@
 // Cost of abrirbanco per operation on a catalogue of 100,000 items:
 // the first open (key derivation) and every later call (handle reused).
+#include "benchsupport.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 
@@ -12,11 +13,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    zel::setProgramFolder(dir.path());
-    zel::settings::setSettingsFile(dir.filePath("settings.ini"));
-    const QString path = zel::programFile("dados.mde");
-    zel::createCatalogue(path, zel::databaseKey());
+    bench::Folder folder;
+    const QString &path = folder.path;
     {
         zel::Connection c;
         c.open(path, zel::databaseKey());

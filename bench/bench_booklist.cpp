@@ -2,6 +2,7 @@
 // ordering, side by side with the bare query that feeds each (the same
 // statement stepped to its end, every listed cell read).
 #include "app/catalogue.h"
+#include "benchsupport.h"
 #include "app/listmodel.h"
 #include "app/windows.h"
 #include "books/frmlivros.h"
@@ -10,9 +11,7 @@
 #include "data/settings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,17 +22,6 @@ namespace {
 
 constexpr int kBooks = 100000;
 constexpr int kRuns = 5;
-
-const char *const kSyllables[] = {"ro", "ma", "be", "ca", "lu", "sa", "di", "ne", "fe", "to",
-                                  "ga", "pi", "vi", "zé", "já", "Ân", "ol", "ur", "ba", "te"};
-
-QString name(int n)
-{
-    QString s = QString::fromUtf8(kSyllables[n % 20]) + QString::fromUtf8(kSyllables[(n / 20) % 20]) +
-                QString::fromUtf8(kSyllables[(n / 400) % 20]);
-    s[0] = s[0].toUpper();
-    return s;
-}
 
 void fill(const QString &path)
 {
@@ -46,8 +34,8 @@ void fill(const QString &path)
     for (int i = 0; i < kBooks; ++i) {
         const int r = int((i * 2654435761u) % 1000003u);
         const QString isbn = r % 10 == 0 ? QStringLiteral(" ") : QStringLiteral("978-%1 ").arg(r, 9, 10, QLatin1Char('0'));
-        st.bindAll(QDate(2000, 1, 1).addDays(r % 9000), isbn, name(r % 7919) + " " + name(r % 401) + " " + QString::number(i),
-                   name(r % 3001) + " " + name(r % 101) + " ", name(r % 211) + " ", name(r % 61) + " ", idiomas[r % 4],
+        st.bindAll(QDate(2000, 1, 1).addDays(r % 9000), isbn, bench::name(r % 7919) + " " + bench::name(r % 401) + " " + QString::number(i),
+                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", bench::name(r % 211) + " ", bench::name(r % 61) + " ", idiomas[r % 4],
                    QString::number(50 + r % 900) + " ", QString::number(1900 + r % 120) + " ",
                    QStringLiteral("Comentário sobre o livro ") + QString::number(i) + " ");
         st.run();
@@ -56,39 +44,9 @@ void fill(const QString &path)
     t.commit();
 }
 
-double ms(const std::function<void()> &f)
-{
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 int bare(const zel::catalogue::OrderOption &order)
 {
-    modcontrole::abrirbanco();
-    const auto &table = zel::books::livros();
-    zel::Statement st(zel::conexao(), table.loadSql(order).c_str());
-    std::vector<int> cols;
-    for (const char *c : table.listColumns())
-        cols.push_back(st.column(c));
-    int rows = 0;
-    size_t bytes = 0;
-    while (st.next()) {
-        for (int c : cols) {
-            int n = 0;
-            st.utf8(c, &n);
-            bytes += size_t(n);
-        }
-        ++rows;
-    }
-    return bytes ? rows : rows;
+    return bench::bareList(zel::books::livros(), zel::books::livros().loadSql(order));
 }
 
 }  // namespace
@@ -96,12 +54,9 @@ int bare(const zel::catalogue::OrderOption &order)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    zel::setProgramFolder(dir.path());
-    zel::settings::setSettingsFile(dir.filePath("settings.ini"));
-    const QString path = zel::programFile("dados.mde");
-    zel::createCatalogue(path, zel::databaseKey());
-    std::printf("filling %d books: %.0f ms\n", kBooks, ms([&] { fill(path); }));
+    bench::Folder folder;
+    const QString path = folder.path;
+    std::printf("filling %d books: %.0f ms\n", kBooks, bench::ms([&] { fill(path); }));
     modcontrole::abrirbanco();  // the key derivation of the first open is not the list's cost
 
     const auto options = zel::books::orderOptions();
@@ -111,7 +66,7 @@ int main(int argc, char **argv)
     // Each timed run is followed by the bare query, so both see the same load of the machine.
     std::vector<double> opens, openBares;
     for (int run = 0; run < kRuns; ++run) {
-        opens.push_back(ms([&] {
+        opens.push_back(bench::ms([&] {
             if (w) {
                 w->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -119,10 +74,10 @@ int main(int argc, char **argv)
             w = zel::openWindow<frmlivros>();
             QApplication::processEvents();
         }));
-        openBares.push_back(ms([&] { bare(options[0]); }));
+        openBares.push_back(bench::ms([&] { bare(options[0]); }));
     }
-    const double open = median(opens);
-    const double openBare = median(openBares);
+    const double open = bench::medianOf(opens);
+    const double openBare = bench::medianOf(openBares);
     std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "open frmlivros (by data)", open, openBare, open / openBare,
                 w->model()->count());
 
@@ -131,16 +86,16 @@ int main(int argc, char **argv)
         for (size_t i = 1; i <= options.size(); ++i) {
             const size_t k = i % options.size();  // data last, so every click changes the order
             auto *button = w->findChild<QRadioButton *>(options[k].option);
-            reorder[k].push_back(ms([&] {
+            reorder[k].push_back(bench::ms([&] {
                 button->click();
                 QApplication::processEvents();
             }));
-            reorderBare[k].push_back(ms([&] { bare(options[k]); }));
+            reorderBare[k].push_back(bench::ms([&] { bare(options[k]); }));
         }
     }
     for (size_t i = 0; i < options.size(); ++i) {
-        const double list = median(reorder[i]);
-        const double query = median(reorderBare[i]);
+        const double list = bench::medianOf(reorder[i]);
+        const double query = bench::medianOf(reorderBare[i]);
         std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", (std::string("order by ") + options[i].column).c_str(), list,
                     query, list / query, w->model()->count());
     }

@@ -6,6 +6,7 @@
 #include "app/dialogs.h"
 #include "app/listmodel.h"
 #include "app/windows.h"
+#include "benchsupport.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "discs/frmcontrolemidia.h"
@@ -109,12 +110,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    zel::initResources();
-    QTemporaryDir dir;
-    zel::setProgramFolder(dir.path());
-    zel::settings::setSettingsFile(dir.filePath("settings.ini"));
-    const QString path = zel::programFile("dados.mde");
-    zel::createCatalogue(path, zel::databaseKey());
+    bench::Folder folder;
+    const QString path = folder.path;
 
     // 1,000 discs: "Disco 0000" holds 5,000 files, the others about 995 each; 1,000,000 rows in all.
     QElapsedTimer clock;

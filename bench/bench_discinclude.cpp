@@ -4,6 +4,7 @@
 // the same 100,000 rows into the same encrypted catalogue in one transaction.
 #include "app/dialogs.h"
 #include "app/windows.h"
+#include "benchsupport.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "discs/drives.h"
@@ -72,10 +73,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    zel::initResources();
-    QTemporaryDir dir;
-    zel::setProgramFolder(dir.path());
-    zel::settings::setSettingsFile(dir.filePath("settings.ini"));
+    bench::Folder folder(false);
+    QTemporaryDir &dir = folder.dir;
 
     // The disc: 50 folders of 100 subfolders (5,000 folders below the root... plus 50), 20 files in each leaf.
     const QString root = dir.filePath("disco");

@@ -2,6 +2,7 @@
 // ordering and each keystroke of the filter, side by side with the bare
 // query that feeds each (the same statement stepped to its end, every cell read).
 #include "app/catalogue.h"
+#include "benchsupport.h"
 #include "app/listmodel.h"
 #include "app/windows.h"
 #include "data/catalog.h"
@@ -11,11 +12,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,17 +25,6 @@ namespace {
 
 constexpr int kItems = 100000;
 constexpr int kRuns = 5;
-
-const char *const kSyllables[] = {"ro", "ma", "be", "ca", "lu", "sa", "di", "ne", "fe", "to",
-                                  "ga", "pi", "vi", "zé", "já", "Ân", "ol", "ur", "ba", "te"};
-
-QString name(int n)
-{
-    QString s = QString::fromUtf8(kSyllables[n % 20]) + QString::fromUtf8(kSyllables[(n / 20) % 20]) +
-                QString::fromUtf8(kSyllables[(n / 400) % 20]);
-    s[0] = s[0].toUpper();
-    return s;
-}
 
 void fill(const QString &path)
 {
@@ -51,10 +39,10 @@ void fill(const QString &path)
     for (int i = 0; i < kItems; ++i) {
         const int r = int((i * 2654435761u) % 1000003u);
         st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
-                   QStringLiteral("Título ") + name(r % 7919) + " " + QString::number(i),
-                   name(r % 3001) + " " + name(r % 101) + " ", tipos[r % 3], conteudos[r % 4],
-                   name(r % 61) + " ", name(r % 701) + " ", "Livre ", idiomas[r % 4], QString::number(1950 + r % 70) + " ",
-                   QString::number(30 + r % 120) + " min ", name(r % 211) + " ",
+                   QStringLiteral("Título ") + bench::name(r % 7919) + " " + QString::number(i),
+                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", tipos[r % 3], conteudos[r % 4],
+                   bench::name(r % 61) + " ", bench::name(r % 701) + " ", "Livre ", idiomas[r % 4], QString::number(1950 + r % 70) + " ",
+                   QString::number(30 + r % 120) + " min ", bench::name(r % 211) + " ",
                    QStringLiteral("Comentário sobre o item ") + QString::number(i) + " ");
         st.run();
         st.reset();
@@ -62,50 +50,19 @@ void fill(const QString &path)
     t.commit();
 }
 
-double medianOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double ms(const std::function<void()> &f)
-{
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return timer.nsecsElapsed() / 1e6;
-}
-
 double median(const std::function<void()> &f)
 {
     std::vector<double> v;
     for (int i = 0; i < kRuns; ++i)
-        v.push_back(ms(f));
-    return medianOf(v);
+        v.push_back(bench::ms(f));
+    return bench::medianOf(v);
 }
 
 // The statement the list runs, stepped to its end with every listed cell read.
 int bare(const zel::catalogue::OrderOption &order, const char *column = nullptr, const QString &pattern = {})
 {
-    modcontrole::abrirbanco();
     const auto &table = zel::media::cadcd();
-    zel::Statement st(zel::conexao(), table.loadSql(order, column).c_str());
-    if (column)
-        st.bind(1, pattern);
-    std::vector<int> cols;
-    for (const char *c : table.listColumns())
-        cols.push_back(st.column(c));
-    int rows = 0;
-    size_t bytes = 0;
-    while (st.next()) {
-        for (int c : cols) {
-            int n = 0;
-            st.utf8(c, &n);
-            bytes += size_t(n);
-        }
-        ++rows;
-    }
-    return bytes ? rows : rows;
+    return bench::bareList(table, table.loadSql(order, column), column ? &pattern : nullptr);
 }
 
 void type(QWidget *w, const QString &text)
@@ -121,12 +78,9 @@ void type(QWidget *w, const QString &text)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    zel::setProgramFolder(dir.path());
-    zel::settings::setSettingsFile(dir.filePath("settings.ini"));
-    const QString path = zel::programFile("dados.mde");
-    zel::createCatalogue(path, zel::databaseKey());
-    std::printf("filling %d items: %.0f ms\n", kItems, ms([&] { fill(path); }));
+    bench::Folder folder;
+    const QString path = folder.path;
+    std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] { fill(path); }));
     modcontrole::abrirbanco();  // the key derivation of the first open is not the list's cost
 
     const auto options = zel::media::orderOptions();
@@ -137,7 +91,7 @@ int main(int argc, char **argv)
     // Each timed run is followed by the bare query, so both see the same load of the machine.
     std::vector<double> opens, openBares;
     for (int run = 0; run < kRuns; ++run) {
-        opens.push_back(ms([&] {
+        opens.push_back(bench::ms([&] {
             if (w) {
                 w->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -145,10 +99,10 @@ int main(int argc, char **argv)
             w = zel::openWindow<frmcd>();
             QApplication::processEvents();
         }));
-        openBares.push_back(ms([&] { bare(options[0]); }));
+        openBares.push_back(bench::ms([&] { bare(options[0]); }));
     }
-    const double open = medianOf(opens);
-    const double openBare = medianOf(openBares);
+    const double open = bench::medianOf(opens);
+    const double openBare = bench::medianOf(openBares);
     std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "open frmcd (by data)", open, openBare, open / openBare,
                 w->model()->count());
 
@@ -159,11 +113,11 @@ int main(int argc, char **argv)
             if (!options[i].reloads)
                 continue;
             auto *button = w->findChild<QRadioButton *>(options[i].option);
-            reorder[i].push_back(ms([&] {
+            reorder[i].push_back(bench::ms([&] {
                 button->click();
                 QApplication::processEvents();
             }));
-            reorderBare[i].push_back(ms([&] { bare(options[i]); }));
+            reorderBare[i].push_back(bench::ms([&] { bare(options[i]); }));
         }
     }
     for (size_t i = 0; i < options.size(); ++i) {
@@ -171,7 +125,7 @@ int main(int argc, char **argv)
             continue;
         std::sort(reorder[i].begin(), reorder[i].end());
         const double list = reorder[i][reorder[i].size() / 2];
-        const double query = medianOf(reorderBare[i]);
+        const double query = bench::medianOf(reorderBare[i]);
         std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", (std::string("order by ") + options[i].column).c_str(), list,
                     query, list / query, w->model()->count());
     }
@@ -192,7 +146,7 @@ int main(int argc, char **argv)
         std::printf("\nfilter on %s, typing \"%s\" key by key (ordered by data):\n", t.column, t.text);
         const QString text = QString::fromUtf8(t.text);
         for (int i = 0; i < text.size(); ++i) {
-            const double list = ms([&] {
+            const double list = bench::ms([&] {
                 type(filter, text.mid(i, 1));
                 QApplication::processEvents();
             });
@@ -211,7 +165,7 @@ int main(int argc, char **argv)
     filter->setText(QStringLiteral("Título Ma"));
     QApplication::processEvents();
     while (!filter->text().isEmpty()) {
-        const double list = ms([&] {
+        const double list = bench::ms([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
             QApplication::sendEvent(filter, &press);
             QApplication::processEvents();
@@ -225,7 +179,7 @@ int main(int argc, char **argv)
         other.open(path, zel::databaseKey());
         zel::Statement(other, "update cadcd set titulo = 'Outro' where \"código\" = 5").run();
     }
-    const double changed = ms([&] {
+    const double changed = bench::ms([&] {
         type(filter, QStringLiteral("T"));
         QApplication::processEvents();
     });

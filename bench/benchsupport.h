@@ -1,0 +1,82 @@
+#pragma once
+// What the benchmarks share: a fresh catalogue in a temporary program folder,
+// timing, generated names, and the bare query of a list window.
+
+#include "app/catalogue.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A temporary program folder with its own settings and (when asked) an empty catalogue.
+struct Folder {
+    explicit Folder(bool withCatalogue = true)
+    {
+        zel::initResources();
+        zel::setProgramFolder(dir.path());
+        zel::settings::setSettingsFile(dir.filePath("settings.ini"));
+        path = zel::programFile("dados.mde");
+        if (withCatalogue)
+            zel::createCatalogue(path, zel::databaseKey());
+    }
+    QTemporaryDir dir;
+    QString path;  // dados.mde
+};
+
+inline double ms(const std::function<void()> &f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+inline double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A made-up Portuguese-looking name, the same for the same number.
+inline QString name(int n)
+{
+    static const char *const syllables[] = {"ro", "ma", "be", "ca", "lu", "sa", "di", "ne", "fe", "to",
+                                            "ga", "pi", "vi", "zé", "já", "Ân", "ol", "ur", "ba", "te"};
+    QString s = QString::fromUtf8(syllables[n % 20]) + QString::fromUtf8(syllables[(n / 20) % 20]) +
+                QString::fromUtf8(syllables[(n / 400) % 20]);
+    s[0] = s[0].toUpper();
+    return s;
+}
+
+// The statement a list window runs, stepped to its end with every listed cell read: the baseline.
+inline int bareList(const zel::catalogue::Table &table, const std::string &sql, const QString *pattern = nullptr)
+{
+    modcontrole::abrirbanco();
+    zel::Statement st(zel::conexao(), sql.c_str());
+    if (pattern)
+        st.bind(1, *pattern);
+    std::vector<int> cols;
+    for (const char *c : table.listColumns())
+        cols.push_back(st.column(c));
+    int rows = 0;
+    volatile size_t bytes = 0;
+    while (st.next()) {
+        for (int c : cols) {
+            int n = 0;
+            st.utf8(c, &n);
+            bytes = bytes + size_t(n);
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+}  // namespace bench
