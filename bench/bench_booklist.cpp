@@ -1,10 +1,10 @@
 // The book list with 100,000 books: opening frmlivros and changing the
 // ordering, side by side with the bare query that feeds each (the same
 // statement stepped to its end, every listed cell read).
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "benchsupport.h"
-#include "app/listmodel.h"
-#include "app/windows.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "books/frmlivros.h"
 #include "books/livros.h"
 #include "data/catalog.h"

@@ -3,9 +3,9 @@
 // of 5,000 files, "Localizar" by part of a name (few and many results) and
 // "Exibir Tudo" of every row, with the longest time the window went without
 // handling events and the memory it took.
-#include "app/dialogs.h"
-#include "app/listmodel.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "benchsupport.h"
 #include "data/catalog.h"
 #include "data/settings.h"

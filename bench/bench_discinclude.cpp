@@ -2,8 +2,8 @@
 // from the click to the success message with the windows shown, against the
 // floor: `find` listing the same files with their sizes, plus a bulk insert of
 // the same 100,000 rows into the same encrypted catalogue in one transaction.
-#include "app/dialogs.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/windows.h"
 #include "benchsupport.h"
 #include "data/catalog.h"
 #include "data/settings.h"

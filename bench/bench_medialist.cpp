@@ -1,10 +1,10 @@
 // The media list with 100,000 items in cadcd: opening frmcd, changing the
 // ordering and each keystroke of the filter, side by side with the bare
 // query that feeds each (the same statement stepped to its end, every cell read).
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "benchsupport.h"
-#include "app/listmodel.h"
-#include "app/windows.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "media/cadcd.h"

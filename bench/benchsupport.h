@@ -2,7 +2,7 @@
 // What the benchmarks share: a fresh catalogue in a temporary program folder,
 // timing, generated names, and the bare query of a list window.
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 

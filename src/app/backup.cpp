@@ -1,6 +1,6 @@
 #include "app/backup.h"
 
-#include "app/dialogs.h"
+#include "common/dialogs.h"
 #include "data/catalog.h"
 #include "data/database.h"
 #include "data/settings.h"

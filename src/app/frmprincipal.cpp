@@ -1,10 +1,10 @@
 #include "app/frmprincipal.h"
 
 #include "app/frmcalendario.h"
-#include "app/modcontrole.h"
+#include "common/modcontrole.h"
 #include "app/openers.h"
-#include "app/shell.h"
-#include "app/windows.h"
+#include "common/shell.h"
+#include "common/windows.h"
 
 #include <QEvent>
 #include <QLabel>

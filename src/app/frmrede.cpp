@@ -1,7 +1,7 @@
 #include "app/frmrede.h"
 
-#include "app/dialogs.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "tools/juros.h"

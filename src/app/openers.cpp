@@ -2,14 +2,14 @@
 
 #include "app/backup.h"
 #include "app/frmrede.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
 #include "discs/frmcontrolemidia.h"
 #include "media/frmcadcdR.h"
 #include "media/frmcd.h"
-#include "media/frmcadlivroR.h"
-#include "media/lookuppanel.h"
+#include "books/frmcadlivroR.h"
+#include "common/lookuppanel.h"
 #include "tools/frmjurosdesconto.h"
 
 #include <QString>

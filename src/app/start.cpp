@@ -1,8 +1,8 @@
 #include "app/start.h"
 
-#include "app/dialogs.h"
+#include "common/dialogs.h"
 #include "app/frmprincipal.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "data/settings.h"
 
 namespace app {

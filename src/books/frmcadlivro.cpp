@@ -1,8 +1,8 @@
 #include "books/frmcadlivro.h"
 
-#include "app/catalogueui.h"
-#include "app/dialogs.h"
-#include "app/windows.h"
+#include "common/catalogueui.h"
+#include "common/dialogs.h"
+#include "common/windows.h"
 #include "books/frmlivros.h"
 #include "books/livros.h"
 #include "data/catalog.h"

@@ -1,8 +1,8 @@
 #include "books/frmlivros.h"
 
-#include "app/dialogs.h"
-#include "app/listmodel.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "books/frmcadlivro.h"
 #include "books/livros.h"
 #include "data/catalog.h"

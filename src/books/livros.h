@@ -2,7 +2,7 @@
 // The books of table livros: the list's columns and orderings, the fixed
 // languages, the totals.
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "discs/discstore.h"
 
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "data/database.h"
 #include "discs/filetypes.h"
 

@@ -1,6 +1,6 @@
 #include "discs/discwalk.h"
 
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "data/textmatch.h"
 
 #include <QFile>

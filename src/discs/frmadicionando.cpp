@@ -1,7 +1,7 @@
 #include "discs/frmadicionando.h"
 
-#include "app/modcontrole.h"
-#include "app/windows.h"
+#include "common/modcontrole.h"
+#include "common/windows.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,18 +1,18 @@
 #include "discs/frmcontrolemidia.h"
 
-#include "app/dialogs.h"
-#include "app/listmodel.h"
-#include "app/modcontrole.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/listmodel.h"
+#include "common/modcontrole.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "discs/discstore.h"
 #include "discs/discwalk.h"
 #include "discs/drives.h"
 #include "discs/filetypes.h"
 #include "discs/frmadicionando.h"
-#include "discs/frmcarregando.h"
+#include "common/frmcarregando.h"
 #include "discs/frmeditar.h"
-#include "discs/pump.h"
+#include "common/pump.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -539,7 +539,7 @@ bool frmcontrolemidia::walkAndList(bool include)
     frmcarregando::fechar();
     frmcarregando *dialog = zel::openWindow<frmcarregando>();
     dialog->progressobarra->setRange(0, 2);
-    EventPump pump;
+    zel::EventPump pump;
     pump.run();
 
     ScanHooks hooks;
@@ -567,7 +567,7 @@ void frmcontrolemidia::CadastrarArquivos()
     const int n = m_incluir->count();
     frmadicionando *dialog = zel::openWindow<frmadicionando>();
     dialog->progresso->setRange(0, n);
-    EventPump pump;
+    zel::EventPump pump;
     pump.run();
     modcontrole::abrirbanco();
     if (!zel::conexao().isOpen())
@@ -624,7 +624,7 @@ void frmcontrolemidia::listaDEcd()
     f.setPointSize(12);
     dialog->lbltexto->setFont(f);
     dialog->cmdcancelar->setVisible(false);
-    EventPump pump;
+    zel::EventPump pump;
     pump.run();
     modcontrole::abrirbanco();
     QStringList titles;
@@ -656,7 +656,7 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
         return;
     Busy busy(this);
     zel::openWindow<frmcarregando>();
-    EventPump pump;
+    zel::EventPump pump;
     modcontrole::abrirbanco();
     if (!zel::conexao().isOpen()) {
         frmcarregando::fechar();
@@ -715,7 +715,7 @@ void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connecti
     dialog->setWindowTitle(kSearchCaption);
     dialog->lbltexto->setText(kSearchText);
     zel::cancelado = false;
-    EventPump pump;
+    zel::EventPump pump;
     if (everything)
         pump.run();
     modcontrole::abrirbanco();

@@ -1,13 +1,13 @@
 #include "discs/frmeditar.h"
 
-#include "app/dialogs.h"
-#include "app/modcontrole.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/modcontrole.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "discs/discstore.h"
-#include "discs/frmcarregando.h"
+#include "common/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
-#include "discs/pump.h"
+#include "common/pump.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -124,7 +124,7 @@ void frmeditar::salvar()
         "dependendo da quantidade de arquivos no CD/DVD."));
     dialog->cmdcancelar->setVisible(false);
     dialog->progressobarra->setMinimum(0);
-    zel::discs::EventPump pump;
+    zel::EventPump pump;
     pump.run();
     try {
         const int changed = rewriteDisc(zel::conexao(), oldTitle,

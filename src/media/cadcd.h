@@ -2,7 +2,7 @@
 // The CD/DVD/VHS items of table cadcd: the list's columns and orderings,
 // the search columns, the stored codes of type and content, the totals.
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
 #include <QString>
 

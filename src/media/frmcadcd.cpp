@@ -1,8 +1,8 @@
 #include "media/frmcadcd.h"
 
-#include "app/catalogueui.h"
-#include "app/dialogs.h"
-#include "app/windows.h"
+#include "common/catalogueui.h"
+#include "common/dialogs.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
 #include "media/frmcd.h"

@@ -1,6 +1,6 @@
 #include "media/frmcadcdR.h"
 
-#include "media/lookuppanel.h"
+#include "common/lookuppanel.h"
 
 #include <QGridLayout>
 

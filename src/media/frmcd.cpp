@@ -1,8 +1,8 @@
 #include "media/frmcd.h"
 
-#include "app/dialogs.h"
-#include "app/listmodel.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
 #include "media/frmcadcd.h"

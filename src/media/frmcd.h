@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalogueui.h"
+#include "common/catalogueui.h"
 #include "media/itemlist.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "media/itemlist.h"
 
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "data/catalog.h"
 #include "data/database.h"
 #include "data/textmatch.h"

@@ -5,7 +5,7 @@
 // like rules the store applies. A keystroke of the filter is then answered
 // without sorting the table again.
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "tools/frmjurosdesconto.h"
 
-#include "app/dialogs.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/windows.h"
 #include "tools/juros.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "tools/frmjurosdesconto.h"
 #include "app/frmcalendario.h"
 #include "app/frmprincipal.h"
-#include "app/modcontrole.h"
-#include "app/windows.h"
+#include "common/modcontrole.h"
+#include "common/windows.h"
 #include "support/testenv.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // "Trabalhar em rede": the location settings, the file chooser and the test.
 #include "app/frmrede.h"
 #include "app/openers.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "support/testenv.h"

@@ -1,6 +1,6 @@
 // The book editor: opening from the main menu, round trip, blanks, the title check, Enter as Tab, failures.
 #include "app/openers.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
 #include "data/settings.h"

@@ -1,7 +1,7 @@
 // The book list window: layout, ordering, totals, edit and removal, failures.
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "app/frmprincipal.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
 #include "data/settings.h"

@@ -1,11 +1,11 @@
 // Browsing the catalogue (disc list, a disc's files, "Exibir Tudo"), the file
 // search, and editing and removing a disc.
-#include "app/listmodel.h"
-#include "app/windows.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "data/settings.h"
 #include "data/textrules.h"
 #include "discfixture.h"
-#include "discs/frmcarregando.h"
+#include "common/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
 #include "discs/frmeditar.h"
 

@@ -1,6 +1,6 @@
 // The disc walk: breadth first, name order, ordinary non-hidden files, links,
 // unreadable folders, names that are not UTF-8, cancelling.
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "discfixture.h"
 #include "discs/discstore.h"
 #include "discs/discwalk.h"

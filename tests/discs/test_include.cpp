@@ -1,12 +1,12 @@
 // The disc window's include and verify: checks in their order, the walk's
 // dialogs, cancelling, the rows written and the status texts.
-#include "app/listmodel.h"
-#include "app/windows.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "discfixture.h"
 #include "discs/discstore.h"
 #include "discs/frmadicionando.h"
-#include "discs/frmcarregando.h"
+#include "common/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
 
 #include <QComboBox>

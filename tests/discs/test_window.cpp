@@ -1,7 +1,7 @@
 // The disc window: panels, captions, texts, side menu colours and switching.
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "app/openers.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "discfixture.h"
 #include "discs/frmcontrolemidia.h"
 #include "discs/frmeditar.h"

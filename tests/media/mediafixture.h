@@ -3,7 +3,7 @@
 // that every ordering puts them in a different order and code 1 is a prefix
 // of 10 and a suffix of 21.
 
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "support/testenv.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // The plain catalogue logic: rows found by their code literally, inserts and updates by named values,
 // the search columns, the stored codes of type and content, the totals.
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
 #include "mediafixture.h"

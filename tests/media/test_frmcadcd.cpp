@@ -1,5 +1,5 @@
 // The media item editor: fields, add and edit round trips, blanks, option codes, messages, focus.
-#include "app/windows.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "media/frmcadcd.h"

@@ -7,9 +7,9 @@
 #include "media/frmcadcd.h"
 #include "media/frmcd.h"
 #include "media/itemlist.h"
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "app/frmprincipal.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "mediafixture.h"
 
 #include <QAbstractItemModelTester>

@@ -2,11 +2,11 @@
 // duplicates, names with quote and pattern characters, and failures.
 #include "app/frmprincipal.h"
 #include "app/openers.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "data/settings.h"
 #include "media/frmcadcdR.h"
-#include "media/frmcadlivroR.h"
-#include "media/lookuppanel.h"
+#include "books/frmcadlivroR.h"
+#include "common/lookuppanel.h"
 #include "support/testenv.h"
 
 #include <QAbstractItemModel>

@@ -2,8 +2,8 @@
 // Shared test support: a fresh temporary program folder, settings file and
 // catalogue for each test; scripted dialogs; a recording shell.
 
-#include "app/dialogs.h"
-#include "app/shell.h"
+#include "common/dialogs.h"
+#include "common/shell.h"
 #include "data/database.h"
 
 #include <QStringList>

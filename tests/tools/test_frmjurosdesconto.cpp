@@ -1,7 +1,7 @@
 // The interest and discount window: captions, typing rules, focus and the messages.
 #include "tools/frmjurosdesconto.h"
 #include "app/openers.h"
-#include "app/windows.h"
+#include "common/windows.h"
 #include "support/testenv.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "app/catalogueui.h"
+#include "common/catalogueui.h"
 
 #include "data/catalog.h"
 
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 
-#include "app/dialogs.h"
+#include "common/dialogs.h"
 
 #include <QTreeView>
 

@@ -1,5 +1,5 @@
 // The one list model: packed rows, batches handed over whole, dates and icons.
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "support/testenv.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "data/catalog.h"
 #include "data/database.h"
 

@@ -1,6 +1,6 @@
-#include "app/modcontrole.h"
+#include "common/modcontrole.h"
 
-#include "app/shell.h"
+#include "common/shell.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "app/windows.h"
+#include "common/windows.h"
 
 #include "data/settings.h"
 

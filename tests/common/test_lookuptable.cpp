@@ -1,7 +1,7 @@
 // The statements of a lookup table, called directly on each of the seven tables.
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "data/catalog.h"
-#include "media/lookuptable.h"
+#include "common/lookuptable.h"
 #include "support/testenv.h"
 
 using namespace zel;

@@ -1,5 +1,5 @@
 // Entry fields turn pale yellow while they hold the focus.
-#include "app/windows.h"
+#include "common/windows.h"
 #include "support/testenv.h"
 
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 // menu items by name, and the editors' fields (code box, date picker,
 // drop-downs filled from a lookup list, trimmed text + one blank).
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "media/frmcadlivroR.h"
+#include "books/frmcadlivroR.h"
 
-#include "media/lookuppanel.h"
+#include "common/lookuppanel.h"
 
 #include <QGridLayout>
 

@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 
-namespace zel::discs {
+namespace zel {
 
 class EventPump {
 public:
@@ -28,4 +28,4 @@ private:
     int m_interval;
 };
 
-}  // namespace zel::discs
+}  // namespace zel

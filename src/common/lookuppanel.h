@@ -4,7 +4,7 @@
 // All seven panels behave alike; a LookupTexts entry gives each its control
 // names, table and texts.
 
-#include "media/lookuptable.h"
+#include "common/lookuptable.h"
 
 #include <QWidget>
 

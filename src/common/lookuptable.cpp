@@ -1,6 +1,6 @@
-#include "media/lookuptable.h"
+#include "common/lookuptable.h"
 
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 #include "data/database.h"
 
 namespace zel {

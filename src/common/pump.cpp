@@ -1,8 +1,8 @@
-#include "discs/pump.h"
+#include "common/pump.h"
 
 #include <QCoreApplication>
 
-namespace zel::discs {
+namespace zel {
 
 EventPump::EventPump(int intervalMs) : m_interval(intervalMs) { m_timer.start(); }
 
@@ -12,4 +12,4 @@ void EventPump::run()
     m_timer.restart();
 }
 
-}  // namespace zel::discs
+}  // namespace zel

@@ -1,4 +1,4 @@
-#include "app/listmodel.h"
+#include "common/listmodel.h"
 
 #include "data/database.h"
 

@@ -1,8 +1,8 @@
-#include "media/lookuppanel.h"
+#include "common/lookuppanel.h"
 
-#include "app/dialogs.h"
-#include "app/listmodel.h"
-#include "app/windows.h"
+#include "common/dialogs.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 
 #include <QHBoxLayout>
