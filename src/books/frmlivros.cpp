@@ -3,10 +3,12 @@
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
+#include "reports/listprintout.h"
 #include "books/frmcadlivro.h"
 #include "books/livros.h"
 #include "data/catalog.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -60,6 +62,9 @@ frmlivros::frmlivros(QWidget *parent)
     mnusalvarhtml = c.mnusalvarhtml;
     mnusair = c.mnusair;
     mnupop = c.mnupop;
+    connect(mnuimprimir, &QPushButton::clicked, this, [this] { imprimir(); });
+    if (QAction *pop = mnupop->findChild<QAction *>(QStringLiteral("mnuimpimirpop")))
+        connect(pop, &QAction::triggered, this, [this] { imprimir(); });
     mnuorg = c.organize;
 
     carregarDados();
@@ -94,3 +99,5 @@ void frmlivros::remover()
     removeSelected(this, lstlista, *m_model, books::kTitleColumn, books::livros(), QStringLiteral("o livro "),
                    QStringLiteral("Livro removido com sucesso do banco de dados!"), [this] { carregarDados(); });
 }
+
+void frmlivros::imprimir() { printing::imprimirLista(this, lstlista, lbltotal, printing::ListKind::Book); }

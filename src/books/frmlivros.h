@@ -27,6 +27,8 @@ public:
     void cadastrar();
     void editar();
     void remover();
+    // "Imprimir lista": prints the list as it stands.
+    void imprimir();
 
     zel::ListModel *model() const { return m_model; }
 

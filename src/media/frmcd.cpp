@@ -3,10 +3,12 @@
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
+#include "reports/listprintout.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
 #include "media/frmcadcd.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -84,6 +86,9 @@ frmcd::frmcd(QWidget *parent)
     mnusalvarhtml = c.mnusalvarhtml;
     mnusair = c.mnusair;
     mnupop = c.mnupop;
+    connect(mnuimprimir, &QPushButton::clicked, this, [this] { imprimir(); });
+    if (QAction *pop = mnupop->findChild<QAction *>(QStringLiteral("mnuimprimirpop")))
+        connect(pop, &QAction::triggered, this, [this] { imprimir(); });
     mnuorganizar = c.organize;
 
     // Each change of the filter rebuilds the list with the new text.
@@ -149,3 +154,5 @@ bool frmcd::eventFilter(QObject *watched, QEvent *event)
         carregar();
     return QWidget::eventFilter(watched, event);
 }
+
+void frmcd::imprimir() { printing::imprimirLista(this, lstlista, lbltotal, printing::ListKind::Media); }

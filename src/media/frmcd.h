@@ -31,6 +31,8 @@ public:
     void cadastrar();
     void editar();
     void remover();
+    // "Imprimir lista": prints the list as it stands.
+    void imprimir();
 
     zel::ListModel *model() const { return m_model; }
     // Whether the last rebuild narrowed the previous read instead of reading the store (tests, benchmarks).
