@@ -3,10 +3,12 @@
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
+#include "reports/salvarhtml.h"
 #include "books/frmcadlivro.h"
 #include "books/livros.h"
 #include "data/catalog.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -60,11 +62,16 @@ frmlivros::frmlivros(QWidget *parent)
     mnusalvarhtml = c.mnusalvarhtml;
     mnusair = c.mnusair;
     mnupop = c.mnupop;
+    m_relatorio.Progresbar(barraprogresso);
+    connect(mnusalvarhtml, &QPushButton::clicked, this, &frmlivros::salvarHTML);
+    connect(mnupop->findChild<QAction *>(QStringLiteral("mnuhtmlpop")), &QAction::triggered, this, &frmlivros::salvarHTML);
     mnuorg = c.organize;
 
     carregarDados();
     resize(1000, 600);
 }
+
+void frmlivros::salvarHTML() { reports::salvarHTML(this, reports::bookListPage(), lstlista, barraprogresso, m_relatorio); }
 
 void frmlivros::carregarDados()
 {

@@ -3,10 +3,12 @@
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
+#include "reports/salvarhtml.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
 #include "media/frmcadcd.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -84,6 +86,9 @@ frmcd::frmcd(QWidget *parent)
     mnusalvarhtml = c.mnusalvarhtml;
     mnusair = c.mnusair;
     mnupop = c.mnupop;
+    m_relatorio.Progresbar(barraprogresso);
+    connect(mnusalvarhtml, &QPushButton::clicked, this, &frmcd::salvarHTML);
+    connect(mnupop->findChild<QAction *>(QStringLiteral("mnusalvarpop")), &QAction::triggered, this, &frmcd::salvarHTML);
     mnuorganizar = c.organize;
 
     // Each change of the filter rebuilds the list with the new text.
@@ -130,6 +135,8 @@ void frmcd::remover()
     removeSelected(this, lstlista, *m_model, media::kTitleColumn, media::cadcd(), QStringLiteral("o CD/DVD/VHS "),
                    QStringLiteral("CD/DVD/VHS removido com sucesso do banco de dados!"), [this] { carregar(); });
 }
+
+void frmcd::salvarHTML() { reports::salvarHTML(this, reports::mediaListPage(), lstlista, barraprogresso, m_relatorio); }
 
 bool frmcd::eventFilter(QObject *watched, QEvent *event)
 {
