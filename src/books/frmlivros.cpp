@@ -4,6 +4,7 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "reports/listprintout.h"
+#include "reports/salvarhtml.h"
 #include "books/frmcadlivro.h"
 #include "books/livros.h"
 #include "data/catalog.h"
@@ -65,11 +66,16 @@ frmlivros::frmlivros(QWidget *parent)
     connect(mnuimprimir, &QPushButton::clicked, this, [this] { imprimir(); });
     if (QAction *pop = mnupop->findChild<QAction *>(QStringLiteral("mnuimpimirpop")))
         connect(pop, &QAction::triggered, this, [this] { imprimir(); });
+    m_relatorio.Progresbar(barraprogresso);
+    connect(mnusalvarhtml, &QPushButton::clicked, this, &frmlivros::salvarHTML);
+    connect(mnupop->findChild<QAction *>(QStringLiteral("mnuhtmlpop")), &QAction::triggered, this, &frmlivros::salvarHTML);
     mnuorg = c.organize;
 
     carregarDados();
     resize(1000, 600);
 }
+
+void frmlivros::salvarHTML() { reports::salvarHTML(this, reports::bookListPage(), lstlista, barraprogresso, m_relatorio); }
 
 void frmlivros::carregarDados()
 {

@@ -4,6 +4,7 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "reports/listprintout.h"
+#include "reports/salvarhtml.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
 #include "media/frmcadcd.h"
@@ -89,6 +90,9 @@ frmcd::frmcd(QWidget *parent)
     connect(mnuimprimir, &QPushButton::clicked, this, [this] { imprimir(); });
     if (QAction *pop = mnupop->findChild<QAction *>(QStringLiteral("mnuimprimirpop")))
         connect(pop, &QAction::triggered, this, [this] { imprimir(); });
+    m_relatorio.Progresbar(barraprogresso);
+    connect(mnusalvarhtml, &QPushButton::clicked, this, &frmcd::salvarHTML);
+    connect(mnupop->findChild<QAction *>(QStringLiteral("mnusalvarpop")), &QAction::triggered, this, &frmcd::salvarHTML);
     mnuorganizar = c.organize;
 
     // Each change of the filter rebuilds the list with the new text.
@@ -135,6 +139,8 @@ void frmcd::remover()
     removeSelected(this, lstlista, *m_model, media::kTitleColumn, media::cadcd(), QStringLiteral("o CD/DVD/VHS "),
                    QStringLiteral("CD/DVD/VHS removido com sucesso do banco de dados!"), [this] { carregar(); });
 }
+
+void frmcd::salvarHTML() { reports::salvarHTML(this, reports::mediaListPage(), lstlista, barraprogresso, m_relatorio); }
 
 bool frmcd::eventFilter(QObject *watched, QEvent *event)
 {
