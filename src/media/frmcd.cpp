@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/listmodel.h"
+#include "common/textfield.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
@@ -64,6 +65,7 @@ frmcd::frmcd(QWidget *parent)
     search->addWidget(cboLocalizar);
     txtFiltro = named(new QLineEdit(this), "txtFiltro");
     txtFiltro->installEventFilter(this);
+    keepOutControls(txtFiltro);
     search->addWidget(txtFiltro, 1);
     layout->addLayout(search);
 
