@@ -100,7 +100,7 @@ void LookupPanel::editar()
         return;
     const QString oldName = m_model->text(row, 0);
     const QString newName =
-        dialogs().input(window(), QStringLiteral("editar"), text(m_texts.editPrompt), oldName);
+        withoutControls(dialogs().input(window(), QStringLiteral("editar"), text(m_texts.editPrompt), oldName));
     if (newName.isEmpty())
         return;
     try {

@@ -37,6 +37,12 @@ public:
 
 }  // namespace
 
+QString withoutControls(QString text)
+{
+    text.removeIf(isControl);
+    return text;
+}
+
 void keepOutControls(QLineEdit *edit)
 {
     if (edit && !edit->validator())

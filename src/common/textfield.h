@@ -8,6 +8,8 @@
 // character would shift a row's cells and hide it from a filter. Nothing a
 // person means to type is lost (Tab and Enter still move on and confirm).
 
+#include <QString>
+
 class QComboBox;
 class QLineEdit;
 
@@ -18,5 +20,7 @@ void keepOutControls(QLineEdit *edit);
 // An editable drop-down: no control characters, and what is typed stays as
 // typed ("Ana" + Tab stays "Ana" even when "Ana Maria" is offered).
 void typedAsIs(QComboBox *combo);
+// The text without its control characters: for text that comes from elsewhere (the input box).
+QString withoutControls(QString text);
 
 }  // namespace zel
