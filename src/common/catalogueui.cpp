@@ -5,6 +5,7 @@
 #include "common/listmodel.h"
 
 #include "common/dialogs.h"
+#include "common/textfield.h"
 
 #include <QTreeView>
 
@@ -170,6 +171,7 @@ QLineEdit *makeTextBox(QWidget *parent, const char *name)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
+    keepOutControls(e);
     return e;
 }
 
@@ -218,6 +220,7 @@ QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &it
     c->addItems(items);
     c->setCurrentIndex(-1);
     c->setEditText(QString());
+    typedAsIs(c);
     return c;
 }
 
