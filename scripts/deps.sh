@@ -2,7 +2,11 @@
 # Installs what Zelmora needs to build and test on Debian 12 (sudo when not root).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-          libsqlcipher-dev sqlcipher libgtest-dev)
+          libsqlcipher-dev sqlcipher libgtest-dev
+          qt6-translations-l10n                    # Qt's own texts in Portuguese (qtbase_pt_BR.qm)
+          librsvg2-bin                             # rsvg-convert: the PNG icons
+          dpkg-dev file                            # cpack -G DEB: dpkg-shlibdeps
+          desktop-file-utils appstream)            # the package test's validators
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
