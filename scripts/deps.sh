@@ -2,11 +2,10 @@
 # Installs what Zelmora needs to build and test on Debian 12 (sudo when not root).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-          libsqlcipher-dev sqlcipher libgtest-dev
-          qt6-translations-l10n                    # Qt's own texts in Portuguese (qtbase_pt_BR.qm)
-          librsvg2-bin                             # rsvg-convert: the PNG icons
-          dpkg-dev file                            # cpack -G DEB: dpkg-shlibdeps
-          desktop-file-utils appstream)            # the package test's validators
+          libsqlcipher-dev sqlcipher libgtest-dev)
+# The desktop program and its package: Qt's own texts in Portuguese (qtbase_pt_BR.qm),
+# rsvg-convert for the PNG icons, dpkg-shlibdeps for cpack -G DEB, the package test's validators.
+packages+=(qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
