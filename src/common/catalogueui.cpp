@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -208,6 +209,8 @@ QDateEdit *makeDateBox(QWidget *parent)
     d->setObjectName(QStringLiteral("cbodata"));
     d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     d->setCalendarPopup(true);
+    // Month and day names in Portuguese like the rest of the window; the date format follows the system.
+    d->calendarWidget()->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     return d;
 }
 
