@@ -282,8 +282,10 @@ public:
         const double w = area.width() * kTwipsPerInch / dpi;
         const double h = area.height() * kTwipsPerInch / dpi;
         std::unique_ptr<QtPrintDevice> device(new QtPrintDevice(std::move(printer), pdfPath, w, h, dpi));
-        if (!device->m_painter.begin(device->m_printer.get()))
+        if (!device->m_painter.begin(device->m_printer.get())) {
+            device->abort();
             throw PrintError(QStringLiteral("a impressora não pôde ser aberta."));
+        }
         return device;
     }
 
