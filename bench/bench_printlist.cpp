@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr int kItems = 100000;
-constexpr int kRuns = 3;
+int kRuns = 3;  // runs of each side; the first argument sets it
 
 void fill(const QString &path)
 {
@@ -139,6 +140,9 @@ int bareDraw(const zel::ListModel &m, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1)
+        kRuns = std::max(1, std::atoi(argv[1]));
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bench::Folder folder;
     std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] { fill(folder.path); }));
     modcontrole::abrirbanco();
