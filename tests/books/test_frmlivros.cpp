@@ -66,9 +66,8 @@ TEST_F(BookList, EmptyTableAndLayout)
                                  "  mnudata Data de cadastro", "  mnuisbn ISBN", "  mnutitulo Título do livro",
                                  "  mnuautor Autor", "  mnueditora Editora", "  mnugenero Gênero",
                                  "  mnuidioma Idioma"}));
-    w->findChild<QPushButton *>("mnuimprimir")->click();
+    // Printing: test_printlist.cpp.
     w->findChild<QPushButton *>("mnusalvarhtml")->click();
-    w->findChild<QAction *>("mnuimpimirpop")->trigger();
     w->findChild<QAction *>("mnuhtmlpop")->trigger();
     EXPECT_TRUE(dialogs.calls().empty());
 }

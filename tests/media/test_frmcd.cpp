@@ -94,8 +94,7 @@ TEST_F(MediaList, Layout)
                                  "  mnutipo Tipo", "  mnuconteudo Conteúdo", "  mnuidioma Idioma"}));
     EXPECT_FALSE(w->findChild<QWidget *>("barraprogresso")->isVisible());
 
-    // Printing and the HTML page come later: nothing happens yet.
-    w->findChild<QPushButton *>("mnuimprimir")->click();
+    // The HTML page comes later: nothing happens yet (printing: test_printlist.cpp).
     w->findChild<QPushButton *>("mnusalvarhtml")->click();
     EXPECT_TRUE(dialogs.calls().empty());
     w->findChild<QPushButton *>("mnusair")->click();
