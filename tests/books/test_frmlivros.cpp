@@ -67,9 +67,7 @@ TEST_F(BookList, EmptyTableAndLayout)
                                  "  mnuautor Autor", "  mnueditora Editora", "  mnugenero Gênero",
                                  "  mnuidioma Idioma"}));
     w->findChild<QPushButton *>("mnuimprimir")->click();
-    w->findChild<QPushButton *>("mnusalvarhtml")->click();
     w->findChild<QAction *>("mnuimpimirpop")->trigger();
-    w->findChild<QAction *>("mnuhtmlpop")->trigger();
     EXPECT_TRUE(dialogs.calls().empty());
 }
 

@@ -94,9 +94,8 @@ TEST_F(MediaList, Layout)
                                  "  mnutipo Tipo", "  mnuconteudo Conteúdo", "  mnuidioma Idioma"}));
     EXPECT_FALSE(w->findChild<QWidget *>("barraprogresso")->isVisible());
 
-    // Printing and the HTML page come later: nothing happens yet.
+    // Printing comes later: nothing happens yet (the HTML page is tested with the exporter).
     w->findChild<QPushButton *>("mnuimprimir")->click();
-    w->findChild<QPushButton *>("mnusalvarhtml")->click();
     EXPECT_TRUE(dialogs.calls().empty());
     w->findChild<QPushButton *>("mnusair")->click();
     EXPECT_FALSE(w->isVisible());
