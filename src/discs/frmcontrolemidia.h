@@ -116,6 +116,9 @@ private:
     void incluir();
     void verificar();
     bool walkAndList(bool include);
+    // Writes the include list as one disc with these values, on a connection of
+    // its own; sets lblstat to the outcome. newTitle: the title must still be free.
+    void gravar(const QString &title, const QString &dataType, const QString &comment, bool newTitle);
     void listarArquivos(QListWidgetItem *item);
     void exibirTudo();
     void localizar();
