@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -33,14 +34,18 @@ std::function<void()> &chunkHook()
     return hook;
 }
 
-// Why writing the file at path failed, in words a person understands; the system's text goes to the log.
+// Why writing the file at path failed, in words a person understands; the
+// system's text goes to the log. Called right after the failing call (errno).
 QString writeFailure(const QString &path, const QFileDevice &out, qint64 needed)
 {
-    qCWarning(zelData) << "writing" << path << "failed:" << out.errorString();
+    const int err = errno;
+    qCWarning(zelData) << "writing" << path << "failed:" << out.errorString() << err;
     const QStorageInfo volume(QFileInfo(path).absolutePath());
-    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed + (1 << 16))
+    const bool noRoom = volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed + (1 << 16);
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG || noRoom)
         return QStringLiteral("não foi possível gravar o arquivo \"%1\": o disco está cheio.").arg(path);
-    if (out.error() == QFileDevice::OpenError || out.error() == QFileDevice::PermissionsError)
+    if (err == EACCES || err == EPERM || err == EROFS || out.error() == QFileDevice::OpenError ||
+        out.error() == QFileDevice::PermissionsError)
         return QStringLiteral("não foi possível gravar o arquivo \"%1\": sem permissão para gravar nesse local.")
             .arg(path);
     return QStringLiteral("não foi possível gravar o arquivo \"%1\": erro de gravação no disco.").arg(path);
@@ -67,7 +72,7 @@ void openSource(QFile &in)
 }
 
 // Copies every byte of in to out.
-void copyBytes(QFile &in, QFileDevice &out)
+void copyBytes(QFile &in, QFileDevice &out, const QString &shown)
 {
     QByteArray buffer;
     while (!in.atEnd()) {
@@ -75,20 +80,20 @@ void copyBytes(QFile &in, QFileDevice &out)
         if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
             fail(QStringLiteral("não foi possível ler o arquivo \"%1\" (%2).").arg(in.fileName(), in.errorString()));
         if (out.write(buffer) != buffer.size())
-            fail(writeFailure(out.fileName(), out, in.size()));
+            fail(writeFailure(shown, out, in.size()));
     }
     if (in.error() != QFileDevice::NoError)
         fail(QStringLiteral("não foi possível ler o arquivo \"%1\" (%2).").arg(in.fileName(), in.errorString()));
 }
 
 // Writes the copy to disk and closes it.
-void finishCopy(QFile &copy, qint64 needed)
+void finishCopy(QFile &copy, const QString &shown, qint64 needed)
 {
     if (!copy.flush())
-        fail(writeFailure(copy.fileName(), copy, needed));
+        fail(writeFailure(shown, copy, needed));
 #ifdef Q_OS_UNIX
     if (::fsync(copy.handle()) != 0)
-        fail(writeFailure(copy.fileName(), copy, needed));
+        fail(writeFailure(shown, copy, needed));
 #endif
     copy.close();
 }
@@ -176,7 +181,7 @@ void copyDatabaseTo(const QString &target)
             if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK)
                 fail(QStringLiteral("não foi possível ler o arquivo \"%1\": erro de leitura no disco.").arg(source));
             if (copy.write(buffer) != n)
-                fail(writeFailure(copy.fileName(), copy, bytes));
+                fail(writeFailure(target, copy, bytes));
             at += n;
             if (chunkHook())
                 chunkHook()();
@@ -184,7 +189,7 @@ void copyDatabaseTo(const QString &target)
         size = bytes;
         snapshot.exec("ROLLBACK");
     }
-    finishCopy(copy, size);
+    finishCopy(copy, target, size);
     if (!isSoundCatalogue(copy.fileName()))
         fail(QStringLiteral("a cópia do banco de dados não passou na verificação; o backup não foi gravado. Tente "
                             "novamente."));
@@ -213,8 +218,8 @@ void restoreDatabaseFrom(const QString &source)
     QTemporaryFile copy(target + QStringLiteral(".restaurar.XXXXXX"));
     if (!copy.open())
         fail(writeFailure(target, copy, in.size()));
-    copyBytes(in, copy);
-    finishCopy(copy, in.size());
+    copyBytes(in, copy, target);
+    finishCopy(copy, target, in.size());
     const QString copyPath = copy.fileName();
 
     checkCatalogue(copyPath, source);

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace zel;
 using zel::test::AppTest;
 using zel::test::DialogCall;
@@ -362,4 +365,30 @@ TEST_F(BigBackup, BackupIsASnapshotWhileAnotherComputerCommits)
         seen << ends.text(0);
     EXPECT_EQ(seen, QStringList({"Antes do backup", "antes"})) << "the moment before the other commit, whole";
     EXPECT_EQ(titles(database).count(QStringLiteral("depois")), 2);
+}
+
+TEST_F(Backup, BackupOntoAFullDiskSaysSoAndLeavesNothing)
+{
+    // A small volume of its own (root only: mounting a memory disk).
+    const QString volume = folder() + QStringLiteral("/pequeno");
+    QDir(folder()).mkdir(QStringLiteral("pequeno"));
+    const QByteArray where = QFile::encodeName(volume);
+    if (::geteuid() != 0 || ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "a small memory disk cannot be mounted here";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount(path.constData()); }
+    } unmount{where};
+    const QString target = volume + QStringLiteral("/copia.mde");
+    const QByteArray before = fileBytes(database);
+    dialogs.answerFile(target);
+    open::backup(nullptr);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    expectGeneralError(dialogs.last(), "");
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o "
+                                                  "disco está cheio.")
+                                       .arg(target));
+    EXPECT_TRUE(QDir(volume).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial copy is left";
+    EXPECT_EQ(fileBytes(database), before);
+    EXPECT_TRUE(conexao().isOpen());
 }
