@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -57,9 +58,12 @@ void execWaiting(Connection &c, const char *sql, const WriteHooks &hooks)
         } catch (const DbError &e) {
             if (!isBusy(e.code()) || !hooks.busy)
                 throw;
-            if (!waited.isValid())
+            int ms = 0;  // 0 at the first call of a wait
+            if (waited.isValid())
+                ms = std::max(1, int(waited.elapsed()));
+            else
                 waited.start();
-            if (!hooks.busy(int(waited.elapsed())))
+            if (!hooks.busy(ms))
                 throw;
         }
     }

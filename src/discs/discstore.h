@@ -55,7 +55,7 @@ struct WriteHooks {
     // After each commit, with the rows committed so far: events may run here.
     std::function<void(int written)> committed;
     // The file is locked by another connection at BEGIN or COMMIT (the batch
-    // stays whole and open); waitedMs since this wait began. Returning false
+    // stays whole and open); waitedMs since this wait began (0 at its first call). Returning false
     // gives up: the batch is rolled back and the write fails as busy.
     std::function<bool(int waitedMs)> busy;
     int batchSize = 50000;

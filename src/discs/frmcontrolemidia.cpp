@@ -650,6 +650,8 @@ void frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
     db.setBusyTimeout(250);
     qint64 askAt = kWaitBeforeAsking;
     hooks.busy = [&](int waitedMs) {
+        if (waitedMs == 0)
+            askAt = kWaitBeforeAsking;  // a new wait
         if (frmadicionando *d = zel::existingWindow<frmadicionando>())
             d->lbladicionando->setText(
                 QStringLiteral("O banco de dados está em uso por outro computador; aguardando para gravar (%1 s)...")
