@@ -1,6 +1,7 @@
 // A disc write in progress is safe from everything the user can reach while
 // it lets events run: backup, restore, the network test, a new location, an
-// item saved in the media editor, and the fields of the include panel.
+// item saved in the media editor; and the fields of the include panel, edited
+// during the walk, do not change what is written.
 #include "app/backup.h"
 #include "app/frmrede.h"
 #include "app/openers.h"
@@ -9,6 +10,7 @@
 #include "data/settings.h"
 #include "discs/discfixture.h"
 #include "discs/discstore.h"
+#include "common/frmcarregando.h"
 #include "discs/frmadicionando.h"
 #include "discs/frmcontrolemidia.h"
 #include "media/frmcadcd.h"
@@ -90,6 +92,7 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
         QStringList messages;                          // every box, in order
         int written;                                   // rows of the disc at the end
         std::function<void()> check;
+        bool duringWalk = false;  // acts while the disc is walked instead
     };
     const QString copy = folder() + QStringLiteral("/copia.mde");
     const QString other = folder() + QStringLiteral("/outro.mde");
@@ -164,7 +167,8 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
          },
          {kAllWritten},
          15,
-         [] {}},
+         [] {},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +192,10 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto *d = existingWindow<frmadicionando>();
-            if (acted || !d || !d->lbladicionando->text().startsWith(QStringLiteral("Adiconando arquivo 1 de")))
+            const bool now = c.duringWalk
+                                 ? existingWindow<frmcarregando>() != nullptr
+                                 : d && d->lbladicionando->text().startsWith(QStringLiteral("Adiconando arquivo 1 de"));
+            if (acted || !now)
                 return;
             acted = true;
             writing = writeInProgress();
@@ -198,7 +205,7 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
         QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
         watch.stop();
         EXPECT_TRUE(acted) << "the action ran during the write";
-        EXPECT_TRUE(writing);
+        EXPECT_EQ(writing, !c.duringWalk);
         EXPECT_EQ(dialogs.messages(), c.messages);
         EXPECT_EQ(discRows(database), std::make_pair(c.written, c.written)) << "no row lost, merged or misfiled";
         EXPECT_TRUE(w->txtititulo->isEnabled());
