@@ -95,8 +95,14 @@ void frmrede::cmdlocal_Click()
 
 void frmrede::cmdtestabd_Click()
 {
+    // The test replaces the program-wide connection: never while a disc is being written.
+    if (zel::writeInProgress()) {
+        zel::warn(this, QStringLiteral("Teste de banco de dados"),
+                  QStringLiteral("O teste não foi feito: ") + zel::writeInProgressMessage());
+        return;
+    }
     try {
-        zel::conexao().open(txtbd->text(), zel::databaseKey());
+        zel::openCatalogue(zel::conexao(), txtbd->text(), zel::databaseKey());
         zel::info(this, QStringLiteral("Teste de banco de dados"), QStringLiteral("Teste relizado com sucesso!"));
     } catch (const zel::DbError &) {
         zel::critical(this, QStringLiteral("Erro"), QStringLiteral("Não foi possível conectar-se ao banco de dados da rede!"));

@@ -16,6 +16,7 @@
 #include "common/textfield.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -158,6 +159,35 @@ void showRows(zel::ListModel *model, zel::RowBatch &rows, const std::function<bo
     }
     rows.clear();
 }
+
+// Fields disabled for the length of an operation that relies on their values.
+class LockedWhile {
+public:
+    explicit LockedWhile(std::initializer_list<QWidget *> widgets)
+    {
+        for (QWidget *w : widgets) {
+            if (w->isEnabled()) {
+                m_widgets << QPointer<QWidget>(w);
+                w->setEnabled(false);
+            }
+        }
+    }
+    ~LockedWhile()
+    {
+        for (const QPointer<QWidget> &w : m_widgets) {
+            if (w)
+                w->setEnabled(true);
+        }
+    }
+    LockedWhile(const LockedWhile &) = delete;
+    LockedWhile &operator=(const LockedWhile &) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
+};
+
+// How long the write waits for another computer's lock before it asks whether to go on waiting.
+constexpr qint64 kWaitBeforeAsking = 60000;
 
 }  // namespace
 
@@ -584,6 +614,11 @@ void frmcontrolemidia::incluir()
         zel::showError(this, e.description());
         return;
     }
+    // The disc is written with the values checked here: the fields are locked
+    // while the walk and the write let events run.
+    const QString dataType = cboidados->currentText();
+    const QString comment = txticomentario->text();
+    const LockedWhile locked({txtititulo, txticomentario, cboidados});
     if (!walkAndList(true))
         return;
     frmcarregando::fechar();
@@ -594,9 +629,8 @@ void frmcontrolemidia::incluir()
         noteUnreadable(QStringLiteral("Adicionar"));
         return;
     }
-    CadastrarArquivos();
-    lblstat->setText(QString::number(m_incluir->count()) + QStringLiteral(" arquivos."));
-    noteUnreadable(QStringLiteral("Adicionar"));
+    if (gravar(title, dataType, comment, true))
+        noteUnreadable(QStringLiteral("Adicionar"));
 }
 
 void frmcontrolemidia::verificar()
@@ -682,16 +716,34 @@ bool frmcontrolemidia::walkAndList(bool include)
 
 void frmcontrolemidia::CadastrarArquivos()
 {
+    gravar(txtititulo->text(), cboidados->currentText(), txticomentario->text(), false);
+}
+
+bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, const QString &comment, bool newTitle)
+{
     const int n = m_incluir->count();
+    // From here to the end nothing may close or replace the catalogue file under the write.
+    const zel::WriteInProgress writing;
     frmadicionando *dialog = zel::openWindow<frmadicionando>();
     dialog->progresso->setRange(0, n);
     zel::EventPump pump;
     pump.run();
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen())
-        return;  // abrirbanco has told the user; nothing was written
 
-    const DiscFields fields{txtititulo->text(), cboidados->currentText(), txticomentario->text()};
+    // The write's own connection, on the file the setting names now: a change
+    // of location, a backup or a test of another file made meanwhile through
+    // the program-wide connection cannot take it away, and the saves of other
+    // windows stay in their own transactions.
+    zel::Connection db;
+    try {
+        zel::openCatalogue(db, zel::databasePath(), zel::databaseKey());
+    } catch (const zel::DbError &e) {
+        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+            d->close();
+        zel::reportOpenError(e.description());
+        lblstat->setText(QStringLiteral("0 de %1 arquivos foram gravados no banco de dados.").arg(n));
+        return false;
+    }
+
     auto show = [this, n](int i) {
         if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
             d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
@@ -700,13 +752,42 @@ void frmcontrolemidia::CadastrarArquivos()
         lstarquivoinc->setCurrentIndex(m_incluir->index(i - 1, 0));
     };
     int current = 0;
-    const WriteOutcome out = writeDisc(zel::conexao(), *m_incluir, fields, QDate::currentDate(), [&](int i, int) {
-        current = i;
-        if (pump.due()) {
-            show(i);
-            pump.run();
-        }
-    });
+    pump.run();  // the first batch's slice begins now, not before the opening
+    WriteHooks hooks;
+    hooks.newTitle = newTitle;
+    hooks.batchSize = writeBatchRows();
+    hooks.progress = [&current](int i, int) { current = i; };
+    // Events run between batches only, each batch about one pump interval of work.
+    hooks.sliceDone = [&pump] { return pump.due(); };
+    hooks.committed = [&](int written) {
+        show(written);
+        pump.run();
+    };
+    // Another computer holds the file: the batch stays open and whole while the
+    // program waits as long as a person would, and asks before it gives up.
+    db.setBusyTimeout(250);
+    qint64 askAt = kWaitBeforeAsking;
+    hooks.busy = [&](int waitedMs) {
+        if (waitedMs == 0)
+            askAt = kWaitBeforeAsking;  // a new wait
+        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+            d->lbladicionando->setText(
+                QStringLiteral("O banco de dados está em uso por outro computador; aguardando para gravar (%1 s)...")
+                    .arg(waitedMs / 1000));
+        // A transaction is open: only painting and timers run, the user's input waits.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (waitedMs < askAt)
+            return true;
+        askAt = waitedMs + kWaitBeforeAsking;
+        return zel::dialogs().question(
+            this, QStringLiteral("Adicionar"),
+            QStringLiteral("O banco de dados está em uso por outro computador há %1 segundos. Continuar aguardando "
+                           "para gravar os arquivos?")
+                .arg(waitedMs / 1000));
+    };
+    const DiscFields fields{title, dataType, comment};
+    const WriteOutcome out = writeDisc(db, *m_incluir, fields, QDate::currentDate(), hooks);
+    db.close();
     if (out.failed) {
         show(current);  // the row that could not be written
         frmadicionando *d = zel::existingWindow<frmadicionando>();
@@ -716,7 +797,8 @@ void frmcontrolemidia::CadastrarArquivos()
                           QStringLiteral(" - ") + QString::number(out.code) + QLatin1Char('\n') +
                           QStringLiteral("%1 de %2 arquivos foram gravados no banco de dados.").arg(out.written).arg(n));
         modnotopo::notopo(QStringLiteral("ativo"), zel::existingWindow<frmadicionando>());
-        return;
+        lblstat->setText(QStringLiteral("%1 de %2 arquivos foram gravados no banco de dados.").arg(out.written).arg(n));
+        return false;
     }
     if (n > 0)
         show(n);
@@ -725,6 +807,7 @@ void frmcontrolemidia::CadastrarArquivos()
     zel::info(this, QStringLiteral("Adicionar"),
               QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados"));
     lblstat->setText(QString::number(n) + QStringLiteral(" arquivos."));
+    return true;
 }
 
 // ---- Browsing ---------------------------------------------------------------

@@ -128,6 +128,10 @@ private:
     void incluir();
     void verificar();
     bool walkAndList(bool include);
+    // Writes the include list as one disc with these values, on a connection of
+    // its own; sets lblstat to the outcome. newTitle: the title must still be free.
+    // False when not every row was written.
+    bool gravar(const QString &title, const QString &dataType, const QString &comment, bool newTitle);
     void listarArquivos(QListWidgetItem *item);
     void exibirTudo();
     void localizar();

@@ -490,6 +490,7 @@ TEST_F(LookupLists, AFailedLoadAtOpeningIsReportedAndLeavesAUsableWindow)
 {
     const ListCase &c = listOf("mnucaddir");
     exec("drop table cddiretor");
+    exec("create table cddiretor (outro text)");  // the table is there, its reading fails
     QWidget *w = open(c);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
