@@ -47,6 +47,7 @@ protected:
     void TearDown() override
     {
         discs::setDrives(nullptr);
+        removeRawNames(folder());
         AppTest::TearDown();
     }
     void insertFile(const QString &title, const QString &name, const QString &size = QStringLiteral("0,00 MB"))

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QProcess>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,6 +69,28 @@ inline void makeImageTree(const QString &root, bool withRockRidge)
     if (fd < 0 || ::write(fd, "abc", 3) != 3)
         throw std::runtime_error("cannot write a file with a raw name");
     ::close(fd);
+}
+
+// Removes, below a folder, the files whose names are not UTF-8 (QDir cannot name them).
+inline void removeRawNames(const QString &folder)
+{
+    const std::function<void(const QByteArray &)> visit = [&](const QByteArray &dir) {
+        DIR *d = ::opendir(dir.constData());
+        if (!d)
+            return;
+        while (dirent *e = ::readdir(d)) {
+            const QByteArray name(e->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QByteArray path = dir + "/" + name;
+            if (e->d_type == DT_DIR)
+                visit(path);
+            else if (QString::fromUtf8(name).toUtf8() != name)
+                ::unlink(path.constData());
+        }
+        ::closedir(d);
+    };
+    visit(QFile::encodeName(folder));
 }
 
 // Writes the image of a folder; throws when xorriso fails.

@@ -54,6 +54,7 @@ protected:
     void TearDown() override
     {
         discs::setDrives(nullptr);
+        removeRawNames(folder());
         AppTest::TearDown();
     }
     // A tree and its image.
@@ -149,11 +150,11 @@ TEST_F(DiscImageTest, ChosenWithTheDotsButtonItsStoredRowsEqualThoseOfTheFolder)
             dialogCaption = d->windowTitle();
         w->cmdlocalizarm->click();
         w->txtlnome->setFocus();
-        QTest::keyClicks(w->txtlnome, QStringLiteral("ação"));
+        QTest::keyClicks(w->txtlnome, QStringLiteral("notas"));
     });
     QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
     EXPECT_EQ(dialogCaption, "Carregando lista");
-    EXPECT_EQ(w->txtlnome->text(), "ação");
+    EXPECT_EQ(w->txtlnome->text(), "notas");
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
     EXPECT_EQ(w->lblstat->text(), "18 arquivos.");
     EXPECT_FALSE(existingWindow<frmcarregando>());
