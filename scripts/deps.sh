@@ -2,9 +2,10 @@
 # Installs what Zelmora needs to build and test on Debian 12 (sudo when not root).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-          libsqlcipher-dev sqlcipher libgtest-dev libarchive-dev
-          xorriso libarchive-tools)
+          libsqlcipher-dev sqlcipher libgtest-dev)
 missing=()
+# Disc images: libarchive reads them; the tests make them with xorriso; the benchmark lists them with bsdtar.
+packages+=(libarchive-dev xorriso libarchive-tools)
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
