@@ -9,6 +9,8 @@
 #include "discs/drives.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTextStream>
@@ -230,7 +232,9 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
     if (a.positional.size() != 2)
         return usageError(err, QStringLiteral("catalogar"), QStringLiteral("informe o TÍTULO e o CAMINHO"));
     const QString title = a.positional.at(0);
-    const QString location = a.positional.at(1);
+    // A path as typed (relative, with a trailing separator) is stored as the full path it names.
+    const QString location =
+        a.positional.at(1).isEmpty() ? QString() : QDir::cleanPath(QFileInfo(a.positional.at(1)).absoluteFilePath());
     const DiscFields fields{title, a.values.value(QStringLiteral("--tipo"), QStringLiteral("Misto")),
                             a.values.value(QStringLiteral("--comentario"))};
 

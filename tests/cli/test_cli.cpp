@@ -7,6 +7,7 @@
 #include "discs/imagefixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QSettings>
 #include <QTextStream>
@@ -65,6 +66,7 @@ TEST_F(Cli, TableOfRuns)
 {
     const QString dbPath = createCatalogue();
     const QByteArray key = databaseKey();
+    const QString cwd = QDir::currentPath();
     const QString tree = folder() + "/arvore";
     makeImageTree(tree, true);
     makeImage(tree, tree + ".iso", true);
@@ -125,6 +127,8 @@ TEST_F(Cli, TableOfRuns)
          {"catalogar", "Outro", tree}, 3, "", kOpenError, StartsWith},
         {"back to the catalogue", [&] { settings::setValue(settings::kRedeLocal, dbPath); }, {"discos"}, 0,
          "Backup 1\t18\nImagem\t18\nImagem%\t1\n", ""},
+        {"relative path", [&] { QDir::setCurrent(tree); }, {"catalogar", "Relativo", "./Beta/"}, 0,
+         kIncluded + "1 arquivos.\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +142,8 @@ TEST_F(Cli, TableOfRuns)
         else
             EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
     }
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(column("select LocalArq from arquivos where titulocd = 'Relativo'"), QStringList({tree + "/Beta/x.txt"}));
     EXPECT_FALSE(QFileInfo::exists(folder() + "/lista.html"));
     EXPECT_EQ(column("select count(*) from arquivos where titulocd in ('Cortada', 'Outro', 'Nada', 'Sistema')"),
               QStringList({"0"}));
