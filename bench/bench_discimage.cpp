@@ -8,7 +8,10 @@
 #include "benchsupport.h"
 #include "data/catalog.h"
 #include "data/settings.h"
+#include "discs/discimage.h"
+#include "discs/discstore.h"
 #include "discs/drives.h"
+#include "common/listmodel.h"
 #include "discs/frmcontrolemidia.h"
 
 #include <QApplication>
@@ -22,6 +25,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -141,6 +147,31 @@ int main(int argc, char **argv)
     const double insertSeconds = clock.nsecsElapsed() / 1e9;
     c.close();
 
+    // For reference: libarchive's bare header loop in this process, nothing printed or stored.
+    clock.restart();
+    int entries = 0;
+    {
+        archive *a = archive_read_new();
+        archive_read_support_format_iso9660(a);
+        archive_entry *e = nullptr;
+        if (archive_read_open_filename(a, QFile::encodeName(iso).constData(), 64 * 1024) == ARCHIVE_OK) {
+            while (archive_read_next_header(a, &e) == ARCHIVE_OK)
+                ++entries;
+        }
+        archive_read_free(a);
+    }
+    const double bareSeconds = clock.nsecsElapsed() / 1e9;
+    // And our reading alone: the image's walk and listing into an include list, no window.
+    clock.restart();
+    zel::ListModel listed2(zel::discs::includeListHeaders());
+    {
+        zel::discs::DiscImage image(iso);
+        image.check();
+        zel::discs::scanImage(image, zel::discs::IconCaller::Include, listed2,
+                              {[](int) {}, [](int) {}, [](bool) {}, [] { return false; }});
+    }
+    const double scanSeconds = clock.nsecsElapsed() / 1e9;
+
     // Ours: the window, the image chosen with "...", the click, the success message.
     zel::createCatalogue(zel::programFile("dados.mde"), zel::databaseKey());
     BenchDrives drives;
@@ -163,6 +194,9 @@ int main(int argc, char **argv)
     std::printf("ours: ADICIONAR CD/DVD on the image, click to success message: %.3f s (%.2fx the floor; target 1.5x); "
                 "status \"%s\"\n",
                 oursSeconds, oursSeconds / floor, w->lblstat->text().toUtf8().constData());
+    std::printf("reference: libarchive's bare header loop %.3f s (%d entries); ours is %.2fx (bare read + bulk insert)\n",
+                bareSeconds, entries, oursSeconds / (bareSeconds + insertSeconds));
+    std::printf("reference: our image walk and listing alone %.3f s (%d rows)\n", scanSeconds, listed2.count());
     std::printf("message: %s\n", dialogs.text.toUtf8().constData());
     w->close();
     zel::setDialogs(nullptr);
