@@ -7,6 +7,8 @@ missing=()
 # The desktop program and its package: Qt's own texts in Portuguese (qtbase_pt_BR.qm),
 # rsvg-convert for the PNG icons, dpkg-shlibdeps for cpack -G DEB, the package test's validators.
 packages+=(qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream)
+# Disc images: libarchive reads them; the tests make them with xorriso; the benchmark lists them with bsdtar.
+packages+=(libarchive-dev xorriso libarchive-tools)
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done

@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source file includes a folder that stands above its own or beside it.
 # Layers, from the top: app; the feature folders (media, books, discs, tools, which may also use
-# reports); reports; common; data. main.cpp and the small programs beside it may include anything.
+# reports); reports; common; data. The command line (cli) stands beside app, with the same rights. main.cpp and the small programs beside it may include anything.
 set(allowed_app      app media books discs tools reports common data)
+set(allowed_cli      cli media books discs tools reports common data)
 set(allowed_media    media reports common data)
 set(allowed_books    books reports common data)
 set(allowed_discs    discs reports common data)
@@ -12,7 +13,7 @@ set(allowed_common   common data)
 set(allowed_data     data)
 
 set(violations "")
-foreach(folder app media books discs tools reports common data)
+foreach(folder app cli media books discs tools reports common data)
   file(GLOB sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z]+/")

@@ -139,6 +139,15 @@ QStringList discTitles(Connection &c)
     return out;
 }
 
+QList<QPair<QString, qint64>> discFileCounts(Connection &c)
+{
+    Statement st(c, "SELECT titulocd, count(*) FROM arquivos GROUP BY titulocd order by titulocd collate ptbr");
+    QList<QPair<QString, qint64>> out;
+    while (st.next())
+        out.append({st.text(0), st.integer(1)});
+    return out;
+}
+
 namespace {
 
 // Reads every row of a select * on arquivos in the file lists' column order.

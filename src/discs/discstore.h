@@ -4,6 +4,8 @@
 // keep the user's "%" and "_" as wildcards.
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -81,6 +83,8 @@ QString titleTakenMessage();
 
 // Sorted distinct titles.
 QStringList discTitles(Connection &c);
+// Each title, in the same order, with the number of its files.
+QList<QPair<QString, qint64>> discFileCounts(Connection &c);
 
 // Reading rows for the file lists. tick() runs every few thousand rows so the
 // caller can let the interface breathe; returning false stops reading.

@@ -1,6 +1,7 @@
 #include "discs/discwalk.h"
 
 #include "common/listmodel.h"
+#include "discs/discrows.h"
 #include "data/textmatch.h"
 
 #include <QFile>
@@ -53,22 +54,7 @@ size_t validSequence(const unsigned char *p, const unsigned char *end)
     return n;
 }
 
-std::string joined(const std::string &folder, std::string_view name)
-{
-    std::string out;
-    out.reserve(folder.size() + name.size() + 1);
-    out = folder;
-    if (out.empty() || out.back() != '/')
-        out.push_back('/');
-    out.append(name);
-    return out;
-}
-
-bool nameLess(const std::string &a, const std::string &b)
-{
-    const int c = comparePortuguese(a, b);
-    return c != 0 ? c < 0 : a < b;
-}
+std::string joined(const std::string &folder, std::string_view name) { return joinedPath(folder, name); }
 
 }  // namespace
 
@@ -289,10 +275,7 @@ bool DiscWalk::read(size_t i, std::vector<Folder> &subfolders, const std::functi
         return false;
     if (!sortInSteps(
             subs,
-            [](const Sub &a, const Sub &b) {
-                const int c = comparePortuguese(a.shown, b.shown);
-                return c != 0 ? c < 0 : a.rawName < b.rawName;
-            },
+            [](const Sub &a, const Sub &b) { return folderLess(a.shown, a.rawName, b.shown, b.rawName); },
             during))
         return false;
     if (!sortInSteps(files, [](const File &a, const File &b) { return nameLess(a.name, b.name); }, during))
@@ -307,20 +290,8 @@ void DiscWalk::appendRows(size_t i, IconCaller caller, RowBatch &rows) const
 {
     const Folder &folder = m_folders[i];
     std::string text;
-    for (const File &f : folder.files) {
-        rows.add(std::string_view(f.name));
-        text.clear();
-        if (f.size < 0)
-            text = unknownSizeText().toStdString();
-        else
-            m_sizes.append(text, f.size);
-        rows.add(std::string_view(text));
-        text.clear();
-        appendMediaType(text, f.name);
-        rows.add(std::string_view(text));
-        rows.add(std::string_view(joined(folder.display, f.name)));
-        rows.endRow(iconOf(f.name, caller));
-    }
+    for (const File &f : folder.files)
+        appendFileRow(rows, m_sizes, folder.display, f.name, f.size, caller, text);
 }
 
 ScanOutcome scanDisc(DiscWalk &walk, IconCaller caller, ListModel &list, const ScanHooks &hooks)

@@ -5,7 +5,9 @@
 #include "common/modcontrole.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "discs/discimage.h"
 #include "discs/discstore.h"
+#include "discs/disctexts.h"
 #include "discs/discwalk.h"
 #include "discs/drives.h"
 #include "discs/filetypes.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -189,6 +192,50 @@ private:
 // How long the write waits for another computer's lock before it asks whether to go on waiting.
 constexpr qint64 kWaitBeforeAsking = 60000;
 
+// Walk and listing of a disc image file, as walkAndList does for a drive: the
+// same loading dialog, events, cancel and status. An image that cannot be read
+// is reported and lists nothing.
+bool listImage(QWidget *window, const QString &file, zel::ListModel &list, QLabel *status, IconCaller caller)
+{
+    DiscImage image(file);
+    auto refuse = [&] {
+        frmcarregando::fechar();
+        zel::critical(window, QStringLiteral("Erro"),
+                      imageErrorMessage(file, image.error()));
+        return false;
+    };
+    if (!image.check())
+        return refuse();
+    list.clear();
+    zel::cancelado = false;
+    frmcarregando::fechar();
+    frmcarregando *dialog = zel::openWindow<frmcarregando>();
+    dialog->progressobarra->setRange(0, 2);
+    zel::EventPump pump;
+    pump.run();
+    ScanHooks hooks;
+    hooks.setRange = setBarEnd;
+    hooks.setValue = setBar;
+    hooks.events = [&pump](bool now) {
+        if (now)
+            pump.run();
+        else
+            pump.tick();
+    };
+    hooks.cancelled = [] { return zel::cancelado; };
+    switch (scanImage(image, caller, list, hooks)) {
+    case ImageOutcome::Listed:
+        return true;
+    case ImageOutcome::Cancelled:
+        status->setText(QStringLiteral("A operação foi cancelada"));
+        frmcarregando::fechar();
+        return false;
+    case ImageOutcome::Failed:
+        break;
+    }
+    return refuse();
+}
+
 }  // namespace
 
 // Marks the window busy for one operation: a second include, verify, export
@@ -264,7 +311,12 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
     connect(cmdlistam, &QPushButton::clicked, this, &frmcontrolemidia::carregarlista);
     connect(cmdiinluir, &QPushButton::clicked, this, &frmcontrolemidia::incluir);
     connect(cmdverificar, &QPushButton::clicked, this, &frmcontrolemidia::verificar);
-    connect(cmdpasta, &QPushButton::clicked, this, [this] {
+    // "...": a folder (a mounted disc, a copied disc) or a disc image file, read without mounting it.
+    auto *choices = new QMenu(cmdpasta);
+    auto *mnupasta = named(choices->addAction(QStringLiteral("Uma pasta...")), "mnupasta");
+    auto *mnuimagem = named(choices->addAction(QStringLiteral("Uma imagem de cd/dvd (.iso)...")), "mnuimagem");
+    cmdpasta->setMenu(choices);
+    connect(mnupasta, &QAction::triggered, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Selecione o local"), chosenRoot());
         if (!folder.isEmpty())
             chooseFolder(folder);
@@ -286,6 +338,12 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
             refreshDrives();
     });
     m_driveTimer->start();
+    connect(mnuimagem, &QAction::triggered, this, [this] {
+        const QString image = zel::dialogs().openFile(this, QStringLiteral("Selecione a imagem do cd/dvd"),
+                                                      QStringLiteral("Imagens de cd/dvd (*.iso)"), chosenRoot());
+        if (!image.isEmpty())
+            chooseFolder(image);
+    });
     connect(cmdlexibirtudo, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             exibirTudo();
@@ -361,7 +419,7 @@ void frmcontrolemidia::buildIncluir()
     lblincluir = heading(QStringLiteral("Incluír CD/DVD"), picincluir, "lblincluir");
     driverlocal = named(new QComboBox(picincluir), "driverlocal");
     cmdpasta = named(new QPushButton(QStringLiteral("..."), picincluir), "cmdpasta");
-    cmdpasta->setToolTip(QStringLiteral("Escolher uma pasta (por exemplo, uma imagem de cd/dvd montada)"));
+    cmdpasta->setToolTip(QStringLiteral("Escolher uma pasta ou uma imagem de cd/dvd (.iso)"));
     txtititulo = field(picincluir, "txtititulo");
     txtititulo->setToolTip(QStringLiteral("Título do cd/dvd"));
     txticomentario = field(picincluir, "txticomentario");
@@ -591,13 +649,11 @@ void frmcontrolemidia::incluir()
     const QString title = txtititulo->text();
     if (title.isEmpty()) {
         txtititulo->setFocus();
-        zel::warn(this, QStringLiteral("Erro"), QStringLiteral("Digite um título para o cd-rom!"));
+        zel::warn(this, QStringLiteral("Erro"), texts::emptyTitle());
         return;
     }
     if (isSystemDrive(chosenRoot())) {
-        zel::warn(this, QStringLiteral("Erro"),
-                  QStringLiteral("Não é possível catalogar os arquivos do HD, por favor selecione um drive como cd-rom, "
-                                 "dvd-rom, etc."));
+        zel::warn(this, QStringLiteral("Erro"), texts::systemDrive());
         return;
     }
     modcontrole::abrirbanco();
@@ -605,8 +661,7 @@ void frmcontrolemidia::incluir()
         return;  // abrirbanco has told the user
     try {
         if (titleExists(zel::conexao(), title)) {
-            zel::warn(this, QStringLiteral("Erro"),
-                      QStringLiteral("Já existe um cd-rom cadastrado com este nome, selecione outro nome!"));
+            zel::warn(this, QStringLiteral("Erro"), texts::duplicateTitle());
             txtititulo->setFocus();
             return;
         }
@@ -639,9 +694,7 @@ void frmcontrolemidia::verificar()
         return;
     Busy busy(this);
     if (isSystemDrive(chosenRoot())) {
-        zel::warn(this, QStringLiteral("Erro"),
-                  QStringLiteral("Não é possível catalogar os arquivos do HD, por favor selecione um drive como cd-rom, "
-                                 "dvd-rom, etc."));
+        zel::warn(this, QStringLiteral("Erro"), texts::systemDrive());
         return;
     }
     if (!walkAndList(false))
@@ -675,11 +728,11 @@ bool frmcontrolemidia::walkAndList(bool include)
     m_unreadablePaths.clear();
     // The disc may have been ejected or swapped since the drive was chosen.
     const bool there = driveStillThere();
+    if (there && isDiscImage(chosenRoot()))
+        return listImage(this, chosenRoot(), *m_incluir, lblstat, include ? IconCaller::Include : IconCaller::Verify);
     DiscWalk walk(chosenRoot());
     if (!there || chosenRoot().isEmpty() || !walk.readable()) {
-        zel::critical(this, QStringLiteral("erro"),
-                      QStringLiteral("Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o "
-                                     "cd-rom/dvd-rom está inserido na unidade e tente novamente!"));
+        zel::critical(this, QStringLiteral("erro"), texts::unreadableDrive());
         return false;
     }
     m_incluir->clear();

@@ -1,0 +1,449 @@
+#include "cli/cli.h"
+
+#include "common/listmodel.h"
+#include "data/catalog.h"
+#include "discs/discimage.h"
+#include "discs/discstore.h"
+#include "discs/disctexts.h"
+#include "discs/discwalk.h"
+#include "discs/drives.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTextStream>
+
+#include <atomic>
+#include <climits>
+
+namespace cli {
+namespace {
+
+using namespace zel::discs;
+
+std::atomic<bool> stopAsked{false};
+
+const QString kProgram = QStringLiteral("zelmora-cli");
+
+QString generalHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli COMANDO [ARGUMENTOS]\n"
+        "\n"
+        "Catálogo de arquivos em CD e DVD do Zelmora, na linha de comando. Usa o mesmo banco de dados\n"
+        "do programa (dados.mde ao lado do programa, ou o local escolhido em \"Banco de dados em rede\")\n"
+        "e a mesma senha.\n"
+        "\n"
+        "Comandos:\n"
+        "  catalogar   cataloga os arquivos de uma pasta, unidade ou imagem de cd/dvd (.iso)\n"
+        "  localizar   localiza arquivos catalogados\n"
+        "  discos      lista os cd/dvd catalogados com o número de arquivos de cada um\n"
+        "  exportar    salva a lista de arquivos de um cd/dvd em HTML ou TXT\n"
+        "\n"
+        "Use \"zelmora-cli COMANDO --help\" para ver as opções de cada comando.\n"
+        "\n"
+        "Código de saída: 0 sucesso; 1 operação recusada ou com erro; 2 uso incorreto;\n"
+        "3 o banco de dados não pôde ser aberto.\n");
+}
+
+QString catalogarHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli catalogar TÍTULO CAMINHO [--tipo TIPO] [--comentario TEXTO]\n"
+        "\n"
+        "Cataloga todos os arquivos de CAMINHO com o título TÍTULO, como o botão \"ADICIONAR CD/DVD\".\n"
+        "CAMINHO é uma pasta, o ponto de montagem de um cd/dvd ou uma imagem de cd/dvd (.iso), lida\n"
+        "sem ser montada.\n"
+        "\n"
+        "Opções:\n"
+        "  --tipo TIPO          tipo de dados: Programas, Backup, Músicas, VideoClips, Misto ou outro\n"
+        "                       texto (padrão: Misto)\n"
+        "  --comentario TEXTO   comentários do cd/dvd (padrão: vazio)\n"
+        "  --help               mostra esta ajuda\n"
+        "\n"
+        "Recusa um título vazio, um título já cadastrado (maiúsculas e minúsculas não contam) e a\n"
+        "unidade do sistema. Ctrl+C durante a leitura cancela sem gravar nada.\n");
+}
+
+QString localizarHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli localizar [--nome T] [--titulo T] [--comentario T] [--tipo T] [--csv]\n"
+        "\n"
+        "Localiza os arquivos catalogados que contêm todos os textos informados, como o botão\n"
+        "\"Localizar\"; maiúsculas e minúsculas não contam, e % e _ valem como curingas (qualquer\n"
+        "sequência e qualquer caractere). Sem nenhum critério lista todos os arquivos.\n"
+        "\n"
+        "Opções:\n"
+        "  --nome T         parte do nome do arquivo\n"
+        "  --titulo T       parte do título do cd/dvd\n"
+        "  --comentario T   parte dos comentários\n"
+        "  --tipo T         parte do tipo de dados\n"
+        "  --csv            saída em CSV com cabeçalho, em vez de uma linha por arquivo separada por\n"
+        "                   tabulações (título, local, nome, tamanho)\n"
+        "  --help           mostra esta ajuda\n");
+}
+
+QString discosHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli discos\n"
+        "\n"
+        "Lista os títulos dos cd/dvd catalogados, em ordem alfabética, cada um com o número de\n"
+        "arquivos, separados por uma tabulação.\n"
+        "\n"
+        "Opções:\n"
+        "  --help   mostra esta ajuda\n");
+}
+
+QString exportarHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli exportar TÍTULO --html ARQUIVO | --txt ARQUIVO\n"
+        "\n"
+        "Salva a lista de arquivos do cd/dvd TÍTULO como página HTML ou arquivo de texto, como os\n"
+        "botões \"Salvar lista em HTML\" e \"Salvar lista em TXT\" da lista de cd/dvd.\n"
+        "\n"
+        "Opções:\n"
+        "  --html ARQUIVO   salva em HTML\n"
+        "  --txt ARQUIVO    salva em texto\n"
+        "  --help           mostra esta ajuda\n");
+}
+
+// The arguments of one command: positional ones, options with a value, flags.
+struct Arguments {
+    QStringList positional;
+    QHash<QString, QString> values;
+    QStringList flags;
+    bool help = false;
+    QString error;
+};
+
+Arguments parse(const QStringList &args, const QStringList &withValue, const QStringList &flags)
+{
+    Arguments a;
+    bool optionsEnd = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (optionsEnd || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            a.positional << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnd = true;
+            continue;
+        }
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            a.help = true;
+            continue;
+        }
+        QString name = arg, value;
+        bool inlineValue = false;
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (arg.startsWith(QLatin1String("--")) && eq > 2) {
+            name = arg.left(eq);
+            value = arg.mid(eq + 1);
+            inlineValue = true;
+        }
+        if (withValue.contains(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) {
+                    a.error = QStringLiteral("a opção %1 precisa de um valor").arg(name);
+                    return a;
+                }
+                value = args.at(++i);
+            }
+            a.values.insert(name, value);
+        } else if (flags.contains(name) && !inlineValue) {
+            a.flags << name;
+        } else {
+            a.error = QStringLiteral("opção desconhecida: %1").arg(arg);
+            return a;
+        }
+    }
+    return a;
+}
+
+int usageError(QTextStream &err, const QString &command, const QString &what)
+{
+    err << kProgram << QStringLiteral(": ") << what << QLatin1Char('\n')
+        << QStringLiteral("Use \"zelmora-cli %1 --help\" para ver como usar.").arg(command) << Qt::endl;
+    return Usage;
+}
+
+int fail(QTextStream &err, const QString &message)
+{
+    err << message << Qt::endl;
+    return Failed;
+}
+
+// Opens the catalogue the location setting names, with the password setting;
+// the opening error goes to the error stream.
+bool openCatalogue(QTextStream &err)
+{
+    zel::setOpenErrorReporter([&err](const QString &message) { err << message << Qt::endl; });
+    modcontrole::abrirbanco();
+    zel::setOpenErrorReporter({});
+    return zel::conexao().isOpen();
+}
+
+// A progress line redrawn in place on a terminal, no more often than it can be read.
+class Progress {
+public:
+    Progress(QTextStream &err, bool terminal) : m_err(err), m_terminal(terminal) { m_timer.start(); }
+    ~Progress() { finish(); }
+    void show(const QString &text, bool now = false)
+    {
+        if (!m_terminal || (!now && m_shown && m_timer.elapsed() < 100))
+            return;
+        m_timer.restart();
+        const QString line = text.leftJustified(m_width);
+        m_width = int(text.size());
+        m_err << QLatin1Char('\r') << line << Qt::flush;
+        m_shown = true;
+    }
+    void finish()
+    {
+        if (m_shown)
+            m_err << QLatin1Char('\r') << QString(m_width, QLatin1Char(' ')) << QLatin1Char('\r') << Qt::flush;
+        m_shown = false;
+        m_width = 0;
+    }
+
+private:
+    QTextStream &m_err;
+    bool m_terminal;
+    bool m_shown = false;
+    int m_width = 0;
+    QElapsedTimer m_timer;
+};
+
+int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal)
+{
+    const Arguments a = parse(args, {QStringLiteral("--tipo"), QStringLiteral("--comentario")}, {});
+    if (a.help) {
+        out << catalogarHelp() << Qt::flush;
+        return Ok;
+    }
+    if (!a.error.isEmpty())
+        return usageError(err, QStringLiteral("catalogar"), a.error);
+    if (a.positional.size() != 2)
+        return usageError(err, QStringLiteral("catalogar"), QStringLiteral("informe o TÍTULO e o CAMINHO"));
+    const QString title = a.positional.at(0);
+    // A path as typed (relative, with a trailing separator) is stored as the full path it names.
+    const QString location =
+        a.positional.at(1).isEmpty() ? QString() : QDir::cleanPath(QFileInfo(a.positional.at(1)).absoluteFilePath());
+    const DiscFields fields{title, a.values.value(QStringLiteral("--tipo"), QStringLiteral("Misto")),
+                            a.values.value(QStringLiteral("--comentario"))};
+
+    // The checks of "ADICIONAR CD/DVD", in its order.
+    if (title.isEmpty())
+        return fail(err, texts::emptyTitle());
+    const bool image = isDiscImage(location);
+    if (!image && isSystemDrive(location))
+        return fail(err, texts::systemDrive());
+    if (!openCatalogue(err))
+        return NoCatalogue;
+    try {
+        if (titleExists(zel::conexao(), title))
+            return fail(err, texts::duplicateTitle());
+    } catch (const zel::DbError &e) {
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+
+    // Walk and listing.
+    zel::ListModel list(includeListHeaders());
+    Progress progress(err, terminal);
+    stopAsked = false;
+    int folderEnd = 0;
+    bool listing = false;
+    ScanHooks hooks;
+    hooks.setRange = [&](int end) {
+        folderEnd = end;
+        listing = true;
+    };
+    hooks.setValue = [&](int i) {
+        progress.show(listing ? QStringLiteral("Listando pasta %1 de %2").arg(i + 1).arg(folderEnd)
+                              : QStringLiteral("Lendo pastas: %1").arg(i));
+    };
+    hooks.events = [](bool) {};
+    hooks.cancelled = [] { return stopAsked.load(); };
+    bool cancelled = false;
+    if (image) {
+        DiscImage disc(location);
+        if (!disc.check())
+            return fail(err, imageErrorMessage(location, disc.error()));
+        const ImageOutcome outcome = scanImage(disc, IconCaller::Include, list, hooks);
+        if (outcome == ImageOutcome::Failed) {
+            progress.finish();
+            return fail(err, imageErrorMessage(location, disc.error()));
+        }
+        cancelled = outcome == ImageOutcome::Cancelled;
+    } else {
+        DiscWalk walk(location);
+        if (location.isEmpty() || !walk.readable())
+            return fail(err, texts::unreadableDrive());
+        cancelled = scanDisc(walk, IconCaller::Include, list, hooks) == ScanOutcome::Cancelled;
+    }
+    progress.finish();
+    if (cancelled)
+        return fail(err, texts::cancelled());
+    const int n = list.count();
+    if (n == 0)
+        return fail(err, texts::noFiles());
+
+    // The writing runs to its end once begun.
+    const WriteOutcome written = writeDisc(zel::conexao(), list, fields, QDate::currentDate(), [&](int i, int total) {
+        progress.show(QStringLiteral("Adicionando arquivo %1 de %2").arg(i).arg(total), i == total);
+    });
+    progress.finish();
+    if (written.failed)
+        return fail(err, texts::writeFailed(written.error, written.code, written.written, n));
+    out << texts::included() << QLatin1Char('\n') << texts::fileCount(n) << Qt::endl;
+    return Ok;
+}
+
+// A CSV field: quoted when it holds a separator, a quote or a line break; quotes doubled.
+QString csvField(const QString &s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
+        !s.contains(QLatin1Char('\r')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// A field of a tab-separated line: tabs and line breaks shown as \t, \n, \r so each file stays one line.
+QString tsvField(const QString &s)
+{
+    if (!s.contains(QLatin1Char('\t')) && !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    q.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    q.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return q;
+}
+
+int localizar(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const Arguments a = parse(args,
+                              {QStringLiteral("--nome"), QStringLiteral("--titulo"), QStringLiteral("--comentario"),
+                               QStringLiteral("--tipo")},
+                              {QStringLiteral("--csv")});
+    if (a.help) {
+        out << localizarHelp() << Qt::flush;
+        return Ok;
+    }
+    if (!a.error.isEmpty())
+        return usageError(err, QStringLiteral("localizar"), a.error);
+    if (!a.positional.isEmpty())
+        return usageError(err, QStringLiteral("localizar"),
+                          QStringLiteral("argumento inesperado: %1").arg(a.positional.first()));
+    const Criteria criteria{a.values.value(QStringLiteral("--titulo")), a.values.value(QStringLiteral("--comentario")),
+                            a.values.value(QStringLiteral("--nome")), a.values.value(QStringLiteral("--tipo"))};
+    if (!openCatalogue(err))
+        return NoCatalogue;
+    // Without criteria the search lists every file, as "Localizar" falls back on "Exibir Tudo".
+    const bool everything = criteria.empty();
+    zel::ListModel found(fileListHeaders());
+    try {
+        found.append(everything ? allFiles(zel::conexao()) : searchFiles(zel::conexao(), criteria));
+    } catch (const zel::DbError &e) {
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+    if (found.count() == 0)
+        return fail(err, everything ? QStringLiteral("Nenhum arquivo foi encontrado!")
+                                    : QStringLiteral("Nenhum arquivo foi encontrado com os dados informados!"));
+    // Columns of the file lists: name 0, title 1, path 5, size 6.
+    const int columns[] = {1, 5, 0, 6};
+    const bool csv = a.flags.contains(QStringLiteral("--csv"));
+    if (csv)
+        out << QStringLiteral("Título do CD,Local do arquivo,Nome do arquivo,Tamanho\r\n");
+    for (int r = 0; r < found.count(); ++r) {
+        QStringList cells;
+        for (int c : columns) {
+            const std::string_view v = found.cellUtf8(r, c);
+            const QString text = QString::fromUtf8(v.data(), qsizetype(v.size()));
+            cells << (csv ? csvField(text) : tsvField(text));
+        }
+        out << cells.join(csv ? QLatin1Char(',') : QLatin1Char('\t')) << (csv ? "\r\n" : "\n");
+    }
+    out << Qt::flush;
+    return Ok;
+}
+
+int discos(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const Arguments a = parse(args, {}, {});
+    if (a.help) {
+        out << discosHelp() << Qt::flush;
+        return Ok;
+    }
+    if (!a.error.isEmpty())
+        return usageError(err, QStringLiteral("discos"), a.error);
+    if (!a.positional.isEmpty())
+        return usageError(err, QStringLiteral("discos"),
+                          QStringLiteral("argumento inesperado: %1").arg(a.positional.first()));
+    if (!openCatalogue(err))
+        return NoCatalogue;
+    try {
+        for (const auto &[title, files] : discFileCounts(zel::conexao()))
+            out << tsvField(title) << QLatin1Char('\t') << files << QLatin1Char('\n');
+    } catch (const zel::DbError &e) {
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+    out << Qt::flush;
+    return Ok;
+}
+
+int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const Arguments a = parse(args, {QStringLiteral("--html"), QStringLiteral("--txt")}, {});
+    if (a.help) {
+        out << exportarHelp() << Qt::flush;
+        return Ok;
+    }
+    if (!a.error.isEmpty())
+        return usageError(err, QStringLiteral("exportar"), a.error);
+    if (a.positional.size() != 1 || a.values.size() != 1)
+        return usageError(err, QStringLiteral("exportar"),
+                          QStringLiteral("informe o TÍTULO e um só destino, --html ARQUIVO ou --txt ARQUIVO"));
+    // The disc-list exports of the window are not built yet; nothing is written meanwhile.
+    return fail(err, QStringLiteral("A exportação da lista de arquivos ainda não está disponível nesta versão do "
+                                    "Zelmora; nada foi salvo."));
+}
+
+}  // namespace
+
+void requestStop() { stopAsked = true; }
+
+int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal)
+{
+    if (args.isEmpty()) {
+        err << generalHelp() << Qt::flush;
+        return Usage;
+    }
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("ajuda")) {
+        out << generalHelp() << Qt::flush;
+        return Ok;
+    }
+    if (command == QLatin1String("catalogar"))
+        return catalogar(rest, out, err, terminal);
+    if (command == QLatin1String("localizar"))
+        return localizar(rest, out, err);
+    if (command == QLatin1String("discos"))
+        return discos(rest, out, err);
+    if (command == QLatin1String("exportar"))
+        return exportar(rest, out, err);
+    err << kProgram << QStringLiteral(": comando desconhecido: ") << command << QLatin1Char('\n')
+        << QStringLiteral("Use \"zelmora-cli --help\" para ver os comandos.") << Qt::endl;
+    return Usage;
+}
+
+}  // namespace cli

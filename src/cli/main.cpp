@@ -1,0 +1,29 @@
+// zelmora-cli: see cli/cli.h.
+#include "cli/cli.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+extern "C" void onInterrupt(int) { cli::requestStop(); }
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zelmora_CD_DVD"));
+    std::signal(SIGINT, onInterrupt);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    const int status = cli::run(args, out, err, ::isatty(STDERR_FILENO) == 1);
+    out.flush();
+    err.flush();
+    return status;
+}

@@ -1,0 +1,266 @@
+// zelmora-cli: a table of runs on one catalogue (success, refusals, missing
+// path, no catalogue, wrong password, searches with wildcards, CSV quoting),
+// the rows it stores, and the installed program run as a user runs it.
+#include "cli/cli.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "discs/imagefixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTextStream>
+
+#include <functional>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+struct Result {
+    int status;
+    QString out, err;
+};
+
+Result runCli(const QStringList &args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int status = cli::run(args, o, e);
+    o.flush();
+    e.flush();
+    return {status, out, err};
+}
+
+const QString kOpenError = QStringLiteral("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ");
+const QString kIncluded = QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados\n");
+
+class Cli : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        drives.system = folder() + "/sistema";
+        discs::setDrives(&drives);
+    }
+    void TearDown() override
+    {
+        discs::setDrives(nullptr);
+        removeRawNames(folder());
+        AppTest::TearDown();
+    }
+    void insertFile(const QString &title, const QString &name, const QString &size = QStringLiteral("0,00 MB"))
+    {
+        exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+             "values (?, ?, ?, ?, '2024-02-29', 'Arquivo TXT', 'Misto', '')",
+             {name, title, "/d/" + name, size});
+    }
+    FakeDrives drives;
+};
+
+}  // namespace
+
+TEST_F(Cli, TableOfRuns)
+{
+    const QString dbPath = createCatalogue();
+    const QByteArray key = databaseKey();
+    const QString cwd = QDir::currentPath();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, true);
+    makeImage(tree, tree + ".iso", true);
+    const QString iso = tree + ".iso";
+    truncatedCopy(iso, folder() + "/cortada.iso", 50000);
+    makeFolder(drives.system);
+    writeFile(drives.system + "/sistema.txt");
+
+    enum Check { Exact, StartsWith };
+    struct Case {
+        const char *what;
+        std::function<void()> before;
+        QStringList args;
+        int status;
+        QString out;
+        QString err;
+        Check errCheck = Exact;
+    };
+    const QString unreadable = QStringLiteral("Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o "
+                                              "cd-rom/dvd-rom está inserido na unidade e tente novamente!\n");
+    const Case cases[] = {
+        {"folder", {}, {"catalogar", "Backup 1", tree, "--tipo", "Backup", "--comentario", "cópia, \"nova\""}, 0,
+         kIncluded + "18 arquivos.\n", ""},
+        {"image, options as --x=y", {}, {"catalogar", "Imagem", iso, "--tipo=Misto"}, 0, kIncluded + "18 arquivos.\n", ""},
+        {"title differing only in case", {}, {"catalogar", "BACKUP 1", tree}, 1, "",
+         "Já existe um cd-rom cadastrado com este nome, selecione outro nome!\n"},
+        {"a wildcard in a title stands for itself", {}, {"catalogar", "Imagem%", tree + "/Beta"}, 0,
+         kIncluded + "1 arquivos.\n", ""},
+        {"empty title", {}, {"catalogar", "", tree}, 1, "", "Digite um título para o cd-rom!\n"},
+        {"system drive", {}, {"catalogar", "Sistema", drives.system}, 1, "",
+         "Não é possível catalogar os arquivos do HD, por favor selecione um drive como cd-rom, dvd-rom, etc.\n"},
+        {"missing path", {}, {"catalogar", "Nada", folder() + "/nao-existe"}, 1, "", unreadable},
+        {"truncated image", {}, {"catalogar", "Cortada", folder() + "/cortada.iso"}, 1, "",
+         "Não foi possível ler a imagem de cd/dvd " + folder() + "/cortada.iso: a imagem está incompleta (tem ",
+         StartsWith},
+        {"title and path missing", {}, {"catalogar", "Só título"}, 2, "",
+         "zelmora-cli: informe o TÍTULO e o CAMINHO\nUse \"zelmora-cli catalogar --help\" para ver como usar.\n"},
+        {"unknown option", {}, {"localizar", "--cor", "azul"}, 2, "",
+         "zelmora-cli: opção desconhecida: --cor\nUse \"zelmora-cli localizar --help\" para ver como usar.\n"},
+        {"option without its value", {}, {"localizar", "--nome"}, 2, "",
+         "zelmora-cli: a opção --nome precisa de um valor\nUse \"zelmora-cli localizar --help\" para ver como usar.\n"},
+        {"unknown command", {}, {"apagar"}, 2, "",
+         "zelmora-cli: comando desconhecido: apagar\nUse \"zelmora-cli --help\" para ver os comandos.\n"},
+        {"disc list", {}, {"discos"}, 0, "Backup 1\t18\nImagem\t18\nImagem%\t1\n", ""},
+        {"search by name", {}, {"localizar", "--nome", "NOTAS", "--titulo", "imag"}, 0,
+         "Imagem\t" + iso + "/Documentos/2024/março/notas.txt\tnotas.txt\t0,00 MB\n", ""},
+        {"nothing found", {}, {"localizar", "--nome", "inexistente"}, 1, "",
+         "Nenhum arquivo foi encontrado com os dados informados!\n"},
+        {"export not built yet", {}, {"exportar", "Imagem", "--html", folder() + "/lista.html"}, 1, "",
+         "A exportação da lista de arquivos ainda não está disponível nesta versão do Zelmora; nada foi salvo.\n"},
+        {"wrong password", [] { settings::setValue(settings::kSenhaBanco, "errada"); }, {"discos"}, 3, "", kOpenError,
+         StartsWith},
+        {"no catalogue",
+         [&] {
+             settings::setValue(settings::kSenhaBanco, QString::fromUtf8(key));
+             settings::setValue(settings::kRedeLocal, folder() + "/outro/dados.mde");
+         },
+         {"catalogar", "Outro", tree}, 3, "", kOpenError, StartsWith},
+        {"back to the catalogue", [&] { settings::setValue(settings::kRedeLocal, dbPath); }, {"discos"}, 0,
+         "Backup 1\t18\nImagem\t18\nImagem%\t1\n", ""},
+        {"relative path", [&] { QDir::setCurrent(tree); }, {"catalogar", "Relativo", "./Beta/"}, 0,
+         kIncluded + "1 arquivos.\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
+        const Result r = runCli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        if (c.errCheck == Exact)
+            EXPECT_EQ(r.err, c.err);
+        else
+            EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(column("select LocalArq from arquivos where titulocd = 'Relativo'"), QStringList({tree + "/Beta/x.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/lista.html"));
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd in ('Cortada', 'Outro', 'Nada', 'Sistema')"),
+              QStringList({"0"}));
+
+    // The folder and the image gave the same rows, with the given data type and comment.
+    auto stored = [&](const QString &title, const QString &root) {
+        QStringList out;
+        for (QString row : column("select nomearq || '|' || LocalArq || '|' || tamanho || '|' || tipomidia from "
+                                  "arquivos where titulocd = ? order by rowid",
+                                  {title}))
+            out << row.replace(root + "/", QStringLiteral("<raiz>/"));
+        return out;
+    };
+    EXPECT_EQ(stored("Imagem", iso), stored("Backup 1", tree));
+    EXPECT_EQ(column("select distinct tipodados || '|' || comentarios from arquivos where titulocd = 'Backup 1'"),
+              QStringList({"Backup|cópia, \"nova\""}));
+    EXPECT_EQ(column("select distinct tipodados || '|' || comentarios from arquivos where titulocd = 'Imagem'"),
+              QStringList({"Misto|"}));
+}
+
+TEST_F(Cli, SearchKeepsWildcardsAndQuotesCsv)
+{
+    createCatalogue();
+    for (const char *name : {"a_b.txt", "axb.txt", "100%.txt", "100x.txt", "tab\there.txt"})
+        insertFile(QStringLiteral("Disco A"), QString::fromUtf8(name));
+    insertFile(QStringLiteral("Disco A"), QStringLiteral("vírgula, aspas \"duplas\".txt"), QStringLiteral("1,50 MB"));
+    insertFile(QStringLiteral("Ágata"), QStringLiteral("x.txt"));
+    insertFile(QStringLiteral("banana"), QStringLiteral("y.txt"));
+
+    struct Case {
+        QStringList args;
+        QString out;
+    } cases[] = {
+        // "_" and "%" typed by the user act as wildcards, as in the window's search.
+        {{"localizar", "--nome", "a_b"}, "Disco A\t/d/a_b.txt\ta_b.txt\t0,00 MB\nDisco A\t/d/axb.txt\taxb.txt\t0,00 MB\n"},
+        {{"localizar", "--nome", "100%t"},
+         "Disco A\t/d/100%.txt\t100%.txt\t0,00 MB\nDisco A\t/d/100x.txt\t100x.txt\t0,00 MB\n"},
+        // A tab inside a name stays on its line.
+        {{"localizar", "--nome", "here"}, "Disco A\t/d/tab\\there.txt\ttab\\there.txt\t0,00 MB\n"},
+        {{"localizar", "--nome", "VÍRGULA", "--csv"},
+         "Título do CD,Local do arquivo,Nome do arquivo,Tamanho\r\n"
+         "Disco A,\"/d/vírgula, aspas \"\"duplas\"\".txt\",\"vírgula, aspas \"\"duplas\"\".txt\",\"1,50 MB\"\r\n"},
+        // No criterion (blanks only): every file, as "Exibir Tudo".
+        {{"localizar", "--titulo", "  ", "--csv"},
+         "Título do CD,Local do arquivo,Nome do arquivo,Tamanho\r\n"
+         "Disco A,/d/a_b.txt,a_b.txt,\"0,00 MB\"\r\nDisco A,/d/axb.txt,axb.txt,\"0,00 MB\"\r\n"
+         "Disco A,/d/100%.txt,100%.txt,\"0,00 MB\"\r\nDisco A,/d/100x.txt,100x.txt,\"0,00 MB\"\r\n"
+         "Disco A,/d/tab\there.txt,tab\there.txt,\"0,00 MB\"\r\n"
+         "Disco A,\"/d/vírgula, aspas \"\"duplas\"\".txt\",\"vírgula, aspas \"\"duplas\"\".txt\",\"1,50 MB\"\r\n"
+         "Ágata,/d/x.txt,x.txt,\"0,00 MB\"\r\nbanana,/d/y.txt,y.txt,\"0,00 MB\"\r\n"},
+        {{"discos"}, "Ágata\t1\nbanana\t1\nDisco A\t6\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runCli(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Cli, HelpInPortugueseForEachCommand)
+{
+    struct Case {
+        QStringList args;
+        QString firstLine;
+    } cases[] = {
+        {{"--help"}, "Uso: zelmora-cli COMANDO [ARGUMENTOS]"},
+        {{"catalogar", "--help"}, "Uso: zelmora-cli catalogar TÍTULO CAMINHO [--tipo TIPO] [--comentario TEXTO]"},
+        {{"localizar", "--help"}, "Uso: zelmora-cli localizar [--nome T] [--titulo T] [--comentario T] [--tipo T] [--csv]"},
+        {{"discos", "--help"}, "Uso: zelmora-cli discos"},
+        {{"exportar", "-h"}, "Uso: zelmora-cli exportar TÍTULO --html ARQUIVO | --txt ARQUIVO"},
+    };
+    for (const Case &c : cases) {
+        const Result r = runCli(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.section('\n', 0, 0), c.firstLine);
+        EXPECT_EQ(r.err, "");
+    }
+    // Without a command: the help, on the error stream, as wrong use.
+    const Result none = runCli({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.err.startsWith("Uso: zelmora-cli COMANDO"));
+}
+
+TEST_F(Cli, InstalledProgramUsesTheSameSettingsAndCatalogue)
+{
+    const QString dbPath = createCatalogue();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    // The user's settings store of the child process, in a home of its own.
+    const QString home = folder() + "/casa";
+    QSettings user(home + "/.config/Zelmora_CD_DVD/Zelmora_CD_DVD.conf", QSettings::IniFormat);
+    user.setValue(QStringLiteral("Configurações/RedeLocal"), dbPath);
+    user.sync();
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/.config");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + "/zelmora-cli", args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return Result{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                      QString::fromUtf8(p.readAllStandardError())};
+    };
+    const Result added = run({"catalogar", "Processo", tree});
+    EXPECT_EQ(added.status, 0) << added.err.toStdString();
+    EXPECT_EQ(added.out, kIncluded + "14 arquivos.\n");
+    EXPECT_EQ(added.err, "");  // no terminal: no progress line
+    EXPECT_EQ(run({"discos"}).out, "Processo\t14\n");
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Processo'"), QStringList({"14"}));
+
+    user.setValue(QStringLiteral("Configurações/RedeLocal"), folder() + "/sumiu/dados.mde");
+    user.sync();
+    const Result missing = run({"discos"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_TRUE(missing.err.startsWith(kOpenError)) << missing.err.toStdString();
+    EXPECT_EQ(run({"catalogar"}).status, 2);
+}

@@ -1,0 +1,257 @@
+// Disc images (.iso) read without mounting: the same rows as the same tree
+// walked as a folder, chosen with "..." and included through the window's
+// dialogs, damaged images refused with nothing written, cancelling.
+#include "common/frmcarregando.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
+#include "discs/discimage.h"
+#include "discs/discstore.h"
+#include "discs/discwalk.h"
+#include "discs/frmadicionando.h"
+#include "discs/frmcontrolemidia.h"
+#include "imagefixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace zel;
+using namespace zel::discs;
+using namespace zel::test;
+
+namespace {
+
+const ScanHooks kQuiet{[](int) {}, [](int) {}, [](bool) {}, [] { return false; }};
+
+// Every cell and icon of the include list, paths made relative to the disc's root.
+QStringList rowsOf(const ListModel &m, const QString &root)
+{
+    QStringList out;
+    for (int r = 0; r < m.count(); ++r) {
+        QString path = m.text(r, IncPath);
+        EXPECT_TRUE(path.startsWith(root + "/")) << path.toStdString();
+        path = path.mid(root.size());
+        out << QStringList{m.text(r, IncName), m.text(r, IncSize), m.text(r, IncType), path,
+                           QString::number(m.icon(r))}
+                   .join(u'|');
+    }
+    return out;
+}
+
+class DiscImageTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        drives.list = {{folder() + "/nenhum", QStringLiteral("VAZIO"), true}};
+        discs::setDrives(&drives);
+    }
+    void TearDown() override
+    {
+        discs::setDrives(nullptr);
+        removeRawNames(folder());
+        AppTest::TearDown();
+    }
+    // A tree and its image.
+    QString image(const QString &name, bool rockRidge)
+    {
+        const QString tree = folder() + "/" + name;
+        makeImageTree(tree, rockRidge);
+        makeImage(tree, tree + ".iso", rockRidge);
+        return tree + ".iso";
+    }
+    int rows() { return column("select count(*) from arquivos").value(0).toInt(); }
+    // "..." -> "Uma imagem de cd/dvd (.iso)..." answered with the file.
+    void chooseImage(frmcontrolemidia *w, const QString &iso)
+    {
+        dialogs.answerFile(iso);
+        auto *action = w->findChild<QAction *>(QStringLiteral("mnuimagem"));
+        ASSERT_TRUE(action);
+        ASSERT_EQ(w->cmdpasta->menu()->actions().value(1), action);
+        action->trigger();
+    }
+
+    FakeDrives drives;
+};
+
+}  // namespace
+
+TEST_F(DiscImageTest, ImageGivesTheRowsOfTheSameTreeAsAFolder)
+{
+    struct Case {
+        const char *name;
+        bool rockRidge;
+        int files;
+    } cases[] = {{"rockridge", true, 18}, {"joliet", false, 14}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString iso = image(QString::fromLatin1(c.name), c.rockRidge);
+        const QString tree = iso.chopped(4);
+        for (IconCaller caller : {IconCaller::Include, IconCaller::Verify}) {
+            ListModel fromFolder(includeListHeaders()), fromImage(includeListHeaders());
+            DiscWalk walk(tree);
+            ASSERT_EQ(scanDisc(walk, caller, fromFolder, kQuiet), ScanOutcome::Listed);
+            DiscImage disc(iso);
+            ASSERT_TRUE(disc.check()) << disc.error().toStdString();
+            ASSERT_EQ(scanImage(disc, caller, fromImage, kQuiet), ImageOutcome::Listed) << disc.error().toStdString();
+            EXPECT_EQ(disc.folderCount(), walk.folderCount());
+            const QStringList expected = rowsOf(fromFolder, tree);
+            EXPECT_EQ(rowsOf(fromImage, iso), expected);
+            EXPECT_EQ(expected.size(), c.files);
+            // The fixture holds what it claims.
+            EXPECT_TRUE(expected.contains("vazio.dat|0,00 MB|Arquivo DAT|/vazio.dat|6"));
+            EXPECT_TRUE(expected.contains("cópia.doc|0,00 MB|Arquivo DOC|/Documentos/cópia.doc|12"));
+            EXPECT_TRUE(expected.filter(kLongJolietName).size() == 1);
+            EXPECT_EQ(expected.value(0).section('|', 0, 0), "abacate.doc");
+            if (c.rockRidge) {
+                EXPECT_TRUE(expected.contains("para-leia-me.txt|0,00 MB|Arquivo TXT|/atalhos/para-leia-me.txt|5"));
+                EXPECT_TRUE(expected.contains("via-pasta.doc|0,00 MB|Arquivo DOC|/atalhos/via-pasta.doc|12"));
+                EXPECT_EQ(expected.filter("bin\\xFF\\xFE.dat").size(), 1);
+            }
+        }
+        // The image's root stands where the drive's would: the image file itself.
+        ListModel m(includeListHeaders());
+        DiscImage disc(iso);
+        ASSERT_EQ(scanImage(disc, IconCaller::Include, m, kQuiet), ImageOutcome::Listed);
+        EXPECT_EQ(m.text(0, IncPath), iso + "/abacate.doc");
+        EXPECT_EQ(disc.folder(0), (iso + "/").toStdString());
+    }
+}
+
+TEST_F(DiscImageTest, ChosenWithTheDotsButtonItsStoredRowsEqualThoseOfTheFolder)
+{
+    createCatalogue();
+    const QString iso = image(QStringLiteral("arvore"), true);
+    const QString tree = iso.chopped(4);
+    drives.system = folder();  // an image lying on the system drive is still accepted
+    auto *w = openWindow<frmcontrolemidia>();
+    w->show();
+    chooseImage(w, iso);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().kind, "open");
+    EXPECT_EQ(dialogs.last().title, "Selecione a imagem do cd/dvd");
+    EXPECT_EQ(dialogs.last().preset, "Imagens de cd/dvd (*.iso)");
+    EXPECT_EQ(w->chosenRoot(), iso);
+    EXPECT_EQ(w->driverlocal->currentText(), iso);
+    dialogs.clear();
+
+    // While the image is read, the search panel is used: typing there loses no row.
+    w->txtititulo->setText(QStringLiteral("Imagem"));
+    w->txticomentario->setText(QStringLiteral("cópia, \"nova\""));
+    w->cboidados->setEditText(QStringLiteral("Backup"));
+    QString dialogCaption;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = existingWindow<frmcarregando>())
+            dialogCaption = d->windowTitle();
+        w->cmdlocalizarm->click();
+        w->txtlnome->setFocus();
+        QTest::keyClicks(w->txtlnome, QStringLiteral("notas"));
+    });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(dialogCaption, "Carregando lista");
+    EXPECT_EQ(w->txtlnome->text(), "notas");
+    EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
+    EXPECT_EQ(w->lblstat->text(), "18 arquivos.");
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    EXPECT_FALSE(existingWindow<frmadicionando>());
+
+    // The same tree as a folder, under another title.
+    dialogs.clear();
+    w->chooseFolder(tree);
+    w->txtititulo->setText(QStringLiteral("Pasta"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
+
+    auto stored = [&](const QString &title, const QString &root) {
+        QStringList out;
+        for (QString row : column("select nomearq || '|' || LocalArq || '|' || tamanho || '|' || criacao || '|' || "
+                                  "tipomidia || '|' || tipodados || '|' || comentarios from arquivos "
+                                  "where titulocd = ? order by rowid",
+                                  {title}))
+            out << row.replace(root + "/", QStringLiteral("<raiz>/"));
+        return out;
+    };
+    const QStringList fromImage = stored(QStringLiteral("Imagem"), iso);
+    EXPECT_EQ(fromImage.size(), 18);
+    EXPECT_EQ(fromImage, stored(QStringLiteral("Pasta"), tree));
+    EXPECT_EQ(fromImage.value(0), "abacate.doc|<raiz>/abacate.doc|0,00 MB|" +
+                                      QDate::currentDate().toString(Qt::ISODate) +
+                                      "|Arquivo DOC|Backup|cópia, \"nova\"");
+
+    // Verificar reads the image as well, writing nothing.
+    chooseImage(w, iso);
+    dialogs.clear();
+    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(w->lblstat->text(), "18 arquivos.");
+    EXPECT_EQ(rows(), 36);
+}
+
+TEST_F(DiscImageTest, DamagedImageIsReportedAndNothingIsWritten)
+{
+    createCatalogue();
+    const QString iso = image(QStringLiteral("boa"), true);
+    const qint64 whole = QFileInfo(iso).size();
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        QString reason;  // the start of the reason given
+    } cases[] = {
+        {"metade.iso", [&](const QString &to) { truncatedCopy(iso, to, whole / 2); },
+         QStringLiteral("a imagem está incompleta (tem ")},
+        {"inicio.iso", [&](const QString &to) { truncatedCopy(iso, to, 40000); },
+         QStringLiteral("a imagem está incompleta (tem 40.000 bytes e deveria ter ")},
+        {"estragada.iso", [&](const QString &to) { wreckedCopy(iso, to); },
+         QStringLiteral("a imagem está danificada ou não é suportada (")},
+        {"texto.iso", [](const QString &to) { writeFile(to, 100000); },
+         QStringLiteral("o arquivo não é uma imagem de cd/dvd no formato ISO 9660")},
+        {"vazio.iso", [](const QString &to) { writeFile(to, 0); },
+         QStringLiteral("o arquivo não é uma imagem de cd/dvd no formato ISO 9660")},
+    };
+    auto *w = openWindow<frmcontrolemidia>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = folder() + "/" + QString::fromLatin1(c.name);
+        c.make(bad);
+        chooseImage(w, bad);
+        w->txtititulo->setText(QString::fromLatin1(c.name));
+        for (QPushButton *button : {w->cmdiinluir, w->cmdverificar}) {
+            w->lblstat->setText(QStringLiteral("antes"));
+            dialogs.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            EXPECT_EQ(dialogs.last().title, "Erro");
+            EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+            const QString prefix = "Não foi possível ler a imagem de cd/dvd " + bad + ": " + c.reason;
+            EXPECT_TRUE(dialogs.last().text.startsWith(prefix)) << dialogs.last().text.toStdString();
+            EXPECT_TRUE(dialogs.last().text.endsWith(". Nada foi listado nem incluído no banco de dados."));
+            EXPECT_EQ(w->includeModel()->count(), 0);
+            EXPECT_EQ(w->lblstat->text(), "antes");
+            EXPECT_FALSE(existingWindow<frmcarregando>());
+            EXPECT_FALSE(existingWindow<frmadicionando>());
+        }
+    }
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(DiscImageTest, CancelWhileTheImageIsReadWritesNothing)
+{
+    createCatalogue();
+    const QString iso = image(QStringLiteral("cancelada"), true);
+    auto *w = openWindow<frmcontrolemidia>();
+    chooseImage(w, iso);
+    dialogs.clear();
+    w->txtititulo->setText(QStringLiteral("Cancelada"));
+    QTimer::singleShot(0, [] { QTest::mouseClick(existingWindow<frmcarregando>()->cmdcancelar, Qt::LeftButton); });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    EXPECT_EQ(w->lblstat->text(), "A operação foi cancelada");
+    EXPECT_EQ(w->includeModel()->count(), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(existingWindow<frmadicionando>());
+}
