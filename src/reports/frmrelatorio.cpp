@@ -4,6 +4,8 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "reports/listprintout.h"
+#include "reports/salvarhtml.h"
 
 #include <QBoxLayout>
 #include <QFont>
@@ -52,7 +54,8 @@ ReportWindow::ReportWindow(Kind kind, const char *name, const QString &caption, 
     layout->addWidget(barrastatus);
 
     connect(cmdimprimir, &QPushButton::clicked, this, &ReportWindow::imprimir);
-    connect(cmdhtml, &QPushButton::clicked, this, &ReportWindow::salvarHtml);
+    connect(cmdhtml, &QPushButton::clicked, this, &ReportWindow::salvarHTML);
+    m_relatorio.Progresbar(barraprogresso);
     resize(1000, 600);
 }
 
@@ -72,9 +75,17 @@ void ReportWindow::preencher(Query &query)
     }
 }
 
-void ReportWindow::imprimir() {}
+void ReportWindow::imprimir()
+{
+    printing::imprimirLista(this, lstlista, lbltotal,
+                            m_kind == Kind::Media ? printing::ListKind::Media : printing::ListKind::Book);
+}
 
-void ReportWindow::salvarHtml() {}
+void ReportWindow::salvarHTML()
+{
+    const HtmlPage page = m_kind == Kind::Media ? mediaListPage() : bookListPage();
+    zel::reports::salvarHTML(this, page, lstlista, barraprogresso, m_relatorio);
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // list of the rows of the last report that filled them, its total line, and the
 // commands that print the list and save it as HTML.
 
+#include "reports/c_relatorios.h"
 #include "reports/relatorio.h"
 
 #include <QWidget>
@@ -31,9 +32,9 @@ public:
     // far, leaves the total line empty and shows the general error message.
     void preencher(Query &query);
 
-    // "Imprimir Relatório" and "Salvar em HTML".
+    // "Imprimir Relatório": the list printout of the kind. "Salvar em HTML": the list's page.
     void imprimir();
-    void salvarHtml();
+    void salvarHTML();
 
 protected:
     ReportWindow(Kind kind, const char *name, const QString &caption, const QString &heading);
@@ -48,6 +49,7 @@ private:
     QTreeView *lstlista = nullptr;
     QProgressBar *barraprogresso = nullptr;
     QStatusBar *barrastatus = nullptr;
+    c_relatorios m_relatorio;  // drives barraprogresso while a page is saved
 };
 
 // Shows the report window of a kind (the open one is reused), empties it and fills it with every row of its

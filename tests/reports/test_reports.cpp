@@ -186,8 +186,9 @@ TEST_F(PersonalisedReport, EveryControlCaptionAndHintAtStart)
             text = b->text();
         EXPECT_EQ(text, QString::fromUtf8(t.text));
         EXPECT_EQ(c->toolTip(), QString::fromUtf8(t.hint));
-        if (auto *chk = qobject_cast<QCheckBox *>(c))
+        if (auto *chk = qobject_cast<QCheckBox *>(c)) {
             EXPECT_FALSE(chk->isChecked());
+        }
     }
     for (const char *name : {"cboartistacd", "cbogravcd", "cbogenerocd", "cboautorliv", "cboeditoraliv",
                              "cbogeneroliv"}) {
