@@ -3,6 +3,7 @@
 #include "common/dialogs.h"
 #include "data/catalog.h"
 #include "data/database.h"
+#include "data/location.h"
 #include "data/settings.h"
 
 #include <QFile>
@@ -83,7 +84,7 @@ void checkCatalogue(const QString &path, const QString &shownName)
 
 }  // namespace
 
-QString databaseFile() { return programFile(QStringLiteral("dados.mde")); }
+QString databaseFile() { return localDatabaseFile(); }
 
 void copyDatabaseTo(const QString &target)
 {

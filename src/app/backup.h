@@ -8,7 +8,7 @@ class QWidget;
 
 namespace zel::backup {
 
-// dados.mde in the program's folder.
+// The local dados.mde (zel::localDatabaseFile()): the program's folder, or the user's data folder when installed.
 QString databaseFile();
 
 // Copies dados.mde byte for byte to target, replacing an existing file; the

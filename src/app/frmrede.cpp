@@ -3,6 +3,7 @@
 #include "common/dialogs.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/location.h"
 #include "data/settings.h"
 #include "tools/juros.h"
 
@@ -19,8 +20,8 @@ namespace settings = zel::settings;
 
 namespace {
 
-// "SemRede" shows as dados.mde in the program's folder.
-QString localDatabase() { return zel::programFile(QStringLiteral("dados.mde")); }
+// "SemRede" shows as the local catalogue (beside the program, or the user's data folder when installed).
+QString localDatabase() { return zel::localDatabaseFile(); }
 
 }  // namespace
 

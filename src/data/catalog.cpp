@@ -1,5 +1,6 @@
 #include "data/catalog.h"
 
+#include "data/location.h"
 #include "data/settings.h"
 
 #include <QFile>
@@ -51,7 +52,7 @@ QString databasePath()
 {
     const QString location = settings::value(settings::kRedeLocal, settings::kSemRede);
     if (location == QLatin1String(settings::kSemRede))
-        return programFile(QStringLiteral("dados.mde"));
+        return localDatabaseFile();
     return location;
 }
 

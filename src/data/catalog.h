@@ -26,7 +26,7 @@ Connection &conexao();
 // Closes the program-wide connection (backup and restore).
 void fecharbanco();
 
-// Path of the catalogue the location setting names ("SemRede" or absent: dados.mde in the program's folder).
+// Path of the catalogue the location setting names ("SemRede" or absent: localDatabaseFile()).
 QString databasePath();
 // The database password, from the settings (default: the catalogue's original one).
 QByteArray databaseKey();

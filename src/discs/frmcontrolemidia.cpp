@@ -13,11 +13,13 @@
 #include "common/frmcarregando.h"
 #include "discs/frmeditar.h"
 #include "common/pump.h"
+#include "common/textfield.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +31,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -82,6 +86,7 @@ QLineEdit *field(QWidget *parent, const char *name)
 {
     auto *edit = named(new QLineEdit(parent), name);
     edit->setMaxLength(250);
+    zel::keepOutControls(edit);
     return edit;
 }
 
@@ -94,6 +99,7 @@ QComboBox *dataTypes(QWidget *parent, const char *name, const QString &initial)
                      QStringLiteral("VideoClips"), QStringLiteral("Misto")});
     combo->setCurrentIndex(-1);
     combo->setEditText(initial);
+    zel::typedAsIs(combo);
     return combo;
 }
 
@@ -173,6 +179,8 @@ public:
             setEnabled(true);
             if (m_w->m_closeAsked)
                 QMetaObject::invokeMethod(m_w.data(), &QWidget::close, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(m_w.data(), &frmcontrolemidia::afterBusy, Qt::QueuedConnection);
         }
     }
     Busy(const Busy &) = delete;
@@ -218,7 +226,11 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
 
     connect(cmdprincipalm, &QPushButton::clicked, this, [this] { showPanel(Panel::Principal); });
     connect(cmdlocalizarm, &QPushButton::clicked, this, &frmcontrolemidia::carregarloc);
-    connect(cmdincluirm, &QPushButton::clicked, this, [this] { showPanel(Panel::Incluir); });
+    connect(cmdincluirm, &QPushButton::clicked, this, [this] {
+        showPanel(Panel::Incluir);
+        if (!m_busy)
+            refreshDrives();  // a disc inserted since is offered at once
+    });
     connect(cmdlistam, &QPushButton::clicked, this, &frmcontrolemidia::carregarlista);
     connect(cmdiinluir, &QPushButton::clicked, this, &frmcontrolemidia::incluir);
     connect(cmdverificar, &QPushButton::clicked, this, &frmcontrolemidia::verificar);
@@ -227,7 +239,23 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
         if (!folder.isEmpty())
             chooseFolder(folder);
     });
-    connect(lstcds, &QListWidget::itemClicked, this, &frmcontrolemidia::listarArquivos);
+    // The files shown are always those of the chosen disc, however it was chosen: a click, the arrow
+    // keys, Home/End or typing its first letters. A click on the disc already chosen lists it again.
+    connect(lstcds, &QListWidget::itemSelectionChanged, this, [this] { listarArquivos(nullptr); });
+    connect(lstcds, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (item && item->isSelected() && item->text() == m_titleBeforePress)
+            listarArquivos(item);
+    });
+    lstcds->viewport()->installEventFilter(this);
+    // Discs inserted, swapped or ejected while the window is open: the drive list follows.
+    m_driveTimer = new QTimer(this);
+    m_driveTimer->setObjectName(QStringLiteral("tmrdrives"));
+    m_driveTimer->setInterval(2000);
+    connect(m_driveTimer, &QTimer::timeout, this, [this] {
+        if (isVisible() && !m_busy)
+            refreshDrives();
+    });
+    m_driveTimer->start();
     connect(cmdlexibirtudo, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             exibirTudo();
@@ -417,10 +445,46 @@ void frmcontrolemidia::fillDrives()
     driverlocal->setCurrentIndex(driverlocal->count() > 0 ? 0 : -1);
 }
 
+void frmcontrolemidia::refreshDrives()
+{
+    QList<QPair<QString, QString>> offered;  // caption, root
+    QStringList roots;
+    for (const Drive &d : drives().volumes()) {
+        offered.append({driveCaption(d), d.root});
+        roots << d.root;
+    }
+    for (const QString &folder : std::as_const(m_chosenFolders)) {
+        if (!roots.contains(folder) && QFileInfo(folder).isDir()) {
+            offered.append({QDir::toNativeSeparators(folder), folder});
+            roots << folder;
+        }
+    }
+    bool same = offered.size() == driverlocal->count();
+    for (int i = 0; same && i < offered.size(); ++i)
+        same = driverlocal->itemText(i) == offered[i].first && driverlocal->itemData(i).toString() == offered[i].second;
+    if (same)
+        return;
+    const QString chosen = chosenRoot();
+    driverlocal->clear();
+    for (const auto &[caption, root] : offered)
+        driverlocal->addItem(caption, root);
+    const int at = driverlocal->findData(chosen);
+    driverlocal->setCurrentIndex(at >= 0 ? at : driverlocal->count() > 0 ? 0 : -1);
+}
+
+bool frmcontrolemidia::driveStillThere()
+{
+    const QString chosen = chosenRoot();
+    refreshDrives();
+    return !chosen.isEmpty() && chosenRoot() == chosen;
+}
+
 QString frmcontrolemidia::chosenRoot() const { return driverlocal->currentData().toString(); }
 
 void frmcontrolemidia::chooseFolder(const QString &folder)
 {
+    if (!m_chosenFolders.contains(folder))
+        m_chosenFolders << folder;
     int at = driverlocal->findData(folder);
     if (at < 0) {
         driverlocal->addItem(QDir::toNativeSeparators(folder), folder);
@@ -459,6 +523,32 @@ void frmcontrolemidia::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+bool frmcontrolemidia::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lstcds->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_titleBeforePress = selectedTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmcontrolemidia::afterBusy()
+{
+    if (m_busy)
+        return;  // another operation began meanwhile; it calls again when it ends
+    if (m_listaPending) {
+        m_listaPending = false;
+        listaDEcd();
+        return;
+    }
+    followSelection();
+}
+
+void frmcontrolemidia::followSelection()
+{
+    const QString title = selectedTitle();
+    if (!m_busy && !title.isEmpty() && title != m_listedTitle)
+        listarArquivos(nullptr);
 }
 
 // ---- Include and verify ---------------------------------------------------
@@ -501,10 +591,12 @@ void frmcontrolemidia::incluir()
         zel::info(this, QStringLiteral("Adicionar"),
                   QStringLiteral("Nenhum arquivo foi encontrado neste cd/dvd; nada foi incluído no banco de dados."));
         lblstat->setText(QStringLiteral("0 arquivos."));
+        noteUnreadable(QStringLiteral("Adicionar"));
         return;
     }
     CadastrarArquivos();
     lblstat->setText(QString::number(m_incluir->count()) + QStringLiteral(" arquivos."));
+    noteUnreadable(QStringLiteral("Adicionar"));
 }
 
 void frmcontrolemidia::verificar()
@@ -522,12 +614,35 @@ void frmcontrolemidia::verificar()
         return;
     frmcarregando::fechar();
     lblstat->setText(QString::number(m_incluir->count()) + QStringLiteral(" arquivos."));
+    noteUnreadable(QStringLiteral("Verificar"));
+}
+
+void frmcontrolemidia::noteUnreadable(const QString &title)
+{
+    // The result's own message and status stay as they are; this comes after them, so the
+    // user knows the list (and what was stored) lacks what the disc could not give.
+    if (m_unreadable == 0)
+        return;
+    const QString count = m_unreadable == 1
+                              ? QStringLiteral("1 pasta ou arquivo deste cd/dvd não pôde ser lido")
+                              : QStringLiteral("%1 pastas ou arquivos deste cd/dvd não puderam ser lidos").arg(m_unreadable);
+    lblstat->setText(lblstat->text() + QLatin1Char('\n') + count + QLatin1Char('.'));
+    QString text = count + (m_unreadable == 1 ? QStringLiteral(" e ficou fora da lista:") : QStringLiteral(" e ficaram fora da lista:"));
+    for (const QString &path : std::as_const(m_unreadablePaths))
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    if (m_unreadable > size_t(m_unreadablePaths.size()))
+        text += QStringLiteral("\n(e mais %1)").arg(m_unreadable - size_t(m_unreadablePaths.size()));
+    zel::warn(this, title, text);
 }
 
 bool frmcontrolemidia::walkAndList(bool include)
 {
+    m_unreadable = 0;
+    m_unreadablePaths.clear();
+    // The disc may have been ejected or swapped since the drive was chosen.
+    const bool there = driveStillThere();
     DiscWalk walk(chosenRoot());
-    if (chosenRoot().isEmpty() || !walk.readable()) {
+    if (!there || chosenRoot().isEmpty() || !walk.readable()) {
         zel::critical(this, QStringLiteral("erro"),
                       QStringLiteral("Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o "
                                      "cd-rom/dvd-rom está inserido na unidade e tente novamente!"));
@@ -554,6 +669,9 @@ bool frmcontrolemidia::walkAndList(bool include)
     hooks.cancelled = [] { return zel::cancelado; };
     const ScanOutcome outcome =
         scanDisc(walk, include ? IconCaller::Include : IconCaller::Verify, *m_incluir, hooks);
+    m_unreadable = walk.unreadableCount();
+    for (const std::string &path : walk.unreadablePaths())
+        m_unreadablePaths << QString::fromStdString(path);
     if (outcome == ScanOutcome::Cancelled) {
         lblstat->setText(QStringLiteral("A operação foi cancelada"));
         frmcarregando::fechar();
@@ -613,8 +731,10 @@ void frmcontrolemidia::CadastrarArquivos()
 
 void frmcontrolemidia::listaDEcd()
 {
-    if (m_busy)
+    if (m_busy) {
+        m_listaPending = true;  // reloaded as soon as the running operation ends
         return;
+    }
     Busy busy(this);
     frmcarregando *dialog = zel::openWindow<frmcarregando>();
     dialog->setWindowTitle(QStringLiteral("Carregando CD/DVD..."));
@@ -650,11 +770,12 @@ QString frmcontrolemidia::selectedTitle() const
 void frmcontrolemidia::listarArquivos(QListWidgetItem *)
 {
     if (m_busy)
-        return;
+        return;  // listed when the running operation ends (afterBusy)
     const QString title = selectedTitle();
     if (title.isEmpty())
         return;
     Busy busy(this);
+    m_listedTitle = title;
     zel::openWindow<frmcarregando>();
     zel::EventPump pump;
     modcontrole::abrirbanco();
@@ -663,6 +784,7 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
         return;
     }
     m_arquivos->clear();
+    m_shownTitle = title;
     zel::RowBatch rows;
     try {
         rows = discFiles(zel::conexao(), title, [&pump] {
@@ -774,8 +896,11 @@ void frmcontrolemidia::editarCd()
         zel::warn(this, QStringLiteral("Info"), QStringLiteral("Nenhum cd/dvd selecionado!"));
         return;
     }
+    // The comment and data type offered are those of this disc's files, listed now if another disc's are shown.
+    if (!m_busy && m_shownTitle != title)
+        listarArquivos(nullptr);
     frmeditar *editor = zel::openWindow<frmeditar>();
-    if (m_arquivos->count() > 0)
+    if (m_arquivos->count() > 0 && m_shownTitle == title)
         editor->abrir(title, m_arquivos->text(0, 2), m_arquivos->text(0, 3));
     else
         editor->abrir(title);
