@@ -102,6 +102,7 @@ public:
 
     // Columns whose stored ISO date (yyyy-MM-dd) is shown in the short date format.
     void setDateColumns(const QList<int> &columns) { m_dateColumns = columns; }
+    bool isDateColumn(int column) const { return m_dateColumns.contains(column); }
     // Icon number (1..n) to picture; rows with icon 0 have none.
     void setIconProvider(std::function<QIcon(int)> provider) { m_icons = std::move(provider); }
 

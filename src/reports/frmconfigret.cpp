@@ -24,8 +24,8 @@ namespace {
 const QString kDateHint =
     QStringLiteral("Selecione está opção para mostrar apenas dados entre as datas definidas abaixo");
 
-const QString kDateWarning = QStringLiteral("Quando a caixa de seleção 'Filtrar dados por data' etiver marcada a data "
-                                            "inicial e final devem ser informadas!");
+const QString kDateWarning = QStringLiteral(
+    "Quando a caixa de seleção 'Filtrar dados por data' etiver marcada a data inicial e final devem ser informadas!");
 
 }  // namespace
 
