@@ -10,6 +10,8 @@
 #include "media/frmcd.h"
 #include "books/frmcadlivroR.h"
 #include "common/lookuppanel.h"
+#include "reports/frmconfigret.h"
+#include "reports/frmrelatorio.h"
 #include "tools/frmjurosdesconto.h"
 
 #include <QString>
@@ -76,9 +78,9 @@ void bookLookup(const char *menu)
 
 void discCatalogue() { openWindow<frmcontrolemidia>(); }
 
-void personalisedReport(bool) {}
+void personalisedReport(bool books) { frmconfigret::abrir(books); }
 
-void generalReport(bool) {}
+void generalReport(bool books) { reports::geral(books ? reports::Kind::Books : reports::Kind::Media); }
 
 void categoryStatistics(const char *) {}
 

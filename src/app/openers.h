@@ -12,8 +12,8 @@ void bookList();                  // frmlivros
 void bookEditorAdd();             // frmcadlivro in add mode
 void bookLookup(const char *menu);   // frmcadlivroR on the list of mnucadartlivro, mnucadeditoralivro, mnucadgenerolivro
 void discCatalogue();             // frmcontrolemidia
-void personalisedReport(bool books);
-void generalReport(bool books);
+void personalisedReport(bool books);  // frmconfigret with the panel of books or of items
+void generalReport(bool books);       // frmretlivro or fmrretcd filled with every row
 void categoryStatistics(const char *menu);
 void fileStatistics();            // frmestcddvd
 void backup(QWidget *owner);

@@ -272,6 +272,12 @@ TEST_F(MainWindow, EachItemOpensItsWindowOnce)
         {false, "mnucadgenerolivro", {"frmcadlivroR"}},
         {false, "mnurede", {"frmrede"}},
         {false, "mnucalcjuros", {"frmjurosdesconto"}},
+        {true, "retcd", {"frmconfigret"}},
+        {true, "retlivros", {"frmconfigret"}},
+        {false, "mnuretperscd", {"frmconfigret"}},
+        {false, "mnuretlivros", {"frmconfigret"}},
+        {false, "mnurettodoscd", {"fmrretcd"}},
+        {false, "mnurettodosliv", {"frmretlivro"}},
         {false, "mnucal", {"frmcalendario"}},
     };
     for (const Case &c : cases) {
