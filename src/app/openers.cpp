@@ -10,6 +10,10 @@
 #include "media/frmcd.h"
 #include "books/frmcadlivroR.h"
 #include "common/lookuppanel.h"
+#include "reports/estatisticas.h"
+#include "reports/frmestcd.h"
+#include "reports/frmestcddvd.h"
+#include "reports/frmestlivro.h"
 #include "tools/frmjurosdesconto.h"
 
 #include <QString>
@@ -80,9 +84,17 @@ void personalisedReport(bool) {}
 
 void generalReport(bool) {}
 
-void categoryStatistics(const char *) {}
+void categoryStatistics(const char *menu)
+{
+    const reports::CategoryEntry *entry = reports::categoryEntry(menu);
+    if (!entry)
+        return;
+    reports::CategoryWindow *w = entry->books ? static_cast<reports::CategoryWindow *>(openWindow<frmestlivro>())
+                                              : openWindow<frmestcd>();
+    w->mostrar(*entry);
+}
 
-void fileStatistics() {}
+void fileStatistics() { frmestcddvd::abrir(); }
 
 void backup(QWidget *owner) { zel::backup::realizarBackup(owner); }
 

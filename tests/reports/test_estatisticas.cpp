@@ -1,0 +1,418 @@
+// Category statistics (frmestcd, frmestlivro) and the file catalogue statistics (frmestcddvd),
+// opened from the main window's "Estatísticas" menu.
+#include "app/frmprincipal.h"
+#include "common/frmcarregando.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "data/textrules.h"
+#include "reports/frmestcd.h"
+#include "reports/frmestcddvd.h"
+#include "reports/frmestlivro.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <functional>
+
+using namespace zel;
+using zel::test::AppTest;
+
+namespace {
+
+class Statistics : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        createCatalogue();
+        main = openWindow<frmprincipal>();
+    }
+
+    void choose(const char *menu)
+    {
+        auto *a = main->findChild<QAction *>(QString::fromLatin1(menu));
+        ASSERT_TRUE(a) << menu;
+        a->trigger();
+    }
+
+    // Items of cadcd or livros carrying the given texts in one column.
+    void addItems(const char *table, const char *column, const QStringList &values)
+    {
+        const QByteArray sql = QByteArray("insert into ") + table + " (titulo, " + column + ") values ('t', ?)";
+        for (const QString &v : values)
+            exec(sql.constData(), {v});
+    }
+    void addNames(const char *table, const char *column, const QStringList &names)
+    {
+        const QByteArray sql = QByteArray("insert into ") + table + " (" + column + ") values (?)";
+        for (const QString &n : names)
+            exec(sql.constData(), {n});
+    }
+
+    frmprincipal *main = nullptr;
+};
+
+// "name|count" for every row of a statistics list, and the two headers first.
+QStringList shown(reports::CategoryWindow *w)
+{
+    QStringList out;
+    const ListModel *m = w->model();
+    out << m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString() + "|" +
+               m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int r = 0; r < m->count(); ++r)
+        out << m->text(r, 0) + "|" + m->text(r, 1);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Statistics, CountsEachNameAsStoredByCaseAndTrailingBlankLiterally)
+{
+    struct Case {
+        const char *what;
+        QStringList names;   // the lookup list, in stored order
+        QStringList items;   // the item column's values
+        QStringList rows;    // expected "name|count", in the list's order
+    };
+    const Case cases[] = {
+        {"letter case", {"Beatles", "ROLLING stones"}, {"beatles ", "BEATLES ", "Rolling Stones "},
+         {"Beatles|2", "ROLLING stones|1"}},
+        {"accents and letter case beyond ASCII", {"Ação", "ÉDIPO", "Ωμέγα", "straße"},
+         {"AÇÃO ", "ação ", "acao ", "édipo ", "ΩΜΈΓΑ ", "STRASSE ", "Straße "},
+         {"Ação|2", "ÉDIPO|1", "Ωμέγα|1", "straße|1"}},
+        {"one trailing blank, not two, not a leading one", {"Chico"}, {"Chico ", "Chico", "Chico  ", " Chico "},
+         {"Chico|2"}},
+        {"a name stored with its own blank", {"Chico "}, {"Chico ", "Chico  ", "Chico"}, {"Chico |2"}},
+        {"a name twice, each with the full count", {"Elis", "Tom", "Elis"}, {"Elis ", "elis "},
+         {"Elis|2", "Tom|0", "Elis|2"}},
+        {"a name no item carries", {"Ninguém"}, {"Alguém ", " "}, {"Ninguém|0"}},
+        {"percent, underscore and apostrophe are plain characters", {"100%", "a_b", "D'Ávila", "50\\50"},
+         {"100% ", "1000 ", "100x ", "a_b ", "axb ", "d'ávila ", "D'Ávila ", "50\\50 ", "5050 "},
+         {"100%|1", "a_b|1", "D'Ávila|2", "50\\50|1"}},
+        {"emoji, CJK and markup", {"<b>&amp;</b>", "東京 🎵"}, {"<b>&amp;</b> ", "東京 🎵 ", "東京 "},
+         {"<b>&amp;</b>|1", "東京 🎵|1"}},
+        {"an empty lookup list", {}, {"Beatles "}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("delete from cdartista");
+        exec("delete from cadcd");
+        addNames("cdartista", "artista", c.names);
+        addItems("cadcd", "artista", c.items);
+        choose("mnuestcdartista");
+        auto *w = existingWindow<frmestcd>();
+        ASSERT_TRUE(w);
+        QStringList expected{"Nome do artista|Qtde de CD/DVD/VHS"};
+        expected << c.rows;
+        EXPECT_EQ(shown(w), expected);
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(Statistics, SevenEntriesCountTheirOwnColumnAndDirectorsByDirecao)
+{
+    // Each lookup list holds "X"; only the column the entry counts carries it, in two items.
+    struct Entry {
+        const char *menu;
+        const char *names, *nameColumn, *items, *itemColumn;
+        bool books;
+        const char *caption, *header;
+    };
+    const Entry entries[] = {
+        {"mnuestcdartista", "cdartista", "artista", "cadcd", "artista", false, "Estatísticas por artista",
+         "Nome do artista"},
+        {"mnuestcddist", "cddist", "dist", "cadcd", "dist", false, "Estatísticas por distribuidora/gravadora",
+         "Nome da distribuidora/gravadora"},
+        {"mnuestcdgenero", "cdgenero", "genero", "cadcd", "genero", false, "Estatísticas por gênero/estilo",
+         "Nome do gênero/estilo"},
+        {"mnuestdir", "cddiretor", "diretor", "cadcd", "direcao", false, "Estatísticas por diretor",
+         "Nome do diretor"},
+        {"mnuestlivroartista", "livautor", "autor", "livros", "autor", true, "Estatísticas por artista",
+         "Nome do artista"},
+        {"mnuestlivroeditora", "liveditora", "editora", "livros", "editora", true, "Estatísticas por editora",
+         "Nome da editora"},
+        {"mnuestlivrogenero", "livgenero", "genero", "livros", "genero", true, "Estatísticas por gênero", "Gênero"},
+    };
+    for (const Entry &e : entries) {
+        addNames(e.names, e.nameColumn, {QString::fromUtf8(e.menu)});
+        addItems(e.items, e.itemColumn, {QString::fromUtf8(e.menu) + " ", QString::fromUtf8(e.menu).toUpper() + " "});
+    }
+    // A director's name in the artist column is not a director's item.
+    addNames("cddiretor", "diretor", {"Glauber"});
+    addItems("cadcd", "artista", {"Glauber ", "Glauber "});
+    addItems("cadcd", "direcao", {"glauber "});
+
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.menu);
+        choose(e.menu);
+        reports::CategoryWindow *w = e.books ? static_cast<reports::CategoryWindow *>(existingWindow<frmestlivro>())
+                                             : existingWindow<frmestcd>();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(e.caption));
+        QStringList expected{QString::fromUtf8(e.header) + (e.books ? "|Quantidade de livros" : "|Qtde de CD/DVD/VHS"),
+                             QString::fromUtf8(e.menu) + "|2"};
+        if (QByteArray(e.menu) == "mnuestdir")
+            expected << "Glauber|1";
+        EXPECT_EQ(shown(w), expected);
+    }
+    // Another entry of the same catalogue replaced caption, header and rows of the one window of each kind.
+    int windows = 0;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        windows += qobject_cast<reports::CategoryWindow *>(t) != nullptr;
+    EXPECT_EQ(windows, 2);
+}
+
+TEST_F(Statistics, WindowControlsAndSair)
+{
+    choose("mnuestlivrogenero");
+    auto *w = existingWindow<frmestlivro>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->objectName(), "frmestlivro");
+    auto *list = w->findChild<QTreeView *>("lstlista");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->font().family(), "Arial");
+    auto *geral = w->findChild<QLabel *>("lblgeral");
+    ASSERT_TRUE(geral);
+    EXPECT_EQ(geral->text(), "");
+    EXPECT_EQ(w->findChild<QPushButton *>("cmdimprimir")->text(), "Imprimir lista");
+    EXPECT_EQ(w->findChild<QPushButton *>("cmdhtml")->text(), "Salvar em HTML");
+    EXPECT_FALSE(w->findChild<QProgressBar *>("barraprogresso")->isVisible());
+    auto *sair = w->findChild<QPushButton *>("cmdsair");
+    EXPECT_EQ(sair->text(), "Sair");
+    QTest::mouseClick(sair, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(existingWindow<frmestlivro>());
+}
+
+TEST_F(Statistics, ACatalogueThatCannotBeOpenedEndsTheStatisticWithAMessage)
+{
+    addNames("cdartista", "artista", {"Beatles"});
+    settings::setValue(settings::kRedeLocal, folder() + "/nao-existe/dados.mde");
+    choose("mnuestcdartista");
+    auto *w = existingWindow<frmestcd>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->model()->count(), 0);
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_TRUE(dialogs.calls()[0].text.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
+    const auto &failure = dialogs.calls()[1];
+    EXPECT_TRUE(failure.text.startsWith("Ocorreu o seguinte erro: ")) << failure.text.toStdString();
+    EXPECT_EQ(failure.title, "Erro");
+    EXPECT_EQ(failure.icon, MsgIcon::Critical);
+    // The program goes on: back on the catalogue, the statistic shows.
+    settings::setValue(settings::kRedeLocal, settings::kSemRede);
+    choose("mnuestcdartista");
+    EXPECT_EQ(shown(w), (QStringList{"Nome do artista|Qtde de CD/DVD/VHS", "Beatles|0"}));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// File catalogue statistics
+
+namespace {
+
+class FileStatistics : public Statistics {
+protected:
+    void addFile(const QString &title, const QString &name, const QString &type)
+    {
+        exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+             "values (?, ?, ?, '0,01 MB', '2026-12-13', ?, 'Misto', '')",
+             {name, title, "D:\\" + name, type});
+    }
+
+    frmestcddvd *open()
+    {
+        choose("mnuestarquivos");
+        return existingWindow<frmestcddvd>();
+    }
+
+    // The value labels, in the window's order.
+    static QStringList values(frmestcddvd *w)
+    {
+        QStringList out;
+        for (QLabel *l : {w->lblcdsarq, w->lblcontarquivos, w->lblaudioarq, w->lblimagensarq, w->lblvideoarq,
+                          w->lblexearq, w->lblziparq, w->lbltxtarq, w->lbldocarq, w->lblpdfarq, w->lbloutrosarq})
+            out << l->text();
+        return out;
+    }
+
+    static QString fullPath(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+};
+
+}  // namespace
+
+TEST_F(FileStatistics, DesignValuesCaptionsAndButtons)
+{
+    frmestcddvd w;
+    EXPECT_EQ(w.windowTitle(), "Estatísticas de arquivos em CD/DVD");
+    EXPECT_EQ(values(&w), (QStringList{"0 cds cadastrados", "0 arquivos cadastrados", "0 arquivos", "0 arquivos",
+                                        "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos",
+                                        "0 arquivos", "0 arquivos"}));
+    EXPECT_EQ(w.lbltamanhobd->text(), "0 bytes");
+    EXPECT_EQ(w.lbllocalbd->text(), "c:\\");
+    EXPECT_EQ(w.lblestatisticas->text(), "Estatísticas");
+    EXPECT_EQ(w.cmdimprimir->text(), "Imprimir Relatório");
+    EXPECT_EQ(w.cmdsair->text(), "Sair");
+    QStringList captions;
+    for (QLabel *l : w.findChildren<QLabel *>())
+        if (l->objectName().isEmpty())
+            captions << l->text();
+    EXPECT_EQ(captions, (QStringList{"Total de cds cadastrados:", "Total de arquivos cadastrados:",
+                                     "Tamanho do banco de dados:", "Local do banco de dados:",
+                                     "Total de arquivos de aúdio:", "Total de arquivos de imagens:",
+                                     "Total de arquivos de vídeo:", "Total de arquivos executáveis:",
+                                     "Total de arquivos ZIP:", "Total de arquivos TXT:", "Total de arquivos DOC:",
+                                     "Total de arquivos PDF:", "Outros arquivos:"}));
+}
+
+TEST_F(FileStatistics, OneDiscOfThreeFiles)
+{
+    addFile("Fotos 2024", "musica.mp3", "Arquivo MP3");
+    addFile("Fotos 2024", "foto.png", "Arquivo PNG");
+    addFile("Fotos 2024", "pagina.html", "Arquivo TML");
+    frmestcddvd *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(values(w), (QStringList{"1 cds cadastrados", "3 arquivos", "1 arquivos", "1 arquivos", "0 arquivos",
+                                       "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos",
+                                       "1 arquivos"}));
+    const QString db = programFile("dados.mde");
+    EXPECT_EQ(w->lbltamanhobd->text(), sizeText(QFileInfo(db).size()));
+    EXPECT_EQ(w->lbllocalbd->text(), fullPath(db));
+    EXPECT_EQ(w->lstcdslista->count(), 1);
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(FileStatistics, TitlesByExactTextAndEveryTypeGroup)
+{
+    // Two discs catalogued under one title are one; a title differing in letter case or a blank is another.
+    addFile("Backup", "a.mp3", "Arquivo MP3");
+    addFile("Backup", "b.wav", "Arquivo WAV");
+    addFile("Backup", "c.wma", "Arquivo WMA");
+    addFile("Backup", "a.mp3", "Arquivo MP3");  // the same disc again, under the same title
+    addFile("backup", "d.bmp", "Arquivo BMP");
+    addFile("Backup ", "e.png", "Arquivo PNG");
+    addFile("Fotos", "f.gif", "Arquivo GIF");
+    addFile("Fotos", "g.jpg", "Arquivo JPG");
+    addFile("Vídeos 東京", "h.avi", "Arquivo AVI");
+    addFile("Vídeos 東京", "i.mpg", "Arquivo MPG");
+    addFile("Vídeos 東京", "j.asf", "Arquivo ASF");
+    addFile("Vídeos 東京", "k.wmv", "Arquivo WMV");
+    addFile("Vídeos 東京", "l.mov", "Arquivo MOV");
+    addFile("100% _x'", "m.exe", "Arquivo EXE");
+    addFile("100% _x'", "n.zip", "Arquivo ZIP");
+    addFile("100% _x'", "o.txt", "Arquivo TXT");
+    addFile("100% _x'", "p.doc", "Arquivo DOC");
+    addFile("100% _x'", "q.pdf", "Arquivo PDF");
+    // Others: endings no group names, one in lower case, a short name, accents and an emoji.
+    for (const char *type : {"Arquivo TML", "Arquivo MID", "Arquivo IDI", "Arquivo mp3", "Arquivo AB", "Arquivo ÇÃO",
+                             "Arquivo 🎵PG", "Arquivo .GZ", "Arquivo JPEG"})
+        addFile("Outros", "r", QString::fromUtf8(type));
+    frmestcddvd *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(values(w), (QStringList{"7 cds cadastrados", "27 arquivos", "4 arquivos", "4 arquivos", "5 arquivos",
+                                       "1 arquivos", "1 arquivos", "1 arquivos", "1 arquivos", "1 arquivos",
+                                       "9 arquivos"}));
+    QStringList titles;
+    for (int i = 0; i < w->lstcdslista->count(); ++i)
+        titles << w->lstcdslista->item(i)->text();
+    EXPECT_EQ(titles, (QStringList{"Backup", "backup", "Backup ", "Fotos", "Vídeos 東京", "100% _x'", "Outros"}));
+}
+
+TEST_F(FileStatistics, EmptyCatalogueStillShowsSizeAndPlace)
+{
+    frmestcddvd *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(values(w), (QStringList{"0 cds cadastrados", "0 arquivos cadastrados", "0 arquivos", "0 arquivos",
+                                       "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos",
+                                       "0 arquivos", "0 arquivos"}));
+    const QString db = programFile("dados.mde");
+    EXPECT_EQ(w->lbltamanhobd->text(), sizeText(QFileInfo(db).size()));
+    EXPECT_EQ(w->lbllocalbd->text(), fullPath(db));
+}
+
+TEST_F(FileStatistics, NetworkLocationGivesThatFilesSizeAndPlace)
+{
+    // A larger catalogue elsewhere, named by the location setting.
+    QDir(folder()).mkpath("rede/compartilhada");
+    const QString remote = folder() + "/rede/compartilhada/dados.mde";
+    zel::createCatalogue(remote, databaseKey());
+    settings::setValue(settings::kRedeLocal, remote);
+    {
+        Connection &c = fixtureConnection();
+        Transaction t(c);
+        Statement st(c, "insert into arquivos (nomearq, titulocd, tipomidia) values (?, ?, ?)");
+        for (int i = 0; i < 20000; ++i) {
+            st.bindAll(QStringLiteral("arquivo com um nome comprido %1.pdf").arg(i),
+                       QStringLiteral("Disco %1").arg(i / 1000), QStringLiteral("Arquivo PDF"));
+            st.run();
+            st.reset();
+        }
+        t.commit();
+    }
+    frmestcddvd *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->lbllocalbd->text(), fullPath(remote));
+    EXPECT_EQ(w->lbltamanhobd->text(), sizeText(QFileInfo(remote).size()));
+    EXPECT_NE(w->lbltamanhobd->text(), sizeText(QFileInfo(programFile("dados.mde")).size()));
+    EXPECT_EQ(w->lblcdsarq->text(), "20 cds cadastrados");
+    EXPECT_EQ(w->lblpdfarq->text(), "20000 arquivos");
+}
+
+TEST_F(FileStatistics, LoadingDialogWhileComputingAndFiguresOncePerLoad)
+{
+    addFile("Disco", "a.mp3", "Arquivo MP3");
+    // What the loading dialog shows while the events run once, and a second choice of the menu entry then.
+    QString caption, text;
+    int pointSize = 0;
+    bool cancelHidden = false;
+    QStringList figuresMeanwhile;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            frmcarregando *d = existingWindow<frmcarregando>();
+            ASSERT_TRUE(d);
+            caption = d->windowTitle();
+            text = d->lbltexto->text();
+            pointSize = d->lbltexto->font().pointSize();
+            cancelHidden = d->cmdcancelar->isHidden();
+            choose("mnuestarquivos");
+            figuresMeanwhile = values(existingWindow<frmestcddvd>());
+        },
+        Qt::QueuedConnection);
+    frmestcddvd *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(caption, "Carregando estatisticas...");
+    EXPECT_EQ(text, " O software está carregando as estatisticas do banco de dados, por favor aguarde ...");
+    EXPECT_EQ(pointSize, 12);
+    EXPECT_TRUE(cancelHidden);
+    EXPECT_EQ(figuresMeanwhile.value(0), "0 cds cadastrados");  // not yet computed, nor computed twice
+    EXPECT_EQ(w->lblcdsarq->text(), "1 cds cadastrados");
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    int windows = 0;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        windows += qobject_cast<frmestcddvd *>(t) != nullptr;
+    EXPECT_EQ(windows, 1);
+
+    // Shown again while open: the figures stay those of the load.
+    addFile("Outro disco", "b.mp3", "Arquivo MP3");
+    EXPECT_EQ(open(), w);
+    EXPECT_EQ(w->lblcontarquivos->text(), "1 arquivos");
+    // "Sair" unloads it; the next display computes afresh.
+    QTest::mouseClick(w->cmdsair, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(existingWindow<frmestcddvd>());
+    w = open();
+    EXPECT_EQ(w->lblcdsarq->text(), "2 cds cadastrados");
+    EXPECT_EQ(w->lblcontarquivos->text(), "2 arquivos");
+}
