@@ -2,8 +2,10 @@
 // with 5,000 names in each of the seven lookup lists, and 1,000,000 catalogued
 // files. Each category statistic (frmestcd, frmestlivro) is timed side by side
 // with its bare grouped statement, stepped to its end; the file statistics
-// (frmestcddvd, opened anew so that it computes) with its bare aggregate
-// statement and against the one-second floor.
+// (frmestcddvd, opened anew so that it computes) with the same figures in one
+// plain SQL aggregate statement, with a bare scan of the two columns it reads,
+// and against the one-second floor. Wall-clock and processor times are both
+// shown: on a shared machine the processor times compare fairly.
 #include "benchsupport.h"
 #include "common/windows.h"
 #include "common/listmodel.h"
@@ -13,9 +15,12 @@
 #include "reports/frmestlivro.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -98,38 +103,83 @@ int bare(const char *sql)
 
 }  // namespace
 
+// Wall-clock and processor time of one run, in milliseconds. The processor time is what tells the
+// figures apart on a machine shared with other work.
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+Timing timed(const std::function<void()> &f)
+{
+    const double c0 = cpuNow();
+    Timing t;
+    t.wall = bench::ms(f);
+    t.cpu = cpuNow() - c0;
+    return t;
+}
+
+Timing median(const std::vector<Timing> &runs)
+{
+    std::vector<double> wall, cpu;
+    for (const Timing &t : runs) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    return {bench::medianOf(wall), bench::medianOf(cpu)};
+}
+
+void report(const char *what, const Timing &w, const Timing &q, int rows, const char *floor)
+{
+    std::printf("%-22s %9.1f %9.1f %6.2f   %9.1f %9.1f %6.2f %8d   %s\n", what, w.wall, q.wall, w.wall / q.wall, w.cpu,
+                q.cpu, w.cpu / q.cpu, rows, floor);
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     bench::Folder folder;
     std::printf("filling %d items, %d books, %d names per list, %d files: %.0f ms\n", kItems, kItems, kNames, kFiles,
                 bench::ms([&] { fill(folder.path); }));
+    if (qEnvironmentVariableIsSet("ZELMORA_BENCH_KEEP"))  // a copy of the catalogue to study by hand
+        QFile::copy(folder.path, qEnvironmentVariable("ZELMORA_BENCH_KEEP"));
     modcontrole::abrirbanco();  // the key derivation of the first open is not the statistics' cost
 
-    std::printf("\n%-22s %10s %10s %7s %8s   floor\n", "statistic", "window ms", "query ms", "ratio", "rows");
+    std::printf("\n%-22s %9s %9s %6s   %9s %9s %6s %8s   floor\n", "statistic", "window", "query", "ratio",
+                "win cpu", "qry cpu", "ratio", "rows");
+    std::printf("%-22s %9s %9s %6s   %9s %9s %6s\n", "", "wall ms", "wall ms", "", "ms", "ms", "");
     for (const zel::reports::CategoryEntry &e : zel::reports::categoryEntries()) {
         zel::reports::CategoryWindow *w =
             e.books ? static_cast<zel::reports::CategoryWindow *>(zel::openWindow<frmestlivro>())
                     : zel::openWindow<frmestcd>();
         const std::string sql = zel::reports::categoryCountSql(e);
         bare(sql.c_str());  // warm the cache
-        std::vector<double> shown, queried;
+        std::vector<Timing> shown, queried;
         for (int run = 0; run < kRuns; ++run) {
-            shown.push_back(bench::ms([&] {
+            shown.push_back(timed([&] {
                 w->mostrar(e);
                 QApplication::processEvents();
             }));
-            queried.push_back(bench::ms([&] { bare(sql.c_str()); }));
+            queried.push_back(timed([&] { bare(sql.c_str()); }));
         }
-        const double s = bench::medianOf(shown), q = bench::medianOf(queried);
-        std::printf("%-22s %10.1f %10.1f %7.2f %8d   ratio <= 1.50\n", e.menu, s, q, s / q, w->model()->count());
+        report(e.menu, median(shown), median(queried), w->model()->count(), "ratio <= 1.50");
     }
 
+    // The file statistics against the same figures in plain SQL, and a bare scan of the two columns as the floor.
     frmestcddvd *w = nullptr;
-    std::vector<double> shown, queried;
-    bare(zel::reports::fileFiguresSql());
+    std::vector<Timing> shown, queried, scanned;
+    const char *scan = "select count(*), sum(length(titulocd)), sum(length(tipomidia)) from arquivos";
+    bare(scan);
     for (int run = 0; run < kRuns; ++run) {
-        shown.push_back(bench::ms([&] {
+        shown.push_back(timed([&] {
             if (w) {
                 w->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -137,12 +187,12 @@ int main(int argc, char **argv)
             w = frmestcddvd::abrir();
             QApplication::processEvents();
         }));
-        queried.push_back(bench::ms([&] { bare(zel::reports::fileFiguresSql()); }));
+        queried.push_back(timed([&] { bare(zel::reports::fileFiguresSqlOnly()); }));
+        scanned.push_back(timed([&] { bare(scan); }));
     }
-    const double s = bench::medianOf(shown), q = bench::medianOf(queried);
-    std::printf("%-22s %10.1f %10.1f %7.2f %8d   ratio <= 1.50, window < 1000 ms\n", "mnuestarquivos", s, q, s / q,
-                kFiles);
-    std::printf("  %s, %s, %s\n", qPrintable(w->lblcdsarq->text()), qPrintable(w->lblcontarquivos->text()),
-                qPrintable(w->lbltamanhobd->text()));
+    report("mnuestarquivos", median(shown), median(queried), kFiles, "ratio <= 1.50, window < 1000 ms");
+    report("  vs bare scan", median(shown), median(scanned), kFiles, "(floor: reading the two columns)");
+    std::printf("  %s, %s, %s, %s\n", qPrintable(w->lblcdsarq->text()), qPrintable(w->lblcontarquivos->text()),
+                qPrintable(w->lblaudioarq->text()), qPrintable(w->lbltamanhobd->text()));
     return 0;
 }

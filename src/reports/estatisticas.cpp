@@ -5,9 +5,12 @@
 #include "data/database.h"
 #include "data/textmatch.h"
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace zel::reports {
 namespace {
@@ -43,28 +46,73 @@ struct FoldedCounts {
     }
 };
 
-// The last three characters of the stored media type, per group (first row wins; the rows do not overlap).
-constexpr const char *kGroupEndings[kFileGroups - 1] = {
-    "'MP3','WAV','WMA'",
-    "'BMP','PNG','GIF','JPG'",
-    "'AVI','MPG','ASF','WMV','MOV'",
-    "'EXE'",
-    "'ZIP'",
-    "'TXT'",
-    "'DOC'",
-    "'PDF'",
+// The groups by the last three characters of the stored media type; the first row wins (they do not overlap).
+struct GroupRow {
+    const char *ending;
+    FileGroup group;
+};
+constexpr GroupRow kGroupRows[] = {
+    {"MP3", FileGroup::Audio},       {"WAV", FileGroup::Audio},       {"WMA", FileGroup::Audio},
+    {"BMP", FileGroup::Pictures},    {"PNG", FileGroup::Pictures},    {"GIF", FileGroup::Pictures},
+    {"JPG", FileGroup::Pictures},    {"AVI", FileGroup::Video},       {"MPG", FileGroup::Video},
+    {"ASF", FileGroup::Video},       {"WMV", FileGroup::Video},       {"MOV", FileGroup::Video},
+    {"EXE", FileGroup::Executables}, {"ZIP", FileGroup::Zip},         {"TXT", FileGroup::Txt},
+    {"DOC", FileGroup::Doc},         {"PDF", FileGroup::Pdf},
 };
 
-std::string buildFileFiguresSql()
+constexpr unsigned code3(const unsigned char *e) { return unsigned(e[0]) << 16 | unsigned(e[1]) << 8 | unsigned(e[2]); }
+
+// The group of a stored media type. Every ending of the table is three ASCII characters, so the last three
+// bytes of the text equal one exactly when its last three characters do.
+FileGroup groupOf(const unsigned char *text, int bytes)
 {
-    // One pass over arquivos, grouped by the exact disc title. substr(.., -3) takes characters, not bytes,
-    // and its result compares with the binary collation: exactly.
-    std::string sql = "select titulocd, count(*)";
-    for (const char *endings : kGroupEndings)
-        sql += std::string(", sum(e in (") + endings + "))";
-    sql += ", min(r) from (select rowid as r, titulocd, substr(tipomidia, -3) as e from arquivos) "
-           "group by titulocd order by min(r)";
-    return sql;
+    if (!text || bytes < 3)
+        return FileGroup::Others;
+    const unsigned last = code3(text + bytes - 3);
+    for (const GroupRow &row : kGroupRows)
+        if (code3(reinterpret_cast<const unsigned char *>(row.ending)) == last)
+            return row.group;
+    return FileGroup::Others;
+}
+
+// What the one pass over arquivos gathers: the files, their groups and the distinct titles in order of
+// first appearance. The rows of one disc lie together, so most rows repeat the title of the row before.
+struct FilePass {
+    FileFigures *out;
+    std::unordered_set<std::string> seen;
+    std::string last;
+    bool haveLast = false;
+
+    void step(const unsigned char *title, int titleBytes, const unsigned char *type, int typeBytes)
+    {
+        ++out->files;
+        ++out->groups[size_t(groupOf(type, typeBytes))];
+        if (!title)
+            return;
+        const std::string_view t(reinterpret_cast<const char *>(title), size_t(titleBytes));
+        if (haveLast && t == last)
+            return;
+        last.assign(t);
+        haveLast = true;
+        if (seen.insert(last).second)
+            out->titles << QString::fromUtf8(last.data(), qsizetype(last.size()));
+    }
+};
+
+void filePassStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *pass = static_cast<FilePass *>(sqlite3_user_data(ctx));
+    const unsigned char *title = sqlite3_value_text(argv[0]);
+    const int titleBytes = sqlite3_value_bytes(argv[0]);
+    const unsigned char *type = sqlite3_value_text(argv[1]);
+    const int typeBytes = sqlite3_value_bytes(argv[1]);
+    pass->step(title, titleBytes, type, typeBytes);
+}
+
+void filePassFinal(sqlite3_context *ctx)
+{
+    auto *pass = static_cast<FilePass *>(sqlite3_user_data(ctx));
+    sqlite3_result_int64(ctx, pass->out->files);
 }
 
 }  // namespace
@@ -122,31 +170,32 @@ int countByName(const CategoryEntry &entry, RowBatch &rows)
     return n;
 }
 
-const char *fileFiguresSql()
+const char *fileFiguresSql() { return "select arquivos_resumo(titulocd, tipomidia) from arquivos"; }
+
+const char *fileFiguresSqlOnly()
 {
-    static const std::string sql = buildFileFiguresSql();
-    return sql.c_str();
+    return "select count(*), count(distinct titulocd), sum(e in ('MP3','WAV','WMA')), "
+           "sum(e in ('BMP','PNG','GIF','JPG')), sum(e in ('AVI','MPG','ASF','WMV','MOV')), sum(e = 'EXE'), "
+           "sum(e = 'ZIP'), sum(e = 'TXT'), sum(e = 'DOC'), sum(e = 'PDF') "
+           "from (select titulocd, substr(tipomidia, -3) as e from arquivos limit -1)";
 }
 
 FileFigures fileFigures()
 {
     FileFigures f;
+    FilePass pass{&f, {}, {}, false};
+    // The aggregate lives for this statement only: it writes into the figures above.
+    sqlite3 *db = conexao().handle();
+    const int flags = SQLITE_UTF8;
+    if (sqlite3_create_function(db, "arquivos_resumo", 2, flags, &pass, nullptr, filePassStep, filePassFinal) !=
+        SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    struct Unregister {
+        sqlite3 *db;
+        ~Unregister() { sqlite3_create_function(db, "arquivos_resumo", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr); }
+    } unregister{db};
     Statement st(conexao(), fileFiguresSql());
-    std::array<qint64, kFileGroups - 1> named{};
-    while (st.next()) {
-        const qint64 files = st.integer(1);
-        f.files += files;
-        for (int g = 0; g < kFileGroups - 1; ++g)
-            named[size_t(g)] += st.integer(2 + g);
-        if (!st.isNull(0))
-            f.titles << st.text(0);
-    }
-    qint64 inGroups = 0;
-    for (int g = 0; g < kFileGroups - 1; ++g) {
-        f.groups[size_t(g)] = named[size_t(g)];
-        inGroups += named[size_t(g)];
-    }
-    f.groups[size_t(FileGroup::Others)] = f.files - inGroups;
+    st.next();
     return f;
 }
 

@@ -9,8 +9,9 @@
 // characters. The items are counted by one grouped statement per statistic
 // and the names read in the store's order; no statement runs per name.
 //
-// File statistics: one aggregate statement over arquivos gives the disc
-// titles, the file count and the nine type groups.
+// File statistics: one pass over arquivos, an aggregate statement whose
+// aggregate (registered for that statement) gathers the distinct disc titles
+// by exact text, the file count and the nine type groups.
 //
 // Every function works on the program-wide connection (callers open it with
 // modcontrole::abrirbanco() first) and throws zel::DbError on a failure.
@@ -64,8 +65,10 @@ struct FileFigures {
     std::array<qint64, kFileGroups> groups{};  // files per group, indexed by FileGroup
 };
 
-// The statement behind fileFigures (benchmarks compare with it).
+// The statement behind fileFigures.
 const char *fileFiguresSql();
+// The same figures (no titles) in plain SQL: the bare aggregate statement the benchmark compares with.
+const char *fileFiguresSqlOnly();
 FileFigures fileFigures();
 
 }  // namespace zel::reports

@@ -7,6 +7,7 @@
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "data/textrules.h"
+#include "reports/estatisticas.h"
 #include "reports/frmestcd.h"
 #include "reports/frmestcddvd.h"
 #include "reports/frmestlivro.h"
@@ -327,6 +328,14 @@ TEST_F(FileStatistics, TitlesByExactTextAndEveryTypeGroup)
     for (int i = 0; i < w->lstcdslista->count(); ++i)
         titles << w->lstcdslista->item(i)->text();
     EXPECT_EQ(titles, (QStringList{"Backup", "backup", "Backup ", "Fotos", "Vídeos 東京", "100% _x'", "Outros"}));
+
+    // The same figures written as plain SQL (the benchmark's baseline) agree.
+    QStringList plain;
+    Statement st(fixtureConnection(), reports::fileFiguresSqlOnly());
+    ASSERT_TRUE(st.next());
+    for (int c = 0; c < st.columnCount(); ++c)
+        plain << st.text(c);
+    EXPECT_EQ(plain, (QStringList{"27", "7", "4", "4", "5", "1", "1", "1", "1", "1"}));
 }
 
 TEST_F(FileStatistics, EmptyCatalogueStillShowsSizeAndPlace)
