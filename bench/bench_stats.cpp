@@ -101,8 +101,6 @@ int bare(const char *sql)
     return rows;
 }
 
-}  // namespace
-
 // Wall-clock and processor time of one run, in milliseconds. The processor time is what tells the
 // figures apart on a machine shared with other work.
 struct Timing {
