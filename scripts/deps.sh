@@ -2,7 +2,7 @@
 # Installs what Zelmora needs to build and test on Debian 12 (sudo when not root).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-          libsqlcipher-dev sqlcipher libgtest-dev)
+          libsqlcipher-dev sqlcipher libgtest-dev poppler-utils fonts-liberation python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

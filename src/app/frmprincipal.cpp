@@ -106,7 +106,7 @@ public:
 frmprincipal::frmprincipal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmprincipal"));
-    setWindowTitle(QStringLiteral("123 - Zelmora de CD/DVD/VHS e livro - Versão pessoal"));
+    setWindowTitle(zel::mainWindowCaption());
     setWindowIcon(QIcon(QStringLiteral(":/icons/zelmora.svg")));
     buildMenus();
     buildToolbar();

@@ -3,10 +3,13 @@
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
+#include "reports/listprintout.h"
+#include "reports/salvarhtml.h"
 #include "books/frmcadlivro.h"
 #include "books/livros.h"
 #include "data/catalog.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -60,11 +63,19 @@ frmlivros::frmlivros(QWidget *parent)
     mnusalvarhtml = c.mnusalvarhtml;
     mnusair = c.mnusair;
     mnupop = c.mnupop;
+    connect(mnuimprimir, &QPushButton::clicked, this, [this] { imprimir(); });
+    if (QAction *pop = mnupop->findChild<QAction *>(QStringLiteral("mnuimpimirpop")))
+        connect(pop, &QAction::triggered, this, [this] { imprimir(); });
+    m_relatorio.Progresbar(barraprogresso);
+    connect(mnusalvarhtml, &QPushButton::clicked, this, &frmlivros::salvarHTML);
+    connect(mnupop->findChild<QAction *>(QStringLiteral("mnuhtmlpop")), &QAction::triggered, this, &frmlivros::salvarHTML);
     mnuorg = c.organize;
 
     carregarDados();
     resize(1000, 600);
 }
+
+void frmlivros::salvarHTML() { reports::salvarHTML(this, reports::bookListPage(), lstlista, barraprogresso, m_relatorio); }
 
 void frmlivros::carregarDados()
 {
@@ -94,3 +105,5 @@ void frmlivros::remover()
     removeSelected(this, lstlista, *m_model, books::kTitleColumn, books::livros(), QStringLiteral("o livro "),
                    QStringLiteral("Livro removido com sucesso do banco de dados!"), [this] { carregarDados(); });
 }
+
+void frmlivros::imprimir() { printing::imprimirLista(this, lstlista, lbltotal, printing::ListKind::Book); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/catalogueui.h"
+#include "reports/c_relatorios.h"
 
 #include <QWidget>
 
@@ -27,6 +28,10 @@ public:
     void cadastrar();
     void editar();
     void remover();
+    // "Imprimir lista": prints the list as it stands.
+    void imprimir();
+    // "Salvar em HTML": the list as shown, as an HTML page.
+    void salvarHTML();
 
     zel::ListModel *model() const { return m_model; }
 
@@ -37,6 +42,7 @@ private:
     QTreeView *lstlista = nullptr;
     QLabel *lbltotal = nullptr;
     QProgressBar *barraprogresso = nullptr;
+    c_relatorios m_relatorio;  // drives barraprogresso while a page is saved
     QPushButton *mnucadastrar = nullptr;
     QPushButton *mnueditar = nullptr;
     QPushButton *mnuremover = nullptr;

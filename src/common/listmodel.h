@@ -102,6 +102,7 @@ public:
 
     // Columns whose stored ISO date (yyyy-MM-dd) is shown in the short date format.
     void setDateColumns(const QList<int> &columns) { m_dateColumns = columns; }
+    bool isDateColumn(int column) const { return m_dateColumns.contains(column); }
     // Icon number (1..n) to picture; rows with icon 0 have none.
     void setIconProvider(std::function<QIcon(int)> provider) { m_icons = std::move(provider); }
 
@@ -117,6 +118,10 @@ public:
     QString text(int row, int column) const;
     // The cell as stored (UTF-8), valid until the rows change.
     std::string_view cellUtf8(int row, int column) const { return cell(row, column); }
+    // Every cell of a row as stored, separated by '\0' (no trailing separator), valid until the rows change.
+    std::string_view rowUtf8(int row) const { return {m_rows[size_t(row)].data, m_rows[size_t(row)].size}; }
+    // Whether the column shows its stored ISO date in the short date format (its text() then differs from cellUtf8()).
+    bool isDateColumn(int column) const { return m_dateColumns.contains(column); }
     int icon(int row) const { return m_rows[size_t(row)].icon; }
     int count() const { return int(m_rows.size()); }
     QStringList headers() const { return m_headers; }

@@ -73,4 +73,6 @@ QString textEditorProgram()
 
 QString siteAddress(const QString &path) { return QStringLiteral("https://www.zelmora.com.br") + path; }
 
+QString mainWindowCaption() { return QStringLiteral("123 - Zelmora de CD/DVD/VHS e livro - Versão pessoal"); }
+
 }  // namespace zel

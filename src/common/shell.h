@@ -25,4 +25,7 @@ QString textEditorProgram();
 // The maker's web site; every link of the program is built from it.
 QString siteAddress(const QString &path = QString());
 
+// The main window's caption; the printouts repeat it in their page-number line.
+QString mainWindowCaption();
+
 }  // namespace zel

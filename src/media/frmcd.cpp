@@ -3,10 +3,13 @@
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
+#include "reports/listprintout.h"
+#include "reports/salvarhtml.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
 #include "media/frmcadcd.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -84,6 +87,12 @@ frmcd::frmcd(QWidget *parent)
     mnusalvarhtml = c.mnusalvarhtml;
     mnusair = c.mnusair;
     mnupop = c.mnupop;
+    connect(mnuimprimir, &QPushButton::clicked, this, [this] { imprimir(); });
+    if (QAction *pop = mnupop->findChild<QAction *>(QStringLiteral("mnuimprimirpop")))
+        connect(pop, &QAction::triggered, this, [this] { imprimir(); });
+    m_relatorio.Progresbar(barraprogresso);
+    connect(mnusalvarhtml, &QPushButton::clicked, this, &frmcd::salvarHTML);
+    connect(mnupop->findChild<QAction *>(QStringLiteral("mnusalvarpop")), &QAction::triggered, this, &frmcd::salvarHTML);
     mnuorganizar = c.organize;
 
     // Each change of the filter rebuilds the list with the new text.
@@ -131,6 +140,8 @@ void frmcd::remover()
                    QStringLiteral("CD/DVD/VHS removido com sucesso do banco de dados!"), [this] { carregar(); });
 }
 
+void frmcd::salvarHTML() { reports::salvarHTML(this, reports::mediaListPage(), lstlista, barraprogresso, m_relatorio); }
+
 bool frmcd::eventFilter(QObject *watched, QEvent *event)
 {
     // The search column is picked, never typed.
@@ -149,3 +160,5 @@ bool frmcd::eventFilter(QObject *watched, QEvent *event)
         carregar();
     return QWidget::eventFilter(watched, event);
 }
+
+void frmcd::imprimir() { printing::imprimirLista(this, lstlista, lbltotal, printing::ListKind::Media); }

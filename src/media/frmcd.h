@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/catalogueui.h"
+#include "reports/c_relatorios.h"
 #include "media/itemlist.h"
 
 #include <QWidget>
@@ -31,6 +32,10 @@ public:
     void cadastrar();
     void editar();
     void remover();
+    // "Imprimir lista": prints the list as it stands.
+    void imprimir();
+    // "Salvar em HTML": the list as shown, as an HTML page.
+    void salvarHTML();
 
     zel::ListModel *model() const { return m_model; }
     // Whether the last rebuild narrowed the previous read instead of reading the store (tests, benchmarks).
@@ -54,6 +59,7 @@ private:
     QPushButton *mnusalvarhtml = nullptr;
     QPushButton *mnusair = nullptr;
     QProgressBar *barraprogresso = nullptr;
+    c_relatorios m_relatorio;  // drives barraprogresso while a page is saved
     QMenu *mnupop = nullptr;
     QMenu *mnuorganizar = nullptr;
 };

@@ -1,0 +1,118 @@
+// "Salvar em HTML" of the media list with 100,000 items: the whole command (scripted dialog, page written
+// through QSaveFile, bar driven), side by side with writing the same bytes with one buffered write.
+// QSaveFile syncs the file to disk when it commits; the second floor shows what that sync costs alone.
+#include "benchsupport.h"
+#include "common/dialogs.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "media/frmcd.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kRuns = 5;
+
+void fill(const QString &path)
+{
+    zel::Connection c;
+    c.open(path, zel::databaseKey());
+    zel::Transaction t(c);
+    zel::Statement st(c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
+                         "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const char *tipos[] = {"CD", "DVD", "VHS"};
+    const char *conteudos[] = {"FILME", "MÚSICA", "MISTO", "SHOW"};
+    const char *idiomas[] = {"Português ", "Inglês ", "Frances ", "Espanhol "};
+    for (int i = 0; i < kItems; ++i) {
+        const int r = int((i * 2654435761u) % 1000003u);
+        // One title in a hundred holds mark-up or characters outside Windows-1252.
+        const QString odd = i % 100 == 0 ? QStringLiteral(" <Tom & Jerry> 千と千尋 😀") : QString();
+        st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
+                   QStringLiteral("Título ") + bench::name(r % 7919) + " " + QString::number(i) + odd,
+                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", tipos[r % 3], conteudos[r % 4],
+                   bench::name(r % 61) + " ", bench::name(r % 701) + " ", "Livre ", idiomas[r % 4],
+                   QString::number(1950 + r % 70) + " ", QString::number(30 + r % 120) + " min ",
+                   bench::name(r % 211) + " ", QStringLiteral("Comentário sobre o item ") + QString::number(i) + " ");
+        st.run();
+        st.reset();
+    }
+    t.commit();
+}
+
+// Answers the save dialog with the bench's file and the question with No.
+class SaveTo final : public zel::Dialogs {
+public:
+    explicit SaveTo(QString path) : m_path(std::move(path)) {}
+    void message(QWidget *, zel::MsgIcon, const QString &, const QString &text) override
+    {
+        std::printf("unexpected message: %s\n", text.toUtf8().constData());
+    }
+    bool question(QWidget *, const QString &, const QString &) override { return false; }
+    QString input(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return m_path; }
+
+private:
+    QString m_path;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    bench::Folder folder;
+    std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] { fill(folder.path); }));
+
+    const QString page = folder.dir.filePath("lista.html");
+    const QString copy = folder.dir.filePath("copia.html");
+    SaveTo dialogs(page);
+    zel::setDialogs(&dialogs);
+
+    frmcd *w = zel::openWindow<frmcd>();
+    QApplication::processEvents();
+    auto *save = w->findChild<QPushButton *>("mnusalvarhtml");
+
+    // Each run of the command is followed by the floors, so all see the same load of the machine.
+    std::vector<double> saves, writes, syncedWrites;
+    QByteArray bytes;
+    for (int run = 0; run < kRuns; ++run) {
+        saves.push_back(bench::ms([&] { save->click(); }));
+        QFile in(page);
+        in.open(QIODevice::ReadOnly);
+        bytes = in.readAll();
+        writes.push_back(bench::ms([&] {
+            QFile out(copy);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.close();
+        }));
+        syncedWrites.push_back(bench::ms([&] {
+            QSaveFile out(copy);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.commit();
+        }));
+    }
+    const double saved = bench::medianOf(saves);
+    const double floor = bench::medianOf(writes);
+    const double synced = bench::medianOf(syncedWrites);
+    std::printf("\nmedia list of %d rows, page of %.1f MB (median of %d runs)\n", w->model()->count(),
+                bytes.size() / 1e6, kRuns);
+    std::printf("%-44s %9.1f ms\n", "Salvar em HTML (whole command)", saved);
+    std::printf("%-44s %9.1f ms   ratio %.2f (target: within 2x)\n", "floor: same bytes, one buffered write", floor,
+                saved / floor);
+    std::printf("%-44s %9.1f ms   ratio %.2f\n", "floor: same bytes, one write + QSaveFile sync", synced,
+                saved / synced);
+    zel::setDialogs(nullptr);
+    return 0;
+}

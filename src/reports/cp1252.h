@@ -1,0 +1,54 @@
+#pragma once
+// Windows-1252, the 8-bit code page of the exported pages and text files,
+// through the C library's iconv (no code page table of our own).
+//
+// Text goes in as UTF-8 and comes out appended to a byte string. Characters
+// the code page cannot hold are handed to the caller's replacement, which
+// appends what stands for them: the HTML pages write a numeric character
+// reference, a text export may first ask encodable() and fall back to UTF-8.
+
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zel::cp1252 {
+
+// Appends what stands for a character the code page cannot hold.
+using Replacement = std::function<void(char32_t character, std::string &out)>;
+
+// "&#12354;": the HTML numeric character reference of the character.
+void numericReference(char32_t character, std::string &out);
+// "?": what a plain text converter writes.
+void questionMark(char32_t character, std::string &out);
+
+class Encoder {
+public:
+    Encoder();
+    ~Encoder();
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+
+    // Appends the Windows-1252 bytes of the UTF-8 text. Each character outside the code page
+    // (a byte that starts no valid UTF-8 sequence counts as U+FFFD) goes to replace instead.
+    void append(std::string_view utf8, std::string &out, const Replacement &replace);
+    void append(QStringView text, std::string &out, const Replacement &replace);
+
+    // The characters of the text the code page cannot hold, each once, in order of appearance.
+    std::vector<char32_t> unencodable(std::string_view utf8);
+    std::vector<char32_t> unencodable(QStringView text);
+    bool encodable(std::string_view utf8) { return unencodable(utf8).empty(); }
+    bool encodable(QStringView text) { return unencodable(text).empty(); }
+
+private:
+    void *m_cd;  // iconv_t
+};
+
+// One-off conversions (each opens a converter; use an Encoder in loops).
+std::string encode(std::string_view utf8, const Replacement &replace);
+std::string encode(QStringView text, const Replacement &replace);
+
+}  // namespace zel::cp1252

@@ -1,0 +1,54 @@
+#pragma once
+// An HTML page being written to an open device: Windows-1252 bytes, lines
+// ending in CR LF. Texts taken from the data are escaped (&, <, >, ", ') and
+// characters outside the code page become numeric character references, so
+// the page shows exactly the texts of the list and no text turns into mark-up.
+// The bytes are gathered and passed to the device in large pieces.
+
+#include "reports/cp1252.h"
+
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+class QIODevice;
+
+namespace zel::reports {
+
+class HtmlOutput {
+public:
+    explicit HtmlOutput(QIODevice &device);
+    HtmlOutput(const HtmlOutput &) = delete;
+    HtmlOutput &operator=(const HtmlOutput &) = delete;
+    // Passes what is left to the device (see flush()).
+    ~HtmlOutput();
+
+    // Mark-up of our own, written as it stands (letters outside ASCII in Windows-1252).
+    HtmlOutput &markup(std::string_view ascii);
+    HtmlOutput &markup(QStringView text);
+    // A text of the data: escaped, outside the code page as "&#N;".
+    HtmlOutput &text(std::string_view utf8);
+    HtmlOutput &text(QStringView text);
+    // CR LF.
+    HtmlOutput &endLine();
+    HtmlOutput &line(std::string_view ascii) { return markup(ascii).endLine(); }
+
+    // Passes the gathered bytes to the device; false once a write was refused.
+    bool flush();
+    bool failed() const { return m_failed; }
+
+private:
+    void flushWhenLarge();
+
+    QIODevice &m_device;
+    std::string m_buffer;
+    cp1252::Encoder m_encoder;
+    bool m_failed = false;
+};
+
+// The text with &, <, >, " and ' written as character references (still UTF-8).
+std::string escapeHtml(std::string_view utf8);
+QString escapeHtml(const QString &text);
+
+}  // namespace zel::reports

@@ -1,0 +1,150 @@
+#include "reports/modimpressao.h"
+
+#include "common/dialogs.h"
+#include "common/shell.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QPointer>
+#include <QTime>
+#include <QWidget>
+
+#include <cmath>
+
+namespace modimpressao {
+
+double pagina = 0;
+QString tituloRelatorio;
+
+using zel::printing::printer;
+
+namespace {
+
+void cabecalho(const char *const (&headings)[4])
+{
+    zel::printing::PrintDevice &p = printer();
+    pagina += 1;
+    p.setY(20);
+    p.setBold(true);
+    numeroPagina();
+    p.setFontSize(14);
+    p.tab(30);
+    p.printLine(tituloRelatorio);
+    p.setBold(false);
+    p.setFontSize(10);
+    p.fillRule(QLatin1Char('_'));
+    const int stops[4] = {0, 48, 96, 118};
+    for (int i = 0; i < 4; ++i) {
+        p.tab(stops[i]);
+        p.print(QString::fromUtf8(headings[i]));
+    }
+    p.endLine();
+    p.setBold(false);
+    p.fillRule(QLatin1Char('-'));
+    p.endLine();
+}
+
+}  // namespace
+
+void cabecalhoCD()
+{
+    static const char *const headings[4] = {"TÍTULO DO CD/DVD", "ARTISTA/ELENCO", "GÊNERO", "TIPO"};
+    cabecalho(headings);
+}
+
+void cabecalhoLivro()
+{
+    static const char *const headings[4] = {"NOME DO LIVRO", "AUTOR", "GÊNERO", "ANO"};
+    cabecalho(headings);
+}
+
+void numeroPagina()
+{
+    zel::printing::PrintDevice &p = printer();
+    const double y = std::round(p.y());
+    p.setY(p.height() - 400);
+    p.tab(0);
+    p.printLine((zel::mainWindowCaption() + QStringLiteral("     -    Página: ")).toUpper() +
+                QString::number(pagina, 'f', 0));
+    p.setY(y);
+}
+
+void rodape()
+{
+    zel::printing::PrintDevice &p = printer();
+    const QLocale locale = QLocale::system();
+    const QString lines[4] = {
+        QStringLiteral("Gerado ") + locale.toString(QDate::currentDate(), QLocale::LongFormat) +
+            QStringLiteral(" às ") + locale.toString(QTime::currentTime(), QLocale::LongFormat),
+        QString(),
+        QStringLiteral("Zelmora de CD/DVD/VHS e livro - todos os direitos reservados."),
+        zel::siteAddress(),
+    };
+    for (const QString &line : lines) {
+        p.tab(0);
+        p.printLine(line);
+    }
+}
+
+void quebraPagina()
+{
+    zel::printing::PrintDevice &p = printer();
+    if (p.y() >= p.height() - 2500)
+        p.newPage();
+}
+
+}  // namespace modimpressao
+
+namespace zel::printing {
+
+namespace {
+PrintDevice *s_current = nullptr;
+}  // namespace
+
+QString printErrorText()
+{
+    return QStringLiteral(
+        "Ocorreu um erro ao tentar imprimir, verifique se a impressora está ligada e conectada ao computador");
+}
+
+PrintDevice &printer()
+{
+    if (!s_current)
+        throw PrintError(QStringLiteral("nenhuma impressão em andamento."));
+    return *s_current;
+}
+
+bool printoutRunning() { return s_current != nullptr; }
+
+bool runPrintout(QWidget *parent, const std::function<void(PrintDevice &)> &body, const PrintoutOptions &options)
+{
+    if (s_current)
+        return false;
+    QPointer<QWidget> owner(parent);
+    std::unique_ptr<PrintDevice> device;
+    bool printed = false;
+    try {
+        device = openDevice(parent);
+        if (!device) {
+            if (options.cleanup)
+                options.cleanup();
+            return false;
+        }
+        s_current = device.get();
+        body(*device);
+        device->endDoc();
+        printed = true;
+    } catch (...) {
+        if (device)
+            device->abort();
+    }
+    s_current = nullptr;
+    device.reset();
+    if (options.cleanup)
+        options.cleanup();
+    if (!printed)
+        critical(owner.data(), QStringLiteral("Erro"), options.errorText);
+    return printed;
+}
+
+}  // namespace zel::printing

@@ -1,0 +1,399 @@
+#include "reports/printdevice.h"
+
+#include "common/dialogs.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cmath>
+
+namespace zel::printing {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+
+QImage measureImage(int dpi)
+{
+    QImage image(1, 1, QImage::Format_ARGB32);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    return image;
+}
+
+// The average character width of a font as printers have always measured it: the widths of the
+// small letters and the blank weighted by how often they occur in text (the classic OS/2 table
+// formula). Qt's averageCharWidth() reads the font's own figure, which newer fonts compute over every
+// glyph they hold (CJK and symbols included) and which comes out a third wider for Liberation Sans
+// than for Arial: the tab stops of the list printouts would then run off the page.
+double weightedAverageWidth(const QFontMetricsF &fm)
+{
+    static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
+                                    56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2, 166};
+    double sum = 0;
+    for (int i = 0; i < 26; ++i)
+        sum += weights[i] * fm.horizontalAdvance(QChar(u'a' + i));
+    sum += weights[26] * fm.horizontalAdvance(QChar(u' '));
+    return sum / 1000.0;
+}
+
+}  // namespace
+
+QString resolveFace(const QString &face)
+{
+    static QHash<QString, QString> resolved;
+    auto it = resolved.constFind(face);
+    if (it != resolved.constEnd())
+        return *it;
+    QString out = face;
+    if (!QFontDatabase::hasFamily(face)) {
+        static const QHash<QString, QString> standIns = {
+            {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
+            {QStringLiteral("helvetica"), QStringLiteral("Liberation Sans")},
+            {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+            {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")},
+            {QStringLiteral("courier"), QStringLiteral("Liberation Mono")},
+        };
+        const QString standIn = standIns.value(face.toLower());
+        if (!standIn.isEmpty() && QFontDatabase::hasFamily(standIn))
+            out = standIn;
+    }
+    resolved.insert(face, out);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PrintDevice::PrintDevice(double widthTwips, double heightTwips, int dpi)
+    : m_width(widthTwips), m_height(heightTwips), m_dpi(dpi), m_face(QStringLiteral("Arial")),
+      m_measure(measureImage(dpi))
+{
+}
+
+PrintDevice::~PrintDevice() = default;
+
+void PrintDevice::setFontName(const QString &face)
+{
+    if (face != m_face) {
+        m_face = face;
+        m_dirty = true;
+    }
+}
+
+void PrintDevice::setFontSize(double points)
+{
+    if (points != m_size) {
+        m_size = points;
+        m_dirty = true;
+    }
+}
+
+void PrintDevice::setBold(bool bold)
+{
+    if (bold != m_bold) {
+        m_bold = bold;
+        m_dirty = true;
+    }
+}
+
+QString PrintDevice::drawnFace() const { return resolveFace(m_face); }
+
+void PrintDevice::refreshMetrics() const
+{
+    if (!m_dirty)
+        return;
+    QFont font(resolveFace(m_face));
+    font.setPointSizeF(m_size);
+    font.setBold(m_bold);
+    // Outline metrics without hinting: the same text measures the same at any resolution and on any device.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    m_metrics.fm.emplace(font, const_cast<QImage *>(&m_measure));
+    m_metrics.font = font;
+    const double scale = kTwipsPerInch / m_dpi;
+    m_metrics.lineHeight = m_metrics.fm->height() * scale;
+    m_metrics.average = weightedAverageWidth(*m_metrics.fm) * scale;
+    m_metrics.ascent = m_metrics.fm->ascent() * scale;
+    m_dirty = false;
+}
+
+const QFont &PrintDevice::currentFont() const
+{
+    refreshMetrics();
+    return m_metrics.font;
+}
+
+double PrintDevice::ascent() const
+{
+    refreshMetrics();
+    return m_metrics.ascent;
+}
+
+double PrintDevice::lineHeight() const
+{
+    refreshMetrics();
+    return m_metrics.lineHeight;
+}
+
+double PrintDevice::averageCharWidth() const
+{
+    refreshMetrics();
+    return m_metrics.average;
+}
+
+double PrintDevice::textWidth(const QString &text) const
+{
+    refreshMetrics();
+    return m_metrics.fm->horizontalAdvance(text) * (kTwipsPerInch / m_dpi);
+}
+
+void PrintDevice::tab(int n)
+{
+    const double stop = (std::max(n, 1) - 1) * averageCharWidth();
+    if (m_x > stop)
+        endLine();
+    m_x = stop;
+}
+
+void PrintDevice::print(const QString &text)
+{
+    if (m_done)
+        throw PrintError(QStringLiteral("o documento já foi encerrado."));
+    if (text.isEmpty())
+        return;
+    // Text that would pass the foot of the page goes on to a new one.
+    if (m_y > 0 && m_y + lineHeight() > m_height) {
+        newPage();
+    }
+    drawText(m_x, m_y, text);
+    m_x += textWidth(text);
+}
+
+void PrintDevice::endLine()
+{
+    m_x = 0;
+    m_y += lineHeight();
+}
+
+void PrintDevice::fillRule(QChar c)
+{
+    m_x = 0;
+    const double w = textWidth(QString(c));
+    if (w <= 0)
+        return;
+    // As many as fit: the largest n with n * w <= W.
+    int n = int(std::floor(m_width / w));
+    while (n > 0 && n * w > m_width)
+        --n;
+    if (n <= 0)
+        return;
+    const QString rule(n, c);
+    if (m_y > 0 && m_y + lineHeight() > m_height)
+        newPage();
+    drawText(0, m_y, rule);
+    m_x = n * w;
+}
+
+void PrintDevice::newPage()
+{
+    if (m_done)
+        throw PrintError(QStringLiteral("o documento já foi encerrado."));
+    startNewPage();
+    ++m_page;
+    m_x = 0;
+    m_y = 0;
+}
+
+void PrintDevice::endDoc()
+{
+    if (m_done)
+        throw PrintError(QStringLiteral("o documento já foi encerrado."));
+    finish();
+    m_done = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::vector<PrintedText> Recording::page(int n) const
+{
+    std::vector<PrintedText> out;
+    for (const PrintedText &t : texts)
+        if (t.page == n)
+            out.push_back(t);
+    return out;
+}
+
+RecordingDevice::RecordingDevice(Recording *out, double widthTwips, double heightTwips, int dpi)
+    : PrintDevice(widthTwips, heightTwips, dpi), m_out(out)
+{
+    *m_out = Recording{};
+}
+
+void RecordingDevice::drawText(double x, double y, const QString &text)
+{
+    if (m_failAtText > 0 && int(m_out->texts.size()) + 1 >= m_failAtText)
+        throw PrintError(QStringLiteral("falha simulada da impressora."));
+    m_out->texts.push_back({page(), x, y, fontName(), fontSize(), bold(), text});
+}
+
+void RecordingDevice::startNewPage() {}
+
+double RecordingDevice::lineHeight() const { return m_fixed ? 20 * fontSize() : PrintDevice::lineHeight(); }
+
+double RecordingDevice::averageCharWidth() const
+{
+    return m_fixed ? 10 * fontSize() : PrintDevice::averageCharWidth();
+}
+
+double RecordingDevice::textWidth(const QString &text) const
+{
+    return m_fixed ? 10 * fontSize() * double(text.size()) : PrintDevice::textWidth(text);
+}
+
+void RecordingDevice::finish()
+{
+    if (m_failAtEnd)
+        throw PrintError(QStringLiteral("falha simulada da impressora."));
+    m_out->pages = page();
+    m_out->ended = true;
+}
+
+void RecordingDevice::abort() { m_out->aborted = true; }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+class QtPrintDevice final : public PrintDevice {
+public:
+    // Takes over a printer set up for its output; begins painting at once.
+    static std::unique_ptr<PrintDevice> open(std::unique_ptr<QPrinter> printer, const QString &pdfPath)
+    {
+        const QRectF area = printer->pageRect(QPrinter::DevicePixel);
+        const int dpi = printer->resolution();
+        const double w = area.width() * kTwipsPerInch / dpi;
+        const double h = area.height() * kTwipsPerInch / dpi;
+        std::unique_ptr<QtPrintDevice> device(new QtPrintDevice(std::move(printer), pdfPath, w, h, dpi));
+        if (!device->m_painter.begin(device->m_printer.get()))
+            throw PrintError(QStringLiteral("a impressora não pôde ser aberta."));
+        return device;
+    }
+
+    ~QtPrintDevice() override
+    {
+        if (m_painter.isActive())
+            abort();
+    }
+
+    void abort() override
+    {
+        if (m_painter.isActive()) {
+            m_printer->abort();
+            m_painter.end();
+        }
+        if (!m_pdfPath.isEmpty())
+            QFile::remove(m_pdfPath);
+    }
+
+protected:
+    void drawText(double x, double y, const QString &text) override
+    {
+        const QFont &font = currentFont();
+        if (!m_fontSet || m_font != font) {
+            m_font = font;
+            m_painter.setFont(font);
+            m_fontSet = true;
+        }
+        m_painter.drawText(QPointF(toDevice(x), toDevice(y + ascent())), text);
+    }
+
+    void startNewPage() override
+    {
+        if (!m_printer->newPage() || m_printer->printerState() == QPrinter::Error)
+            throw PrintError(QStringLiteral("a impressora recusou uma nova página."));
+    }
+
+    void finish() override
+    {
+        if (!m_painter.end() || m_printer->printerState() == QPrinter::Error)
+            throw PrintError(QStringLiteral("a impressora não recebeu o documento."));
+    }
+
+private:
+    QtPrintDevice(std::unique_ptr<QPrinter> printer, const QString &pdfPath, double w, double h, int dpi)
+        : PrintDevice(w, h, dpi), m_printer(std::move(printer)), m_pdfPath(pdfPath)
+    {
+    }
+
+    std::unique_ptr<QPrinter> m_printer;
+    QString m_pdfPath;
+    QPainter m_painter;
+    QFont m_font;
+    bool m_fontSet = false;
+};
+
+QPageSize localPaper()
+{
+    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                        : QPageSize::A4);
+}
+
+DeviceFactory &factorySlot()
+{
+    static DeviceFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<PrintDevice> openPdfDevice(const QString &path)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setPageSize(localPaper());
+    printer->setPageOrientation(QPageLayout::Portrait);
+    // A printer's usual unprintable border: a quarter inch.
+    printer->setPageMargins(QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter);
+    printer->setDocName(QStringLiteral("Zelmora"));
+    return QtPrintDevice::open(std::move(printer), path);
+}
+
+std::unique_ptr<PrintDevice> openPrinterDevice(const QString &printerName)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPrinterName(printerName);
+    if (!printer->isValid())
+        throw PrintError(QStringLiteral("impressora indisponível."));
+    printer->setDocName(QStringLiteral("Zelmora"));
+    return QtPrintDevice::open(std::move(printer), QString());
+}
+
+std::unique_ptr<PrintDevice> openDevice(QWidget *parent)
+{
+    if (factorySlot())
+        return factorySlot()(parent);
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (!printer.isNull())
+        return openPrinterDevice(printer.printerName());
+    // No printer installed: the printout goes to a PDF file the user picks.
+    QString path = dialogs().saveFile(parent, QStringLiteral("Salvar impressão em PDF"),
+                                      QStringLiteral("Arquivos PDF (*.pdf)"), QString());
+    if (path.isEmpty())
+        return nullptr;
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    return openPdfDevice(path);
+}
+
+void setDeviceFactory(DeviceFactory factory) { factorySlot() = std::move(factory); }
+
+}  // namespace zel::printing

@@ -1,0 +1,490 @@
+// "Salvar em HTML" of the list windows: the Windows-1252 encoder, the page line by line, the page read back
+// as a browser reads it, and the save command of frmcd and frmlivros (dialog, bar, pointer, question, failures).
+#include "books/bookfixture.h"
+#include "books/frmlivros.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
+#include "media/frmcd.h"
+#include "reports/c_relatorios.h"
+#include "reports/cp1252.h"
+#include "reports/htmloutput.h"
+#include "reports/salvarhtml.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+#include <string>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+// Bytes of a text in Windows-1252, written out for comparisons.
+std::string bytes(std::initializer_list<int> b)
+{
+    std::string s;
+    for (int c : b)
+        s += char(c);
+    return s;
+}
+
+// The lines of a page (split at CR LF); a bare LF or CR anywhere fails the test.
+QStringList pageLines(const QByteArray &page)
+{
+    EXPECT_TRUE(page.endsWith("\r\n"));
+    QStringList lines;
+    for (QByteArray line : page.split('\n')) {
+        if (line.isEmpty())
+            break;  // after the last CR LF
+        EXPECT_TRUE(line.endsWith('\r')) << line.toStdString();
+        line.chop(1);
+        EXPECT_FALSE(line.contains('\r')) << line.toStdString();
+        // Windows-1252 read back through the same converter's reverse, Latin-1 being its subset here.
+        lines << QString::fromLatin1(line);
+    }
+    return lines;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+// The page of a list built from the given rows, through a list view as the windows have it.
+QByteArray pageOf(const QStringList &headers, const QList<QStringList> &rows, const reports::HtmlPage &page,
+                  QProgressBar *bar = nullptr)
+{
+    ListModel model(headers);
+    for (const QStringList &r : rows)
+        model.appendTexts(r);
+    QTreeView *view = makeListView(nullptr, "lstlista", &model);
+    c_relatorios exporter;
+    exporter.Progresbar(bar);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(reports::writeListPage(buffer, page, view, exporter));
+    delete view;
+    return buffer.data();
+}
+
+const QStringList kHead = {"<html>", "<head>",
+                           "<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>"};
+
+// The closing lines, items 8 to 15; the "Gerado" line is checked by its beginning and end.
+void expectClosing(const QStringList &lines, qsizetype from)
+{
+    ASSERT_EQ(lines.size(), from + 8);
+    EXPECT_EQ(lines[from], "<BR><p><font face='Arial'><center>");
+    EXPECT_TRUE(lines[from + 1].startsWith("Gerado ")) << lines[from + 1].toStdString();
+    EXPECT_TRUE(lines[from + 1].contains(QString::fromLatin1(" \xe0s "))) << "às in Windows-1252";
+    EXPECT_TRUE(lines[from + 1].endsWith("<br>"));
+    EXPECT_EQ(lines[from + 2], "<br>");
+    EXPECT_EQ(lines[from + 3], "ZELMORA CD/DVD/VHS E LIVROS<br>");
+    EXPECT_EQ(lines[from + 4], "<br>");
+    EXPECT_TRUE(lines[from + 5].endsWith("<br>"));
+    EXPECT_EQ(lines[from + 6], "<p><a href='https://www.zelmora.com.br'>https://www.zelmora.com.br</a></p><br>");
+    EXPECT_EQ(lines[from + 7], "</center></font></p>");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The encoder.
+
+TEST(Cp1252, EncodesThroughTheConverterAndHandsOverWhatItCannotHold)
+{
+    struct Case {
+        const char *utf8;
+        std::string html;   // with numeric references
+        std::string plain;  // with question marks
+    };
+    const Case cases[] = {
+        {"abc <&>", "abc <&>", "abc <&>"},
+        {"ação Ó", bytes({'a', 0xE7, 0xE3, 'o', ' ', 0xD3}), bytes({'a', 0xE7, 0xE3, 'o', ' ', 0xD3})},
+        {"€ “x” — …", bytes({0x80, ' ', 0x93, 'x', 0x94, ' ', 0x97, ' ', 0x85}),
+         bytes({0x80, ' ', 0x93, 'x', 0x94, ' ', 0x97, ' ', 0x85})},
+        {"あ日", "&#12354;&#26085;", "??"},
+        {"a😀b", "a&#128512;b", "a?b"},
+        {"Ωé", "&#937;" + bytes({0xE9}), "?" + bytes({0xE9})},
+        {"x\xff" "y", "x&#65533;y", "x?y"},           // a byte that is no UTF-8
+        {"é\xc3", bytes({0xE9}) + "&#65533;", bytes({0xE9}) + "?"},  // a sequence cut short
+        {"\xc2\x81", "&#129;", "?"},                  // a control Windows-1252 leaves undefined
+    };
+    cp1252::Encoder encoder;
+    for (const Case &c : cases) {
+        std::string html, plain;
+        encoder.append(std::string_view(c.utf8), html, cp1252::numericReference);
+        encoder.append(std::string_view(c.utf8), plain, cp1252::questionMark);
+        EXPECT_EQ(html, c.html) << c.utf8;
+        EXPECT_EQ(plain, c.plain) << c.utf8;
+    }
+    EXPECT_EQ(encoder.unencodable(QStringView(u"ação € あ😀あ")), (std::vector<char32_t>{0x3042, 0x1F600}));
+    EXPECT_TRUE(encoder.encodable(QStringView(u"Ópera “€”")));
+    EXPECT_FALSE(encoder.encodable(std::string_view("Ελλάδα")));
+}
+
+TEST(HtmlOutput, EscapesDataTextsButNotMarkup)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        reports::HtmlOutput out(buffer);
+        out.markup("<td>").text(std::string_view("<img src=x onerror=\"alert('1')\"> & é")).line("</td>");
+    }
+    EXPECT_EQ(buffer.data().toStdString(),
+              "<td>&lt;img src=x onerror=&quot;alert(&#39;1&#39;)&quot;&gt; &amp; " + bytes({0xE9}) + "</td>\r\n");
+    EXPECT_EQ(reports::escapeHtml(QStringLiteral("a<b>&\"c'")), QStringLiteral("a&lt;b&gt;&amp;&quot;c&#39;"));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The page, line by line.
+
+TEST(HtmlPage, LineByLine)
+{
+    const QStringList headers = {"Código", "Título", "Gênero"};
+    struct Case {
+        const char *name;
+        reports::HtmlPage page;
+        QList<QStringList> rows;
+        QStringList head;   // lines 4 to 6 (after the charset line)
+        QStringList table;  // the table lines
+    };
+    const QStringList headerRow = {
+        "<table border='2' align='center'>", "", "<tr>", QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>C\xf3" "digo</th>"),
+        QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>T\xedtulo</th>"),
+        QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>G\xeanero</th>"), "</tr>"};
+    const auto withRows = [&](const QStringList &rowLines) { return headerRow + rowLines + QStringList{"</table>"}; };
+    const QString mediaHead = QString::fromLatin1("<center><b>RELAT\xd3RIOS DE CD/DVD/VHS EM HTML</b><br></center>");
+    const QString mediaTitle = QString::fromLatin1("<title>Relat\xf3rios de CD/DVD/VHS em HTMLL</title>");
+    const Case cases[] = {
+        {"an empty list writes no table", reports::mediaListPage(), {}, {mediaTitle, mediaHead, "<br>"}, {}},
+        {"one full row",
+         reports::mediaListPage(),
+         {{"1", "Abbey Road", "Rock"}},
+         {mediaTitle, mediaHead, "<br>"},
+         withRows({"<tr>", "<td nowrap>1&nbsp;</td>", "<td nowrap>Abbey Road&nbsp;</td>", "<td nowrap>Rock&nbsp;</td>",
+                   "</tr>"})},
+        {"an empty first cell and an empty further cell",
+         reports::bookListPage(),
+         {{"", "Sem código", ""}, {"2", "", " "}},
+         {QString::fromLatin1("<title>Relat\xf3rios de livros em HTML</title>"),
+          QString::fromLatin1("<center><b>RELAT\xd3RIOS DE LIVROS EM HTML</b><br></center>"), "<br>"},
+         withRows({"<tr>", "<td nowrap>&nbsp;</td>", QString::fromLatin1("<td nowrap>Sem c\xf3" "digo&nbsp;</td>"),
+                   "<td nowrap>&nbsp;</td>", "</tr>", "<tr>", "<td nowrap>2&nbsp;</td>", "<td nowrap>&nbsp;</td>",
+                   "<td nowrap> &nbsp;</td>", "</tr>"})},
+        {"mark-up and characters outside the code page in the data",
+         reports::mediaListPage(),
+         {{"3", "<b>Tom & Jerry</b>", "あ😀 €"}},
+         {mediaTitle, mediaHead, "<br>"},
+         withRows({"<tr>", "<td nowrap>3&nbsp;</td>", "<td nowrap>&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;&nbsp;</td>",
+                   QString::fromLatin1("<td nowrap>&#12354;&#128512; \x80&nbsp;</td>"), "</tr>"})},
+        {"a statistics page has its caption and what it counts",
+         reports::statisticsPage(QStringLiteral("Estatísticas por gênero <&>"), QStringLiteral("De filmes")),
+         {},
+         {QString::fromLatin1("<title>Estat\xedsticas por g\xeanero &lt;&amp;&gt;</title>"),
+          QString::fromLatin1("<center><b>ESTAT\xcdSTICAS POR G\xcaNERO &lt;&amp;&gt;</b><br></center>"), "De filmes",
+          "<br>"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = pageLines(pageOf(headers, c.rows, c.page));
+        ASSERT_GE(lines.size(), 3 + c.head.size() + c.table.size());
+        EXPECT_EQ(lines.mid(0, 3), kHead);
+        EXPECT_EQ(lines.mid(3, c.head.size()), c.head);
+        EXPECT_EQ(lines.mid(3 + c.head.size(), c.table.size()), c.table);
+        expectClosing(lines, 3 + c.head.size() + c.table.size());
+    }
+}
+
+TEST(HtmlPage, BarFollowsTheRowsAndEndsEmpty)
+{
+    QProgressBar bar;
+    QList<int> values;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    QList<QStringList> rows;
+    for (int i = 0; i < 8; ++i)
+        rows << QStringList{QString::number(i)};
+    pageOf({"Código"}, rows, reports::mediaListPage(), &bar);
+    EXPECT_EQ(bar.minimum(), 0);
+    EXPECT_EQ(bar.maximum(), 100);
+    EXPECT_EQ(values, (QList<int>{12, 25, 37, 50, 62, 75, 87, 100, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The windows' save command.
+
+namespace {
+
+class HtmlSave : public BookTest {
+protected:
+    QString target(const char *name = "lista.html") const { return QDir(folder()).filePath(name); }
+
+    void click(QWidget *w, const char *button) { QTest::mouseClick(field<QPushButton>(w, button), Qt::LeftButton); }
+    void trigger(QWidget *w, const char *action)
+    {
+        QAction *a = w->findChild<QAction *>(action);
+        ASSERT_TRUE(a) << action;
+        a->trigger();
+    }
+
+    void addItem(const QStringList &v)
+    {
+        exec("insert into cadcd (\"código\", numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
+             "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+             v);
+    }
+    // Items whose titles hold mark-up, accents, "€", CJK and an emoji.
+    void addOddItems()
+    {
+        addItem({"1", "001 ", "2024-03-05", "<img src=x onerror=alert(1)>", "Tom & Jerry ", "CD", "MÚSICA", "Rock ",
+                 " ", "Livre ", "Inglês ", "1969 ", "47 min ", "Apple ", " "});
+        addItem({"2", "002 ", "2023-01-10", "Ópera do Malandro", "Chico Buarque ", "DVD", "SHOW", "MPB ", "", "12 anos ",
+                 "Português ", "1985 ", "105 min ", "Globo ", "Custa 10 € \"novo\" 'sim'"});
+        addItem({"3", "003 ", "2025-07-01", "千と千尋の神隠し", "宮崎駿 ", "DVD", "FILME", "Animação ", "Hayao ",
+                 "Livre ", "Japonês ", "2001 ", "125 min ", "Ghibli ", "Ελληνικά "});
+        addItem({"4", "004 ", "2022-11-20", "Emoji 🎬😀", "Banda 🎸 ", "VHS", "MISTO", "blues ", "Andy ", "Livre ",
+                 "Inglês ", "1971 ", "46 min ", "Rolling ", " "});
+    }
+
+    // The table rows of a saved page: each row's cell lines, without the mark-up around them.
+    static QList<QStringList> tableRows(const QStringList &lines)
+    {
+        QList<QStringList> rows;
+        bool inRow = false;
+        for (const QString &l : lines) {
+            if (l == "<tr>") {
+                rows << QStringList();
+                inRow = true;
+            } else if (l == "</tr>") {
+                inRow = false;
+            } else if (inRow && l.startsWith("<td nowrap>")) {
+                rows.last() << l.mid(11).chopped(QStringLiteral("&nbsp;</td>").size());
+            }
+        }
+        rows.removeAll(QStringList());
+        return rows;
+    }
+
+    static QStringList firstCells(const QList<QStringList> &rows)
+    {
+        QStringList out;
+        for (const QStringList &r : rows)
+            out << r.value(0);
+        return out;
+    }
+
+    // What the list shows, as the JSON the page reader compares with.
+    static QJsonObject shown(const ListModel *model, const reports::HtmlPage &page)
+    {
+        QJsonArray headers, rows;
+        for (const QString &h : model->headers())
+            headers << h;
+        for (int r = 0; r < model->count(); ++r) {
+            QJsonArray row;
+            for (int c = 0; c < model->headers().size(); ++c)
+                row << model->text(r, c);
+            rows << row;
+        }
+        return {{"title", page.title}, {"heading", page.heading.toUpper()}, {"headers", headers}, {"rows", rows}};
+    }
+};
+
+}  // namespace
+
+TEST_F(HtmlSave, MediaListAsShownAfterAReorderWithBarAndBusyPointer)
+{
+    addOddItems();
+    auto *w = openWindow<frmcd>();
+    auto *bar = field<QProgressBar>(w, "barraprogresso");
+    // The user re-sorts by title before saving.
+    field<QRadioButton>(w, "opttitulo")->click();
+    const QStringList order = codes(w->model());
+    ASSERT_EQ(order.size(), 4);
+
+    struct Seen {
+        int value;
+        bool barShown;
+        bool busy;
+    };
+    QList<Seen> seen;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+        seen << Seen{v, bar->isVisible(),
+                     QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor};
+    });
+
+    dialogs.answerFile(target());
+    dialogs.answerYes();
+    click(w, "mnusalvarhtml");
+
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.calls()[0].kind, "save");
+    EXPECT_EQ(dialogs.calls()[0].title, "Salvar relatório em html");
+    EXPECT_EQ(dialogs.calls()[0].preset, "Arquivos HTML(*.html)");
+    EXPECT_EQ(dialogs.calls()[1].kind, "question");
+    EXPECT_EQ(dialogs.calls()[1].title, "Visualizar");
+    EXPECT_EQ(dialogs.calls()[1].text,
+              "Os dados foram salvos com sucesso para arquivo, deseja abrir o arquivo agora?");
+    EXPECT_EQ(shell.opened, QStringList{target()});
+
+    const QList<QStringList> rows = tableRows(pageLines(readFile(target())));
+    EXPECT_EQ(firstCells(rows), order);
+    ASSERT_FALSE(seen.isEmpty());
+    for (const Seen &s : seen) {
+        EXPECT_TRUE(s.barShown) << s.value;
+        EXPECT_TRUE(s.busy) << s.value;
+    }
+    EXPECT_EQ(seen.last().value, 0);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(HtmlSave, PopupEntriesRunTheSameCommand)
+{
+    addFixture();
+    addOddItems();
+    struct Case {
+        const char *entry;
+        std::function<QWidget *()> open;
+        QString titleLine;
+    };
+    const Case cases[] = {
+        {"mnusalvarpop", [] { return static_cast<QWidget *>(openWindow<frmcd>()); },
+         QString::fromLatin1("<title>Relat\xf3rios de CD/DVD/VHS em HTMLL</title>")},
+        {"mnuhtmlpop", [] { return static_cast<QWidget *>(openWindow<frmlivros>()); },
+         QString::fromLatin1("<title>Relat\xf3rios de livros em HTML</title>")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        QWidget *w = c.open();
+        const QString path = target(c.entry);
+        dialogs.clear();
+        dialogs.answerFile(path);
+        dialogs.answerNo();
+        trigger(w, c.entry);
+        ASSERT_EQ(dialogs.calls().size(), 2u);
+        EXPECT_EQ(dialogs.calls()[1].title, "Visualizar");
+        const QStringList lines = pageLines(readFile(path));
+        ASSERT_GT(lines.size(), 3);
+        EXPECT_EQ(lines[3], c.titleLine);
+        EXPECT_EQ(tableRows(lines).size(), 4);
+        EXPECT_TRUE(shell.opened.isEmpty()) << "No keeps the page closed";
+    }
+}
+
+TEST_F(HtmlSave, TheBrowserShowsTheListsTexts)
+{
+    addOddItems();
+    auto *w = openWindow<frmcd>();
+    dialogs.answerFile(target());
+    click(w, "mnusalvarhtml");
+    ASSERT_TRUE(QFile::exists(target()));
+
+    const QString expected = QDir(folder()).filePath("shown.json");
+    QFile json(expected);
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    json.write(QJsonDocument(shown(w->model(), reports::mediaListPage())).toJson());
+    json.close();
+
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral(ZELMORA_TESTS_DIR "/reports/page_cells.py"), target(), expected});
+    ASSERT_TRUE(python.waitForFinished(60000)) << "python3 is needed to read the page as a browser does";
+    EXPECT_EQ(python.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
+                                    << python.readAllStandardError().toStdString();
+}
+
+TEST_F(HtmlSave, CancelWritesNothingAndSaysNothing)
+{
+    addFixture();
+    auto *w = openWindow<frmlivros>();
+    click(w, "mnusalvarhtml");  // no file name queued: the dialog is cancelled
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].kind, "save");
+    EXPECT_EQ(QDir(folder()).entryList({"*.html"}, QDir::Files), QStringList());
+    EXPECT_FALSE(field<QProgressBar>(w, "barraprogresso")->isVisible());
+}
+
+TEST_F(HtmlSave, AnUnwritableTargetIsReportedAndNotOffered)
+{
+    addFixture();
+    QDir(folder()).mkdir("pasta.html");
+    // A former page stays as it was when the new one cannot be written in its place.
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const QString missing = QDir(folder()).filePath("nao-existe/lista.html");
+    const QString folderTarget = QDir(folder()).filePath("pasta.html");
+    const Case cases[] = {
+        {missing, "Ocorreu o seguinte erro: a pasta do arquivo \"" + QDir::toNativeSeparators(missing) +
+                      "\" não existe."},
+        {folderTarget, "Ocorreu o seguinte erro: \"" + QDir::toNativeSeparators(folderTarget) +
+                           "\" é uma pasta, não um arquivo."},
+    };
+    auto *w = openWindow<frmlivros>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs.clear();
+        dialogs.answerFile(c.path);
+        dialogs.answerYes();  // would open the page if asked
+        click(w, "mnusalvarhtml");
+        ASSERT_EQ(dialogs.calls().size(), 2u);
+        EXPECT_EQ(dialogs.calls()[1].kind, "message");
+        EXPECT_EQ(dialogs.calls()[1].icon, MsgIcon::Critical);
+        EXPECT_EQ(dialogs.calls()[1].title, "Erro");
+        EXPECT_EQ(dialogs.calls()[1].text, c.message);
+        EXPECT_TRUE(shell.opened.isEmpty());
+        EXPECT_FALSE(field<QProgressBar>(w, "barraprogresso")->isVisible());
+        // Drop the queued Yes nobody asked for.
+        dialogs = ScriptedDialogs();
+    }
+}
+
+TEST_F(HtmlSave, EachWindowDrivesOnlyItsOwnBar)
+{
+    addFixture();
+    addOddItems();
+    QWidget *media = openWindow<frmcd>();
+    QWidget *books = openWindow<frmlivros>();
+    QList<int> mediaValues, bookValues;
+    QObject::connect(field<QProgressBar>(media, "barraprogresso"), &QProgressBar::valueChanged,
+                     [&](int v) { mediaValues << v; });
+    QObject::connect(field<QProgressBar>(books, "barraprogresso"), &QProgressBar::valueChanged,
+                     [&](int v) { bookValues << v; });
+
+    dialogs.answerFile(target("livros.html"));
+    click(books, "mnusalvarhtml");
+    EXPECT_EQ(bookValues, (QList<int>{25, 50, 75, 100, 0}));
+    EXPECT_TRUE(mediaValues.isEmpty());
+
+    bookValues.clear();
+    dialogs.answerFile(target("midia.html"));
+    click(media, "mnusalvarhtml");
+    EXPECT_EQ(mediaValues, (QList<int>{25, 50, 75, 100, 0}));
+    EXPECT_TRUE(bookValues.isEmpty());
+
+    // With the book window gone, the media window still saves and drives its bar.
+    books->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mediaValues.clear();
+    dialogs.answerFile(target("midia2.html"));
+    click(media, "mnusalvarhtml");
+    EXPECT_EQ(mediaValues, (QList<int>{25, 50, 75, 100, 0}));
+    EXPECT_EQ(tableRows(pageLines(readFile(target("midia2.html")))).size(), 4);
+}
