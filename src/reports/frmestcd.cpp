@@ -6,6 +6,8 @@
 #include "data/catalog.h"
 #include "reports/estatisticas.h"
 #include "reports/frmestlivro.h"
+#include "reports/listprintout.h"
+#include "reports/salvarhtml.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -16,8 +18,9 @@
 
 namespace zel::reports {
 
-CategoryWindow::CategoryWindow(const char *name, const QString &countHeader, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+CategoryWindow::CategoryWindow(const char *name, const QString &countHeader, const QString &firstLine,
+                               const QString &counted, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_firstLine(firstLine), m_counted(counted)
 {
     setObjectName(QString::fromLatin1(name));
     loadBackground(this);
@@ -34,6 +37,7 @@ CategoryWindow::CategoryWindow(const char *name, const QString &countHeader, QWi
     barraprogresso = named(new QProgressBar(this), "barraprogresso");
     barraprogresso->hide();
     layout->addWidget(barraprogresso);
+    m_relatorio.Progresbar(barraprogresso);
 
     auto *buttons = new QHBoxLayout;
     cmdimprimir = named(new QPushButton(QStringLiteral("Imprimir lista"), this), "cmdimprimir");
@@ -69,15 +73,23 @@ void CategoryWindow::mostrar(const CategoryEntry &entry)
     m_model->append(std::move(rows));
 }
 
-void CategoryWindow::imprimir() {}
+void CategoryWindow::imprimir() { printing::imprimirEstatisticas(this, m_firstLine, lstlista, lblgeral); }
 
-void CategoryWindow::salvarHtml() {}
+void CategoryWindow::salvarHtml()
+{
+    salvarHTML(this, statisticsPage(windowTitle(), m_counted), lstlista, barraprogresso, m_relatorio);
+}
 
 }  // namespace zel::reports
 
-frmestcd::frmestcd(QWidget *parent) : CategoryWindow("frmestcd", QStringLiteral("Qtde de CD/DVD/VHS"), parent) {}
+frmestcd::frmestcd(QWidget *parent)
+    : CategoryWindow("frmestcd", QStringLiteral("Qtde de CD/DVD/VHS"), QStringLiteral("ESTATÍSTICAS DE CD/DVD/VHS"),
+                     QStringLiteral("De filmes"), parent)
+{
+}
 
 frmestlivro::frmestlivro(QWidget *parent)
-    : CategoryWindow("frmestlivro", QStringLiteral("Quantidade de livros"), parent)
+    : CategoryWindow("frmestlivro", QStringLiteral("Quantidade de livros"), QStringLiteral("ESTATÍSTICAS DE LIVROS"),
+                     QStringLiteral("De livros"), parent)
 {
 }

@@ -4,6 +4,8 @@
 // menu entry that fills one sets its caption, the header of the name column
 // and the rows (zel::reports::categoryEntries()).
 
+#include "reports/c_relatorios.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -29,13 +31,16 @@ public:
 
     ListModel *model() const { return m_model; }
 
-    // "Imprimir lista" and "Salvar em HTML".
+    // "Imprimir lista": the statistics printout, under the window's first line.
     void imprimir();
+    // "Salvar em HTML": the list as a page titled and headed by the window's caption.
     void salvarHtml();
 
 protected:
-    // countHeader: "Qtde de CD/DVD/VHS" or "Quantidade de livros".
-    CategoryWindow(const char *name, const QString &countHeader, QWidget *parent);
+    // countHeader: "Qtde de CD/DVD/VHS" or "Quantidade de livros"; firstLine: the printout's first line;
+    // counted: what the HTML page says the statistic counts ("De filmes", "De livros").
+    CategoryWindow(const char *name, const QString &countHeader, const QString &firstLine, const QString &counted,
+                   QWidget *parent);
 
     QTreeView *lstlista = nullptr;
     QLabel *lblgeral = nullptr;
@@ -46,6 +51,9 @@ protected:
 
 private:
     ListModel *m_model = nullptr;
+    QString m_firstLine;
+    QString m_counted;
+    c_relatorios m_relatorio;  // drives barraprogresso while a page is saved
 };
 
 }  // namespace zel::reports

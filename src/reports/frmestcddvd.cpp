@@ -2,10 +2,12 @@
 
 #include "common/frmcarregando.h"
 #include "common/pump.h"
+#include "common/shell.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/textrules.h"
 #include "reports/estatisticas.h"
+#include "reports/modimpressao.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -157,4 +159,41 @@ void frmestcddvd::carregarest()
     frmcarregando::fechar();
 }
 
-void frmestcddvd::imprimir() {}
+void frmestcddvd::imprimir()
+{
+    // The labels' texts as they stand: "Total de cds/dvds cadastrados: " is followed by "N cds cadastrados".
+    auto text = [this](QLabel *frmestcddvd::*label) { return (this->*label)->text(); };
+    zel::printing::runPrintout(this, [&](zel::printing::PrintDevice &p) {
+        p.setFontSize(14);
+        p.printLine(QString());
+        p.printLine(zel::mainWindowCaption());
+        p.printLine(QString());
+        p.printLine(QStringLiteral("Estatísticas de arquivos em CD/DVD"));
+        p.printLine(QString(87, QLatin1Char('_')));
+        p.setFontSize(13);
+        p.printLine(QString());
+        p.printLine(QStringLiteral("Total de cds/dvds cadastrados: ") + text(&frmestcddvd::lblcdsarq));
+        p.printLine(QStringLiteral("Total de arquivos cadastrados: ") + text(&frmestcddvd::lblcontarquivos));
+        p.printLine(QStringLiteral("Tamanho do banco de dados: ") + text(&frmestcddvd::lbltamanhobd));
+        p.printLine(QStringLiteral("local do banco de dados: "));
+        p.setFontSize(11);
+        p.printLine(text(&frmestcddvd::lbllocalbd));
+        p.setFontSize(13);
+        p.printLine(QString());
+        const std::pair<const char *, QLabel *frmestcddvd::*> groups[] = {
+            {"Total de arquivos de aúdio: ", &frmestcddvd::lblaudioarq},
+            {"Total de arquivos de imagens: ", &frmestcddvd::lblimagensarq},
+            {"Total de arquivos de vídeos: ", &frmestcddvd::lblvideoarq},
+            {"Total de arquivos executáveis: ", &frmestcddvd::lblexearq},
+            {"Total de arquivos ZIP: ", &frmestcddvd::lblziparq},
+            {"Total de arquivos TXT: ", &frmestcddvd::lbltxtarq},
+            {"Total de arquivos DOC: ", &frmestcddvd::lbldocarq},
+            {"Total de arquivos PDF: ", &frmestcddvd::lblpdfarq},
+            {"Outros arquivos: ", &frmestcddvd::lbloutrosarq},
+        };
+        for (const auto &[caption, label] : groups)
+            p.printLine(QString::fromUtf8(caption) + text(label));
+        p.printLine(QString());
+        modimpressao::rodape();
+    });
+}

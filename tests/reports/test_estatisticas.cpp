@@ -11,12 +11,19 @@
 #include "reports/frmestcd.h"
 #include "reports/frmestcddvd.h"
 #include "reports/frmestlivro.h"
+#include "reports/printdevice.h"
+#include "common/shell.h"
 #include "support/testenv.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -424,4 +431,195 @@ TEST_F(FileStatistics, LoadingDialogWhileComputingAndFiguresOncePerLoad)
     w = open();
     EXPECT_EQ(w->lblcdsarq->text(), "2 cds cadastrados");
     EXPECT_EQ(w->lblcontarquivos->text(), "2 arquivos");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Printouts on the recording device, and the HTML page.
+
+namespace {
+
+class StatisticsOutput : public FileStatistics {
+protected:
+    void SetUp() override
+    {
+        FileStatistics::SetUp();
+        printing::setDeviceFactory([this](QWidget *) {
+            auto d = std::make_unique<printing::RecordingDevice>(&rec, 11000, 16000);
+            d->useFixedMetrics();
+            if (failAt > 0)
+                d->failAtText(failAt);
+            return std::unique_ptr<printing::PrintDevice>(std::move(d));
+        });
+    }
+    void TearDown() override
+    {
+        printing::setDeviceFactory({});
+        FileStatistics::TearDown();
+    }
+
+    // "text/size" of every printed text.
+    QStringList printed() const
+    {
+        QStringList out;
+        for (const printing::PrintedText &t : rec.texts)
+            out << t.text + "/" + QString::number(t.size);
+        return out;
+    }
+
+    printing::Recording rec;
+    int failAt = -1;
+};
+
+}  // namespace
+
+TEST_F(StatisticsOutput, CategoryPrintoutOfEachCatalogue)
+{
+    addNames("cdgenero", "genero", {"Rock", "MPB & <samba>"});
+    addItems("cadcd", "genero", {"rock ", "ROCK ", "mpb & <samba> "});
+    addNames("liveditora", "editora", {"Companhia d'Letras"});
+    struct Case {
+        const char *menu, *firstLine, *caption, *heading, *countHeading;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"mnuestcdgenero", "ESTATÍSTICAS DE CD/DVD/VHS", "Estatísticas por gênero/estilo", "Nome do gênero/estilo: ",
+         "Qtde de CD/DVD/VHS: ", {"Rock", "2", "MPB & <samba>", "1"}},
+        {"mnuestlivroeditora", "ESTATÍSTICAS DE LIVROS", "Estatísticas por editora", "Nome da editora: ",
+         "Quantidade de livros: ", {"Companhia d'Letras", "0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.menu);
+        rec = {};
+        choose(c.menu);
+        QWidget *w = QByteArray(c.menu).startsWith("mnuestlivro") ? static_cast<QWidget *>(existingWindow<frmestlivro>())
+                                                         : existingWindow<frmestcd>();
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdimprimir"), Qt::LeftButton);
+        ASSERT_TRUE(rec.ended);
+        const QString rule(11000 / 120, u'-');
+        QStringList expected{QString::fromUtf8(c.firstLine) + "/14", QString::fromUtf8(c.caption) + "/14",
+                             rule + "/12"};
+        for (int r = 0; r < c.rows.size(); r += 2)
+            expected << QString::fromUtf8(c.heading) + "/12" << c.rows[r] + "/12"
+                     << QString::fromUtf8(c.countHeading) + "/12" << c.rows[r + 1] + "/12" << rule + "/12";
+        const QStringList lines = printed();
+        ASSERT_GT(lines.size(), expected.size());
+        EXPECT_EQ(lines.mid(0, expected.size()), expected);
+        EXPECT_TRUE(lines[expected.size()].startsWith("Gerado "));  // the empty lblgeral prints nothing visible
+        EXPECT_EQ(rec.texts.back().text, siteAddress());
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(StatisticsOutput, FilePrintoutTextsAndSizes)
+{
+    addFile("Disco 1", "musica.mp3", "Arquivo MP3");
+    addFile("Disco 1", "foto.png", "Arquivo PNG");
+    addFile("Disco 1", "pagina.html", "Arquivo TML");
+    frmestcddvd *w = open();
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w->cmdimprimir, Qt::LeftButton);
+    ASSERT_TRUE(rec.ended);
+    const QString db = fullPath(programFile("dados.mde"));
+    const QString size = sizeText(QFileInfo(programFile("dados.mde")).size());
+    QStringList lines = printed();
+    ASSERT_GT(lines.size(), 4);
+    EXPECT_TRUE(lines.at(lines.size() - 4).startsWith("Gerado "));
+    lines = lines.mid(0, lines.size() - 4);
+    EXPECT_EQ(lines, (QStringList{"/14", mainWindowCaption() + "/14", "/14", "Estatísticas de arquivos em CD/DVD/14",
+                                  QString(87, u'_') + "/14", "/13",
+                                  "Total de cds/dvds cadastrados: 1 cds cadastrados/13",
+                                  "Total de arquivos cadastrados: 3 arquivos/13",
+                                  "Tamanho do banco de dados: " + size + "/13", "local do banco de dados: /13",
+                                  db + "/11", "/13", "Total de arquivos de aúdio: 1 arquivos/13",
+                                  "Total de arquivos de imagens: 1 arquivos/13",
+                                  "Total de arquivos de vídeos: 0 arquivos/13",
+                                  "Total de arquivos executáveis: 0 arquivos/13", "Total de arquivos ZIP: 0 arquivos/13",
+                                  "Total de arquivos TXT: 0 arquivos/13", "Total de arquivos DOC: 0 arquivos/13",
+                                  "Total de arquivos PDF: 0 arquivos/13", "Outros arquivos: 1 arquivos/13", "/13"}));
+    // Every line ends its line: each text stands on a line below the one before.
+    for (size_t i = 1; i < rec.texts.size(); ++i)
+        EXPECT_GT(rec.texts[i].y, rec.texts[i - 1].y) << rec.texts[i].text.toStdString();
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(StatisticsOutput, AFailingPrinterIsReported)
+{
+    frmestcddvd *w = open();
+    ASSERT_TRUE(w);
+    for (int at : {1, 8}) {
+        SCOPED_TRACE(at);
+        dialogs.clear();
+        rec = {};
+        failAt = at;
+        QTest::mouseClick(w->cmdimprimir, Qt::LeftButton);
+        EXPECT_FALSE(rec.ended);
+        ASSERT_EQ(dialogs.calls().size(), 1u);
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(dialogs.last().title, "Erro");
+        EXPECT_EQ(dialogs.last().text,
+                  "Ocorreu um erro ao tentar imprimir, verifique se a impressora está ligada e conectada ao computador");
+    }
+}
+
+TEST_F(StatisticsOutput, HtmlPageOfAStatisticAsABrowserShowsIt)
+{
+    addNames("cdartista", "artista", {"Tom & Jerry", "<b>Elis</b>", "Ação 東京 😀"});
+    addItems("cadcd", "artista", {"tom & jerry ", "AÇÃO 東京 😀 "});
+    addNames("livautor", "autor", {"Machado"});
+    struct Case {
+        const char *menu, *caption, *counted, *header, *countHeader;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"mnuestcdartista", "Estatísticas por artista", "De filmes", "Nome do artista", "Qtde de CD/DVD/VHS",
+         {{"Tom & Jerry", "1"}, {"<b>Elis</b>", "0"}, {"Ação 東京 😀", "1"}}},
+        {"mnuestlivroartista", "Estatísticas por artista", "De livros", "Nome do artista", "Quantidade de livros",
+         {{"Machado", "0"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.menu);
+        dialogs.clear();
+        choose(c.menu);
+        QWidget *w = QByteArray(c.menu).startsWith("mnuestlivro") ? static_cast<QWidget *>(existingWindow<frmestlivro>())
+                                                                  : existingWindow<frmestcd>();
+        const QString target = QDir(folder()).filePath(QString::fromLatin1(c.menu) + ".html");
+        dialogs.answerFile(target);
+        dialogs.answerNo();
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdhtml"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.calls().size(), 2u);
+        EXPECT_EQ(dialogs.calls()[0].kind, "save");
+        EXPECT_EQ(dialogs.calls()[0].title, "Salvar estatísticas em HTML");
+        EXPECT_EQ(dialogs.calls()[1].title, "Visualizar");
+        EXPECT_FALSE(w->findChild<QProgressBar *>("barraprogresso")->isVisible());
+
+        QFile page(target);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QByteArray raw = page.readAll();
+        // What the page counts stands on its own line under the heading.
+        const QList<QByteArray> lines = raw.split('\n');
+        int heading = -1;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith("<center><b>"))
+                heading = i;
+        ASSERT_GE(heading, 0);
+        EXPECT_EQ(lines.value(heading + 1), QByteArray(c.counted) + "\r");
+
+        QJsonArray rows;
+        for (const QStringList &r : c.rows)
+            rows << QJsonArray::fromStringList(r);
+        const QJsonObject expected{{"title", QString::fromUtf8(c.caption)},
+                                   {"heading", QString::fromUtf8(c.caption).toUpper()},
+                                   {"headers", QJsonArray{QString::fromUtf8(c.header), QString::fromUtf8(c.countHeader)}},
+                                   {"rows", rows}};
+        const QString json = QDir(folder()).filePath("expected.json");
+        QFile out(json);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(expected).toJson());
+        out.close();
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral(ZELMORA_TESTS_DIR "/reports/page_cells.py"), target, json});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
+                                        << python.readAllStandardError().toStdString();
+    }
 }
