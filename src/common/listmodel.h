@@ -120,8 +120,6 @@ public:
     std::string_view cellUtf8(int row, int column) const { return cell(row, column); }
     // Every cell of a row as stored, separated by '\0' (no trailing separator), valid until the rows change.
     std::string_view rowUtf8(int row) const { return {m_rows[size_t(row)].data, m_rows[size_t(row)].size}; }
-    // Whether the column shows its stored ISO date in the short date format (its text() then differs from cellUtf8()).
-    bool isDateColumn(int column) const { return m_dateColumns.contains(column); }
     int icon(int row) const { return m_rows[size_t(row)].icon; }
     int count() const { return int(m_rows.size()); }
     QStringList headers() const { return m_headers; }
