@@ -521,24 +521,31 @@ TEST_F(StatisticsOutput, FilePrintoutTextsAndSizes)
     ASSERT_TRUE(rec.ended);
     const QString db = fullPath(programFile("dados.mde"));
     const QString size = sizeText(QFileInfo(programFile("dados.mde")).size());
-    QStringList lines = printed();
-    ASSERT_GT(lines.size(), 4);
-    EXPECT_TRUE(lines.at(lines.size() - 4).startsWith("Gerado "));
-    lines = lines.mid(0, lines.size() - 4);
-    EXPECT_EQ(lines, (QStringList{"/14", mainWindowCaption() + "/14", "/14", "Estatísticas de arquivos em CD/DVD/14",
-                                  QString(87, u'_') + "/14", "/13",
-                                  "Total de cds/dvds cadastrados: 1 cds cadastrados/13",
-                                  "Total de arquivos cadastrados: 3 arquivos/13",
-                                  "Tamanho do banco de dados: " + size + "/13", "local do banco de dados: /13",
-                                  db + "/11", "/13", "Total de arquivos de aúdio: 1 arquivos/13",
-                                  "Total de arquivos de imagens: 1 arquivos/13",
-                                  "Total de arquivos de vídeos: 0 arquivos/13",
-                                  "Total de arquivos executáveis: 0 arquivos/13", "Total de arquivos ZIP: 0 arquivos/13",
-                                  "Total de arquivos TXT: 0 arquivos/13", "Total de arquivos DOC: 0 arquivos/13",
-                                  "Total de arquivos PDF: 0 arquivos/13", "Outros arquivos: 1 arquivos/13", "/13"}));
-    // Every line ends its line: each text stands on a line below the one before.
-    for (size_t i = 1; i < rec.texts.size(); ++i)
-        EXPECT_GT(rec.texts[i].y, rec.texts[i - 1].y) << rec.texts[i].text.toStdString();
+    // "text@y/size" of each printed text; empty lines print nothing but move down by their font's line (20 twips
+    // a point with these metrics), so the y positions show them.
+    QStringList lines;
+    for (const printing::PrintedText &t : rec.texts)
+        lines << QStringLiteral("%1@%2/%3").arg(t.text).arg(t.y).arg(t.size);
+    // The closing lines of rodape: three texts and an empty line.
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_TRUE(lines.at(lines.size() - 3).startsWith("Gerado "));
+    EXPECT_TRUE(lines.at(lines.size() - 3).endsWith("@5780/13"));
+    EXPECT_EQ(lines.back(), siteAddress() + "@6300/13");
+    lines = lines.mid(0, lines.size() - 3);
+    EXPECT_EQ(lines, (QStringList{mainWindowCaption() + "@280/14", "Estatísticas de arquivos em CD/DVD@840/14",
+                                  QString(87, u'_') + "@1120/14",
+                                  "Total de cds/dvds cadastrados: 1 cds cadastrados@1660/13",
+                                  "Total de arquivos cadastrados: 3 arquivos@1920/13",
+                                  "Tamanho do banco de dados: " + size + "@2180/13", "local do banco de dados: @2440/13",
+                                  db + "@2700/11", "Total de arquivos de aúdio: 1 arquivos@3180/13",
+                                  "Total de arquivos de imagens: 1 arquivos@3440/13",
+                                  "Total de arquivos de vídeos: 0 arquivos@3700/13",
+                                  "Total de arquivos executáveis: 0 arquivos@3960/13",
+                                  "Total de arquivos ZIP: 0 arquivos@4220/13", "Total de arquivos TXT: 0 arquivos@4480/13",
+                                  "Total de arquivos DOC: 0 arquivos@4740/13", "Total de arquivos PDF: 0 arquivos@5000/13",
+                                  "Outros arquivos: 1 arquivos@5260/13"}));
+    for (const printing::PrintedText &t : rec.texts)
+        EXPECT_EQ(t.x, 0) << t.text.toStdString();
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
