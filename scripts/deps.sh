@@ -4,6 +4,9 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           libsqlcipher-dev sqlcipher libgtest-dev poppler-utils fonts-liberation python3)
 missing=()
+# The desktop program and its package: Qt's own texts in Portuguese (qtbase_pt_BR.qm),
+# rsvg-convert for the PNG icons, dpkg-shlibdeps for cpack -G DEB, the package test's validators.
+packages+=(qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream)
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done

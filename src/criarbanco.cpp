@@ -1,21 +1,75 @@
 // zelmora-criar-banco: creates an empty catalogue (dados.mde with its ten tables).
-// Usage: zelmora-criar-banco [arquivo]   (default: dados.mde beside the program)
-// The password is the program's setting "SenhaBanco" (or the catalogue's original one).
+// Usage: zelmora-criar-banco [--se-nao-existir] [arquivo]
+// Without a file: the catalogue that "SemRede" stands for (beside the program,
+// or in the user's data folder when installed). The password is the program's
+// setting "SenhaBanco" (or the catalogue's original one).
 
 #include "data/catalog.h"
+#include "data/location.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 
+#ifndef ZELMORA_VERSION
+#define ZELMORA_VERSION "0"
+#endif
+
+namespace {
+
+const char *const kHelp =
+    "Uso: zelmora-criar-banco [--se-nao-existir] [arquivo]\n"
+    "\n"
+    "Cria um catálogo vazio do Zelmora (dados.mde com as suas dez tabelas),\n"
+    "protegido pela senha do banco de dados do programa.\n"
+    "\n"
+    "Sem arquivo, cria o catálogo local: dados.mde ao lado do programa ou, no\n"
+    "programa instalado, na pasta de dados do usuário (a pasta é criada).\n"
+    "Um arquivo que já existe nunca é alterado.\n"
+    "\n"
+    "Opções:\n"
+    "  --se-nao-existir  quando o arquivo já existe, termina sem erro\n"
+    "  -h, --help        mostra esta ajuda e termina\n"
+    "  -v, --version     mostra a versão e termina\n";
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    const QString path = args.size() > 1 ? args.at(1) : zel::programFile(QStringLiteral("dados.mde"));
+    // The same name as the program's: the user's data folder is named after it.
+    QCoreApplication::setApplicationName(QStringLiteral("Zelmora_CD_DVD"));
+    bool onlyIfMissing = false;
+    QString path;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (const QString &a : args) {
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (a == QLatin1String("-v") || a == QLatin1String("--version")) {
+            std::printf("zelmora-criar-banco %s\n", ZELMORA_VERSION);
+            return 0;
+        }
+        if (a == QLatin1String("--se-nao-existir")) {
+            onlyIfMissing = true;
+        } else if (a.startsWith(QLatin1Char('-')) || !path.isEmpty()) {
+            std::fprintf(stderr, "Argumento inválido: %s\n\n%s", qPrintable(a), kHelp);
+            return 3;
+        } else {
+            path = a;
+        }
+    }
+    if (path.isEmpty()) {
+        path = zel::localDatabaseFile();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    }
     if (QFileInfo::exists(path)) {
+        if (onlyIfMissing)
+            return 0;
         std::fprintf(stderr, "O arquivo %s já existe; nada foi alterado.\n", qPrintable(path));
         return 1;
     }

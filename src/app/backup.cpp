@@ -3,13 +3,18 @@
 #include "common/dialogs.h"
 #include "data/catalog.h"
 #include "data/database.h"
+#include "data/location.h"
 #include "data/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -22,11 +27,30 @@ namespace {
 
 const QString kFilter = QStringLiteral("Arquivo de banco de dados(*.mde)");
 
-// The ten tables every catalogue holds.
-constexpr const char *kCountTables =
-    "select count(*) from sqlite_master where type = 'table' and name in (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
 [[noreturn]] void fail(const QString &description) { throw DbError(description); }
+
+std::function<void()> &chunkHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Why writing the file at path failed, in words a person understands; the
+// system's text goes to the log. Called right after the failing call (errno).
+QString writeFailure(const QString &path, const QFileDevice &out, qint64 needed)
+{
+    const int err = errno;
+    qCWarning(zelData) << "writing" << path << "failed:" << out.errorString() << err;
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    const bool noRoom = volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed + (1 << 16);
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG || noRoom)
+        return QStringLiteral("não foi possível gravar o arquivo \"%1\": o disco está cheio.").arg(path);
+    if (err == EACCES || err == EPERM || err == EROFS || out.error() == QFileDevice::OpenError ||
+        out.error() == QFileDevice::PermissionsError)
+        return QStringLiteral("não foi possível gravar o arquivo \"%1\": sem permissão para gravar nesse local.")
+            .arg(path);
+    return QStringLiteral("não foi possível gravar o arquivo \"%1\": erro de gravação no disco.").arg(path);
+}
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -49,7 +73,7 @@ void openSource(QFile &in)
 }
 
 // Copies every byte of in to out.
-void copyBytes(QFile &in, QFileDevice &out)
+void copyBytes(QFile &in, QFileDevice &out, const QString &shown)
 {
     QByteArray buffer;
     while (!in.atEnd()) {
@@ -57,48 +81,125 @@ void copyBytes(QFile &in, QFileDevice &out)
         if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
             fail(QStringLiteral("não foi possível ler o arquivo \"%1\" (%2).").arg(in.fileName(), in.errorString()));
         if (out.write(buffer) != buffer.size())
-            fail(QStringLiteral("não foi possível gravar o arquivo \"%1\" (%2).").arg(out.fileName(), out.errorString()));
+            fail(writeFailure(shown, out, in.size()));
     }
     if (in.error() != QFileDevice::NoError)
         fail(QStringLiteral("não foi possível ler o arquivo \"%1\" (%2).").arg(in.fileName(), in.errorString()));
 }
 
-// The copy opens with the current password and holds the catalogue's tables.
-void checkCatalogue(const QString &path, const QString &shownName)
+// Writes the copy to disk and closes it.
+void finishCopy(QFile &copy, const QString &shown, qint64 needed)
+{
+    if (!copy.flush())
+        fail(writeFailure(shown, copy, needed));
+#ifdef Q_OS_UNIX
+    if (::fsync(copy.handle()) != 0)
+        fail(writeFailure(shown, copy, needed));
+#endif
+    copy.close();
+}
+
+// The file opens with the current password, holds the catalogue's tables and
+// every page reads back whole (a damaged page fails the engine's check).
+bool isSoundCatalogue(const QString &path)
 {
     Connection c;
     try {
-        c.open(path, databaseKey());
-        Statement st(c, kCountTables);
-        st.bindAll("cadcd", "livros", "arquivos", "cdartista", "cddist", "cdgenero", "cddiretor", "livautor",
-                   "liveditora", "livgenero");
-        if (st.next() && st.integer(0) == 10)
-            return;
-    } catch (const DbError &) {
+        openCatalogue(c, path, databaseKey());
+        Statement st(c, "PRAGMA integrity_check(1)");
+        if (st.next() && st.text(0) == QLatin1String("ok"))
+            return true;
+        qCWarning(zelData) << "integrity check of" << path << "failed:" << st.text(0);
+    } catch (const DbError &e) {
+        qCWarning(zelData) << "checking" << path << "failed:" << e.description();
     }
-    fail(QStringLiteral("o arquivo \"%1\" não é um backup do banco de dados do software ou a senha do banco de "
-                        "dados está incorreta; o banco de dados atual não foi alterado.")
+    return false;
+}
+
+void checkCatalogue(const QString &path, const QString &shownName)
+{
+    if (isSoundCatalogue(path))
+        return;
+    fail(QStringLiteral("o arquivo \"%1\" não é um backup do banco de dados do software, está danificado ou a senha "
+                        "do banco de dados está incorreta; o banco de dados atual não foi alterado.")
              .arg(shownName));
+}
+
+void replaceWith(const QString &from, const QString &target)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
+    if (ec)
+        fail(QStringLiteral("não foi possível substituir o arquivo \"%1\" (%2).")
+                 .arg(target, QString::fromLocal8Bit(ec.message().c_str())));
 }
 
 }  // namespace
 
-QString databaseFile() { return programFile(QStringLiteral("dados.mde")); }
+QString databaseFile() { return localDatabaseFile(); }
+
+void setCopyChunkHook(std::function<void()> hook) { chunkHook() = std::move(hook); }
 
 void copyDatabaseTo(const QString &target)
 {
     const QString source = databaseFile();
-    QFile in(source);
-    openSource(in);
+    const QFileInfo info(source);
+    if (!info.exists())
+        fail(QStringLiteral("o arquivo \"%1\" não foi encontrado.").arg(source));
+    if (info.isDir())
+        fail(QStringLiteral("\"%1\" é uma pasta, não um arquivo de banco de dados.").arg(source));
     if (sameFile(source, target))
         fail(QStringLiteral("o arquivo escolhido é o próprio banco de dados do software; escolha outro nome para o "
                             "backup."));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("não foi possível gravar o arquivo \"%1\" (%2).").arg(target, out.errorString()));
-    copyBytes(in, out);
-    if (!out.commit())
-        fail(QStringLiteral("não foi possível gravar o arquivo \"%1\" (%2).").arg(target, out.errorString()));
+    QTemporaryFile copy(target + QStringLiteral(".backup.XXXXXX"));
+    if (!copy.open())
+        fail(writeFailure(target, copy, info.size()));
+    qint64 size = 0;
+    {
+        // A consistent snapshot: a read transaction on the file while its bytes
+        // are copied, so another computer's commit waits for the copy's end. The
+        // bytes are read through the connection's own descriptor: closing another
+        // descriptor of the file would drop the locks this process holds on it.
+        Connection snapshot;
+        sqlite3_file *file = nullptr;
+        sqlite3_int64 bytes = 0;
+        try {
+            openCatalogue(snapshot, source, databaseKey());
+            snapshot.exec("BEGIN");
+            Statement st(snapshot, "SELECT count(*) FROM sqlite_master");
+            st.next();
+            if (sqlite3_file_control(snapshot.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+                !file || !file->pMethods || file->pMethods->xFileSize(file, &bytes) != SQLITE_OK)
+                throw DbError(QStringLiteral("o arquivo não pôde ser lido."));
+        } catch (const DbError &e) {
+            fail(QStringLiteral("o banco de dados não pôde ser lido para o backup: %1").arg(e.description()));
+        }
+        QByteArray buffer;
+        for (sqlite3_int64 at = 0; at < bytes;) {
+            const int n = int(std::min<sqlite3_int64>(1 << 20, bytes - at));
+            buffer.resize(n);
+            if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK)
+                fail(QStringLiteral("não foi possível ler o arquivo \"%1\": erro de leitura no disco.").arg(source));
+            if (copy.write(buffer) != n)
+                fail(writeFailure(target, copy, bytes));
+            at += n;
+            if (chunkHook())
+                chunkHook()();
+        }
+        size = bytes;
+        snapshot.exec("ROLLBACK");
+    }
+    finishCopy(copy, target, size);
+    if (!isSoundCatalogue(copy.fileName()))
+        fail(QStringLiteral("a cópia do banco de dados não passou na verificação; o backup não foi gravado. Tente "
+                            "novamente."));
+    const QFileInfo existing(target);
+    QFile::setPermissions(copy.fileName(), existing.exists() ? existing.permissions()
+                                                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    replaceWith(copy.fileName(), target);
+    copy.setAutoRemove(false);
 }
 
 void restoreDatabaseFrom(const QString &source)
@@ -117,14 +218,9 @@ void restoreDatabaseFrom(const QString &source)
 
     QTemporaryFile copy(target + QStringLiteral(".restaurar.XXXXXX"));
     if (!copy.open())
-        fail(QStringLiteral("não foi possível gravar o arquivo \"%1\" (%2).").arg(copy.fileTemplate(), copy.errorString()));
-    copyBytes(in, copy);
-    if (!copy.flush())
-        fail(QStringLiteral("não foi possível gravar o arquivo \"%1\" (%2).").arg(copy.fileName(), copy.errorString()));
-#ifdef Q_OS_UNIX
-    ::fsync(copy.handle());
-#endif
-    copy.close();
+        fail(writeFailure(target, copy, in.size()));
+    copyBytes(in, copy, target);
+    finishCopy(copy, target, in.size());
     const QString copyPath = copy.fileName();
 
     checkCatalogue(copyPath, source);
@@ -134,12 +230,7 @@ void restoreDatabaseFrom(const QString &source)
     QFile::setPermissions(copyPath, current.exists() ? current.permissions()
                                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(copyPath).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
-    if (ec)
-        fail(QStringLiteral("não foi possível substituir o arquivo \"%1\" (%2).")
-                 .arg(target, QString::fromLocal8Bit(ec.message().c_str())));
+    replaceWith(copyPath, target);
     copy.setAutoRemove(false);
 }
 
@@ -149,6 +240,11 @@ void realizarBackup(QWidget *owner)
         dialogs().saveFile(owner, QStringLiteral("Realizar backup do banco de dados"), kFilter, QString());
     if (target.isEmpty())
         return;
+    // A disc write in progress keeps the file: the backup waits for its end.
+    if (writeInProgress()) {
+        showError(owner, writeInProgressMessage());
+        return;
+    }
     fecharbanco();
     try {
         copyDatabaseTo(target);
@@ -165,6 +261,10 @@ void restaurarBackup(QWidget *owner)
         dialogs().openFile(owner, QStringLiteral("Restaurar backup do banco de dados"), kFilter, QString());
     if (source.isEmpty())
         return;
+    if (writeInProgress()) {
+        showError(owner, writeInProgressMessage());
+        return;
+    }
     fecharbanco();
     try {
         restoreDatabaseFrom(source);

@@ -4,25 +4,32 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace zel::backup {
 
-// dados.mde in the program's folder.
+// The local dados.mde (zel::localDatabaseFile()): the program's folder, or the user's data folder when installed.
 QString databaseFile();
 
-// Copies dados.mde byte for byte to target, replacing an existing file; the
-// target is written to a temporary file first and renamed, so a failed copy
-// leaves an older backup of that name as it was. Throws DbError.
+// Copies dados.mde byte for byte to target, replacing an existing file. The
+// bytes are read under a read transaction on dados.mde (another computer's
+// commit waits), written to a temporary file beside the target, checked page
+// by page with the current password, and only then renamed over the target:
+// a failed or torn copy leaves an older backup of that name as it was. Throws DbError.
 void copyDatabaseTo(const QString &target);
+// Runs after each block of the copy (tests: another connection acts mid-copy).
+void setCopyChunkHook(std::function<void()> hook);
 
 // Puts a copy of source in the place of dados.mde. The copy is made beside
 // dados.mde, opened with the current password and checked for the catalogue's
-// tables, and only then renamed over dados.mde in one step: a refused or
+// tables and the engine's integrity check, and only then renamed over dados.mde in one step: a refused or
 // failed restore leaves dados.mde as it was. Throws DbError.
 void restoreDatabaseFrom(const QString &source);
 
-// The menu items: dialog, connection closed, copy, message, abrirbanco.
+// The menu items: dialog, connection closed, copy, message, abrirbanco. While
+// a disc write runs they refuse and leave the connection alone.
 void realizarBackup(QWidget *owner);
 void restaurarBackup(QWidget *owner);
 

@@ -1,6 +1,7 @@
 #include "app/frmcalendario.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QVBoxLayout>
 
 frmcalendario::frmcalendario(QWidget *parent)
@@ -11,6 +12,7 @@ frmcalendario::frmcalendario(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     auto *calendar = new QCalendarWidget(this);
     calendar->setObjectName(QStringLiteral("calendario"));
+    calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));  // Portuguese month and day names
     layout->addWidget(calendar);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

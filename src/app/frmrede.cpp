@@ -3,6 +3,7 @@
 #include "common/dialogs.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/location.h"
 #include "data/settings.h"
 #include "tools/juros.h"
 
@@ -19,8 +20,8 @@ namespace settings = zel::settings;
 
 namespace {
 
-// "SemRede" shows as dados.mde in the program's folder.
-QString localDatabase() { return zel::programFile(QStringLiteral("dados.mde")); }
+// "SemRede" shows as the local catalogue (beside the program, or the user's data folder when installed).
+QString localDatabase() { return zel::localDatabaseFile(); }
 
 }  // namespace
 
@@ -94,8 +95,14 @@ void frmrede::cmdlocal_Click()
 
 void frmrede::cmdtestabd_Click()
 {
+    // The test replaces the program-wide connection: never while a disc is being written.
+    if (zel::writeInProgress()) {
+        zel::warn(this, QStringLiteral("Teste de banco de dados"),
+                  QStringLiteral("O teste não foi feito: ") + zel::writeInProgressMessage());
+        return;
+    }
     try {
-        zel::conexao().open(txtbd->text(), zel::databaseKey());
+        zel::openCatalogue(zel::conexao(), txtbd->text(), zel::databaseKey());
         zel::info(this, QStringLiteral("Teste de banco de dados"), QStringLiteral("Teste relizado com sucesso!"));
     } catch (const zel::DbError &) {
         zel::critical(this, QStringLiteral("Erro"), QStringLiteral("Não foi possível conectar-se ao banco de dados da rede!"));

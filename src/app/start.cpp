@@ -1,17 +1,56 @@
 #include "app/start.h"
 
-#include "common/dialogs.h"
 #include "app/frmprincipal.h"
+#include "app/language.h"
+#include "common/dialogs.h"
 #include "common/windows.h"
+#include "data/catalog.h"
 #include "data/settings.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <cstdio>
+
 namespace app {
+namespace {
+
+// With ZELMORA_SAIR_APOS_MOSTRAR=1 in the environment (the installed-package
+// test), the program prints the main window's title and the catalogue in use
+// once the window has been painted, and quits.
+class QuitAfterFirstPaint final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            auto *window = static_cast<QWidget *>(watched);
+            QTimer::singleShot(0, window, [window] {
+                std::printf("janela: %s\nvisivel: %d\nbanco: %s\n", qPrintable(window->windowTitle()),
+                            int(window->isVisible()), qPrintable(zel::databasePath()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
+
+}  // namespace
 
 void start()
 {
+    setUpLanguage();
     zel::initResources();
     zel::installDatabaseErrorReporter();
-    zel::openWindow<frmprincipal>();
+    frmprincipal *main = zel::openWindow<frmprincipal>();
+    if (qEnvironmentVariableIntValue("ZELMORA_SAIR_APOS_MOSTRAR") == 1)
+        main->installEventFilter(new QuitAfterFirstPaint(main));
 }
 
 }  // namespace app

@@ -159,8 +159,11 @@ void frmcadlivro::salvar()
             books::livros().update(txtcodigo->text(), values);
         info(this, QStringLiteral("Info"),
              adding ? QStringLiteral("Livro cadastrado com sucesso!") : QStringLiteral("Livro editado com sucesso!"));
-        if (frmlivros *list = existingWindow<frmlivros>())
-            list->carregarDados();
+        // A list that cannot be reloaded keeps the editor open, with one box saying why.
+        if (frmlivros *list = existingWindow<frmlivros>()) {
+            if (!list->recarregar())
+                return;  // the opening error has been shown
+        }
         close();
     } catch (const DbError &e) {
         showError(this, e.description());

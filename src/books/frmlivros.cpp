@@ -90,6 +90,18 @@ void frmlivros::carregarDados()
     }
 }
 
+bool frmlivros::recarregar()
+{
+    const OrderOption &order = m_order.current();
+    m_model->clear();
+    modcontrole::abrirbanco();
+    if (!conexao().isOpen())
+        return false;
+    const int rows = books::livros().load(*m_model, order);
+    lbltotal->setText(books::totalText(rows));
+    return true;
+}
+
 void frmlivros::cadastrar() { frmcadlivro::openForAdd(); }
 
 void frmlivros::editar()

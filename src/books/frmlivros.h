@@ -23,6 +23,9 @@ public:
 
     // Refills the list and the total label; a failure is shown and the rows read before it stay.
     void carregarDados();
+    // Reloads the list as carregarDados does, for a caller that reports failures itself: a failed read
+    // is thrown (DbError); false when the catalogue could not be opened (abrirbanco has said so).
+    bool recarregar();
 
     // The buttons and their pop-up twins.
     void cadastrar();

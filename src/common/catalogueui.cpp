@@ -5,6 +5,7 @@
 #include "common/listmodel.h"
 
 #include "common/dialogs.h"
+#include "common/textfield.h"
 
 #include <QTreeView>
 
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -170,6 +172,7 @@ QLineEdit *makeTextBox(QWidget *parent, const char *name)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
+    keepOutControls(e);
     return e;
 }
 
@@ -206,6 +209,8 @@ QDateEdit *makeDateBox(QWidget *parent)
     d->setObjectName(QStringLiteral("cbodata"));
     d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     d->setCalendarPopup(true);
+    // Month and day names in Portuguese like the rest of the window; the date format follows the system.
+    d->calendarWidget()->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     return d;
 }
 
@@ -218,6 +223,7 @@ QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &it
     c->addItems(items);
     c->setCurrentIndex(-1);
     c->setEditText(QString());
+    typedAsIs(c);
     return c;
 }
 

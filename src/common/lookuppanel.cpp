@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/listmodel.h"
+#include "common/textfield.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 
@@ -22,6 +23,7 @@ LookupPanel::LookupPanel(const LookupTexts &texts, QWidget *parent)
 
     auto *fieldLabel = named(new QLabel(text(texts.fieldLabel), this), texts.fieldLabelName);
     txtnome = named(new QLineEdit(this), texts.textBox);
+    keepOutControls(txtnome);
     cmdinserir = named(new QPushButton(QStringLiteral("Inserir"), this), texts.insertButton);
     auto *listLabel = named(new QLabel(text(texts.listLabel), this), texts.listLabelName);
     m_model = new ListModel({text(texts.header)}, this);
@@ -98,7 +100,7 @@ void LookupPanel::editar()
         return;
     const QString oldName = m_model->text(row, 0);
     const QString newName =
-        dialogs().input(window(), QStringLiteral("editar"), text(m_texts.editPrompt), oldName);
+        withoutControls(dialogs().input(window(), QStringLiteral("editar"), text(m_texts.editPrompt), oldName));
     if (newName.isEmpty())
         return;
     try {

@@ -1,6 +1,6 @@
 #include "common/windows.h"
 
-#include "data/settings.h"
+#include "data/location.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -15,7 +15,7 @@ namespace zel {
 
 void loadBackground(QWidget *window)
 {
-    QPixmap picture(programFile(QStringLiteral("fundo.gif")));
+    QPixmap picture(pictureFile(QStringLiteral("fundo.gif")));
     if (picture.isNull())
         return;
     QPalette p = window->palette();

@@ -1,10 +1,12 @@
 #include "data/catalog.h"
 
+#include "data/location.h"
 #include "data/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace zel {
@@ -37,7 +39,50 @@ FileId &openFileId()
     return id;
 }
 
+int &writesRunning()
+{
+    static int n = 0;
+    return n;
+}
+
 }  // namespace
+
+bool hasCatalogueTables(Connection &c)
+{
+    Statement st(c, "select count(*) from sqlite_master where type = 'table' and name in (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.bindAll("cadcd", "livros", "arquivos", "cdartista", "cddist", "cdgenero", "cddiretor", "livautor", "liveditora",
+               "livgenero");
+    return st.next() && st.integer(0) == 10;
+}
+
+void openCatalogue(Connection &c, const QString &path, const QByteArray &key)
+{
+    c.open(path, key);
+    bool ok = false;
+    try {
+        ok = hasCatalogueTables(c);
+    } catch (...) {
+        c.close();
+        throw;
+    }
+    if (!ok) {
+        c.close();
+        throw DbError(QStringLiteral("o arquivo \"%1\" não é um banco de dados do software: ele não contém as tabelas "
+                                     "do catálogo.")
+                          .arg(path),
+                      SQLITE_NOTADB);
+    }
+}
+
+WriteInProgress::WriteInProgress() { ++writesRunning(); }
+WriteInProgress::~WriteInProgress() { --writesRunning(); }
+bool writeInProgress() { return writesRunning() > 0; }
+
+QString writeInProgressMessage()
+{
+    return QStringLiteral("os arquivos de um cd/dvd estão sendo gravados no banco de dados; aguarde o fim da gravação "
+                          "e tente novamente.");
+}
 
 Connection &conexao()
 {
@@ -51,7 +96,7 @@ QString databasePath()
 {
     const QString location = settings::value(settings::kRedeLocal, settings::kSemRede);
     if (location == QLatin1String(settings::kSemRede))
-        return programFile(QStringLiteral("dados.mde"));
+        return localDatabaseFile();
     return location;
 }
 
@@ -61,6 +106,12 @@ QByteArray databaseKey()
 }
 
 void setOpenErrorReporter(OpenErrorReporter r) { reporter() = std::move(r); }
+
+void reportOpenError(const QString &description)
+{
+    if (reporter())
+        reporter()(openErrorMessage(description));
+}
 
 QString openErrorMessage(const QString &description)
 {
@@ -101,13 +152,15 @@ void abrirbanco()
     const bool exists = fileId(path, id);
     if (c.isOpen() && exists && c.path() == path && c.key() == key && id == openFileId())
         return;
+    // A transaction still open on the handle is never cut short by a change of file.
+    if (c.inTransaction())
+        return;
     c.close();
     try {
-        c.open(path, key);
+        openCatalogue(c, path, key);
         openFileId() = id;
     } catch (const DbError &e) {
-        if (reporter())
-            reporter()(openErrorMessage(e.description()));
+        reportOpenError(e.description());
     }
 }
 

@@ -21,12 +21,31 @@ void abrirbanco();
 
 namespace zel {
 
+// Opens path as a catalogue: the file opens with the key and holds the
+// catalogue's ten tables (an empty or foreign file is refused). Throws DbError.
+void openCatalogue(Connection &c, const QString &path, const QByteArray &key);
+// True when the connection's file holds the ten tables of a catalogue. Throws DbError.
+bool hasCatalogueTables(Connection &c);
+
+// A disc write in progress anywhere in the program. While one runs, the
+// operations that close, replace or move the catalogue file (backup, restore,
+// the network test) refuse with writeInProgressMessage().
+class WriteInProgress {
+public:
+    WriteInProgress();
+    ~WriteInProgress();
+    WriteInProgress(const WriteInProgress &) = delete;
+    WriteInProgress &operator=(const WriteInProgress &) = delete;
+};
+bool writeInProgress();
+QString writeInProgressMessage();
+
 // The program-wide connection.
 Connection &conexao();
 // Closes the program-wide connection (backup and restore).
 void fecharbanco();
 
-// Path of the catalogue the location setting names ("SemRede" or absent: dados.mde in the program's folder).
+// Path of the catalogue the location setting names ("SemRede" or absent: localDatabaseFile()).
 QString databasePath();
 // The database password, from the settings (default: the catalogue's original one).
 QByteArray databaseKey();
@@ -36,6 +55,8 @@ using OpenErrorReporter = std::function<void(const QString &message)>;
 void setOpenErrorReporter(OpenErrorReporter reporter);
 // The full text of the opening error for a description.
 QString openErrorMessage(const QString &description);
+// Tells the user, through the reporter, that the catalogue could not be opened.
+void reportOpenError(const QString &description);
 
 // Creates a new catalogue file with the ten tables. Throws DbError.
 void createCatalogue(const QString &path, const QByteArray &key);

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+Q_LOGGING_CATEGORY(zelData, "zelmora.data")
+
 namespace zel {
 
 DbError::DbError(const QString &description, int code)
@@ -15,16 +17,23 @@ DbError::DbError(const QString &description, int code)
 
 namespace {
 
-QString engineMessage(sqlite3 *db, int rc)
+QString engineText(sqlite3 *db, int rc)
 {
     if (db)
         return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+// The description of a failure of a statement on db.
+QString engineMessage(sqlite3 *db, int rc)
+{
+    return describeEngineError(rc, db ? sqlite3_extended_errcode(db) : rc, engineText(db, rc));
+}
+
 // Translates the engine's codes into descriptions a person understands.
 QString describeOpenFailure(const QString &path, int rc)
 {
+    qCWarning(zelData) << "opening" << path << "failed:" << sqlite3_errstr(rc) << rc;
     switch (rc & 0xFF) {
     case SQLITE_NOTADB:
         return QStringLiteral("o arquivo \"%1\" não é um banco de dados do software ou a senha do banco de dados está incorreta.").arg(path);
@@ -38,11 +47,51 @@ QString describeOpenFailure(const QString &path, int rc)
     case SQLITE_CORRUPT:
         return QStringLiteral("o arquivo \"%1\" está danificado.").arg(path);
     default:
-        return QStringLiteral("não foi possível abrir o arquivo \"%1\" (%2).").arg(path, QString::fromUtf8(sqlite3_errstr(rc)));
+        return QStringLiteral("não foi possível abrir o arquivo \"%1\": %2").arg(path, describeEngineError(rc, rc, QString()));
     }
 }
 
 }  // namespace
+
+bool isBusy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
+
+QString describeEngineError(int code, int extendedCode, const QString &text)
+{
+    if (!text.isEmpty())
+        qCWarning(zelData).noquote() << "engine error" << code << extendedCode << text;
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return QStringLiteral("o disco está cheio; libere espaço no disco do banco de dados e tente novamente.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("o banco de dados está em uso por outro computador ou programa; tente novamente em "
+                              "instantes.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("não foi possível abrir o arquivo do banco de dados; verifique se ele e a sua pasta "
+                              "existem e estão acessíveis.");
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return QStringLiteral("sem permissão para gravar no arquivo do banco de dados.");
+    case SQLITE_NOTADB:
+        return QStringLiteral("o arquivo não é um banco de dados do software ou a senha do banco de dados está "
+                              "incorreta.");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("o arquivo do banco de dados está danificado.");
+    case SQLITE_IOERR:
+        return QStringLiteral("erro de leitura ou gravação no disco do banco de dados (o disco ou a rede não "
+                              "responderam).");
+    case SQLITE_NOMEM:
+        return QStringLiteral("não há memória suficiente para a operação.");
+    case SQLITE_CONSTRAINT:
+        // A trigger's RAISE carries a message of our own.
+        if (extendedCode == SQLITE_CONSTRAINT_TRIGGER && !text.isEmpty())
+            return text;
+        return QStringLiteral("o banco de dados recusou o valor informado.");
+    default:
+        return QStringLiteral("o banco de dados não conseguiu realizar a operação (erro %1).").arg(code);
+    }
+}
 
 Connection::~Connection() { close(); }
 
@@ -94,7 +143,7 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
                            ? QStringLiteral("sem permissão para abrir o arquivo \"%1\".").arg(path)
                            : describeOpenFailure(path, code);
         if (create)
-            text = QStringLiteral("não foi possível criar o arquivo \"%1\" (%2).").arg(path, engineMessage(db, code));
+            text = QStringLiteral("não foi possível criar o arquivo \"%1\": %2").arg(path, engineMessage(db, code));
         sqlite3_close_v2(db);
         throw DbError(text, code);
     };
@@ -102,6 +151,9 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
         fail(rc);
     if (!create && sqlite3_db_readonly(db, "main") == 1)
         fail(SQLITE_READONLY);
+    sqlite3_extended_result_codes(db, 0);
+    // Another computer's write is waited for from the first read on.
+    sqlite3_busy_timeout(db, 5000);
     rc = sqlite3_key(db, key.constData(), key.size());
     if (rc != SQLITE_OK)
         fail(rc);
@@ -117,7 +169,6 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
-    sqlite3_busy_timeout(db, 5000);
     registerTextFunctions(db);
     m_db = db;
     m_path = path;
@@ -126,14 +177,18 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     m_generation = ++opened;
 }
 
+bool Connection::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+void Connection::setBusyTimeout(int ms) { sqlite3_busy_timeout(handle(), ms); }
+
 void Connection::exec(const char *sql)
 {
     char *err = nullptr;
     int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        QString text = err ? QString::fromUtf8(err) : engineMessage(m_db, rc);
+        const QString text = err ? QString::fromUtf8(err) : engineText(m_db, rc);
         sqlite3_free(err);
-        throw DbError(text, rc);
+        throw DbError(describeEngineError(rc, sqlite3_extended_errcode(m_db), text), rc);
     }
 }
 

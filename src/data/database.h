@@ -5,12 +5,16 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <stdexcept>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The data layer's log: the engine's own texts of every failure go there.
+Q_DECLARE_LOGGING_CATEGORY(zelData)
 
 namespace zel {
 
@@ -25,6 +29,14 @@ private:
     QString m_description;
     int m_code;
 };
+
+// A description a person understands of an engine failure (disk full, locked
+// by another computer, no permission, not a catalogue, damaged...). The
+// engine's own text goes to the log. A trigger's own message is kept as it is.
+QString describeEngineError(int code, int extendedCode, const QString &engineText);
+
+// True for the codes that mean another connection holds the file's lock.
+bool isBusy(int code);
 
 class Connection {
 public:
@@ -45,6 +57,11 @@ public:
     // Changes at every successful open: tells a reopened connection from the one a result was read on.
     quint64 generation() const { return m_generation; }
     sqlite3 *handle() const;  // throws DbError when not open
+
+    // True while a transaction is open on this connection.
+    bool inTransaction() const;
+    // How long a statement waits for another connection's lock before it fails as busy.
+    void setBusyTimeout(int ms);
 
     // Runs SQL text without parameters (schema, pragmas, transaction control).
     void exec(const char *sql);
@@ -115,6 +132,11 @@ private:
 class Transaction {
 public:
     explicit Transaction(Connection &connection);
+    // Takes over a transaction already begun on the connection.
+    enum BegunTag { Begun };
+    Transaction(Connection &connection, BegunTag) : m_conn(connection) {}
+    // The transaction was ended by other means (a COMMIT run directly): nothing to roll back.
+    void release() { m_done = true; }
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

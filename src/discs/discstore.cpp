@@ -4,6 +4,9 @@
 #include "data/database.h"
 #include "discs/filetypes.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -30,13 +33,59 @@ bool titleExists(Connection &c, const QString &title)
     return st.next();
 }
 
+namespace {
+int batchRows = 50000;
+}  // namespace
+
+int writeBatchRows() { return batchRows; }
+void setWriteBatchRows(int rows) { batchRows = rows > 0 ? rows : 50000; }
+
+QString titleTakenMessage()
+{
+    return QStringLiteral("Já existe um cd-rom cadastrado com este nome, selecione outro nome!");
+}
+
+namespace {
+
+// Runs a transaction control statement, waiting while another connection holds the lock.
+void execWaiting(Connection &c, const char *sql, const WriteHooks &hooks)
+{
+    QElapsedTimer waited;
+    for (;;) {
+        try {
+            c.exec(sql);
+            return;
+        } catch (const DbError &e) {
+            if (!isBusy(e.code()) || !hooks.busy)
+                throw;
+            int ms = 0;  // 0 at the first call of a wait
+            if (waited.isValid())
+                ms = std::max(1, int(waited.elapsed()));
+            else
+                waited.start();
+            if (!hooks.busy(ms))
+                throw;
+        }
+    }
+}
+
+}  // namespace
+
 WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
                        const std::function<void(int, int)> &progress, int batchSize)
 {
+    WriteHooks hooks;
+    hooks.progress = progress;
+    hooks.batchSize = batchSize;
+    return writeDisc(c, rows, fields, today, hooks);
+}
+
+WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
+                       const WriteHooks &hooks)
+{
     WriteOutcome out;
     const int n = rows.count();
-    if (batchSize < 1)
-        batchSize = 1;
+    const int batchSize = std::max(1, hooks.batchSize);
     try {
         Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
                         "comentarios) VALUES (?,?,?,?,?,?,?,?)");
@@ -50,18 +99,28 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
         };
         int i = 0;
         while (i < n) {
-            Transaction t(c);
+            execWaiting(c, "BEGIN IMMEDIATE", hooks);
+            Transaction t(c, Transaction::Begun);
+            if (i == 0 && hooks.newTitle && titleExists(c, fields.title))
+                throw DbError(titleTakenMessage());
             const int end = std::min(n, i + batchSize);
-            for (; i < end; ++i) {
-                if (progress)
-                    progress(i + 1, n);
+            while (i < end) {
+                if (hooks.progress)
+                    hooks.progress(i + 1, n);
                 st.bind(1, cell(i, IncName)).bind(2, title).bind(3, cell(i, IncPath)).bind(4, cell(i, IncSize));
                 st.bind(5, date).bind(6, cell(i, IncType)).bind(7, dataType).bind(8, comment);
                 st.run();
                 st.reset();
+                ++i;
+                if (hooks.sliceDone && hooks.sliceDone())
+                    break;
             }
-            t.commit();
+            // A busy COMMIT leaves the transaction open: it is tried again, nothing is dropped.
+            execWaiting(c, "COMMIT", hooks);
+            t.release();
             out.written = i;
+            if (hooks.committed)
+                hooks.committed(i);
         }
     } catch (const DbError &e) {
         out.failed = true;

@@ -45,12 +45,39 @@ struct WriteOutcome {
     int code = 0;
 };
 
-// Writes one row per row of the include list: batches of batchSize rows, each
-// committed in one transaction with one prepared statement. progress(i, n)
-// runs before row i (1-based) is written. A failure ends the writing; the
-// batches already committed stay.
+// How a disc write talks to its caller. No hook but committed() and busy() may
+// let interface events run: the others are called inside an open transaction.
+struct WriteHooks {
+    // Before row i (1-based) of n is written.
+    std::function<void(int i, int n)> progress;
+    // After each row: true ends the batch there (a time slice of work).
+    std::function<bool()> sliceDone;
+    // After each commit, with the rows committed so far: events may run here.
+    std::function<void(int written)> committed;
+    // The file is locked by another connection at BEGIN or COMMIT (the batch
+    // stays whole and open); waitedMs since this wait began (0 at its first call). Returning false
+    // gives up: the batch is rolled back and the write fails as busy.
+    std::function<bool(int waitedMs)> busy;
+    int batchSize = 50000;
+    // The first batch checks, under the write lock, that no disc carries the title yet.
+    bool newTitle = false;
+};
+
+// Writes one row per row of the include list: batches of at most batchSize
+// rows (fewer when sliceDone says so), each committed in one transaction with
+// one prepared statement. A failure ends the writing; the batches already
+// committed stay.
+WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
+                       const WriteHooks &hooks);
 WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
                        const std::function<void(int, int)> &progress, int batchSize = 50000);
+
+// Rows per transaction of a disc write at most (tests make it small to act between batches).
+int writeBatchRows();
+void setWriteBatchRows(int rows);
+
+// The description of a write refused because the title was taken meanwhile.
+QString titleTakenMessage();
 
 // Sorted distinct titles.
 QStringList discTitles(Connection &c);

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -78,7 +79,20 @@ std::string displayName(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     static const char hex[] = "0123456789ABCDEF";
+    auto isHex = [](unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
     while (p < end) {
+        if (*p == '\\') {
+            // A run of backslashes is doubled when "x" and two hex digits, or an escaped byte, follow it.
+            const unsigned char *q = p;
+            while (q < end && *q == '\\')
+                ++q;
+            bool escapeFollows = false;
+            if (q < end)
+                escapeFollows = validSequence(q, end) == 0 || (end - q >= 3 && q[0] == 'x' && isHex(q[1]) && isHex(q[2]));
+            out.append(size_t(q - p) * (escapeFollows ? 2 : 1), '\\');
+            p = q;
+            continue;
+        }
         const size_t n = validSequence(p, end);
         if (n == 0) {
             out.append("\\x");
@@ -122,16 +136,20 @@ size_t DiscWalk::fileCount() const
     return n;
 }
 
-bool DiscWalk::walk(const std::function<void(size_t)> &beforeFolder, const std::function<bool()> &afterQueued)
+bool DiscWalk::walk(const std::function<void(size_t)> &beforeFolder, const std::function<bool()> &afterQueued,
+                    const std::function<bool()> &during)
 {
     m_folders.clear();
-    m_folders.push_back({m_rootRaw, displayName(m_rootRaw), {}});
+    m_unreadableCount = 0;
+    m_unreadablePaths.clear();
+    m_folders.push_back({m_rootRaw, displayName(m_rootRaw), {}, 0, {}});
     std::vector<Folder> subfolders;
     for (size_t i = 0; i != m_folders.size(); ++i) {
         if (beforeFolder)
             beforeFolder(i);
         subfolders.clear();
-        read(i, subfolders);
+        if (!read(i, subfolders, during))
+            return false;
         for (Folder &sub : subfolders) {
             m_folders.push_back(std::move(sub));
             if (afterQueued && !afterQueued())
@@ -141,24 +159,93 @@ bool DiscWalk::walk(const std::function<void(size_t)> &beforeFolder, const std::
     return true;
 }
 
-void DiscWalk::read(size_t i, std::vector<Folder> &subfolders)
+void DiscWalk::unreadable(const std::string &shownPath)
+{
+    ++m_unreadableCount;
+    if (m_unreadablePaths.size() < kUnreadableShown)
+        m_unreadablePaths.push_back(shownPath);
+}
+
+int DiscWalk::openFolder(size_t i) const
+{
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    const Folder &f = m_folders[i];
+    // Well below PATH_MAX: the path is opened at once.
+    if (i == 0 || f.raw.size() < 3000)
+        return ::open(f.raw.c_str(), kFlags);
+    const int parent = openFolder(f.parent);
+    if (parent < 0)
+        return -1;
+    const int fd = ::openat(parent, f.rawName.c_str(), kFlags);
+    ::close(parent);
+    return fd;
+}
+
+namespace {
+
+// Sorts in runs and merges them, calling during() between steps; false when it asked to stop.
+template <class T, class Less>
+bool sortInSteps(std::vector<T> &items, Less less, const std::function<bool()> &during)
+{
+    constexpr size_t kRun = 2048;
+    if (items.size() <= kRun || !during) {
+        std::sort(items.begin(), items.end(), less);
+        return true;
+    }
+    for (size_t at = 0; at < items.size(); at += kRun) {
+        std::sort(items.begin() + ptrdiff_t(at), items.begin() + ptrdiff_t(std::min(items.size(), at + kRun)), less);
+        if (!during())
+            return false;
+    }
+    for (size_t width = kRun; width < items.size(); width *= 2) {
+        for (size_t at = 0; at + width < items.size(); at += 2 * width) {
+            const auto first = items.begin() + ptrdiff_t(at);
+            std::inplace_merge(first, first + ptrdiff_t(width),
+                               items.begin() + ptrdiff_t(std::min(items.size(), at + 2 * width)), less);
+            if (!during())
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DiscWalk::read(size_t i, std::vector<Folder> &subfolders, const std::function<bool()> &during)
 {
     const std::string raw = m_folders[i].raw;
     const std::string display = m_folders[i].display;
-    const int fd = ::open(raw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return;  // unreadable folder: skipped
+    const int fd = openFolder(i);
+    if (fd < 0) {
+        unreadable(display);  // skipped, and said so
+        return true;
+    }
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return;
+        unreadable(display);
+        return true;
     }
     std::vector<File> files;
     struct Sub {
         std::string rawName, shown;
     };
     std::vector<Sub> subs;
-    while (dirent *e = ::readdir(dir)) {
+    size_t entries = 0;
+    bool stopped = false;
+    for (;;) {
+        // A big folder is read in steps: events run and "Cancelar" is seen within it too.
+        if (during && ++entries % 256 == 0 && !during()) {
+            stopped = true;
+            break;
+        }
+        errno = 0;
+        dirent *e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0)
+                unreadable(display);  // the rest of this folder could not be read
+            break;
+        }
         const char *name = e->d_name;
         if (name[0] == '.')
             continue;  // ".", ".." and hidden entries
@@ -166,8 +253,11 @@ void DiscWalk::read(size_t i, std::vector<Folder> &subfolders)
         struct stat st {};
         bool haveStat = false;
         if (type == DT_UNKNOWN) {
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)  // gone since the folder was listed: nothing to tell
+                    unreadable(joined(display, displayName(name)));
                 continue;
+            }
             haveStat = true;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
@@ -180,9 +270,13 @@ void DiscWalk::read(size_t i, std::vector<Folder> &subfolders)
             files.push_back({displayName(name), size});
         } else if (type == DT_LNK && !m_canonicalRoot.empty()) {
             // A link is listed only as a file whose target stays on the disc.
-            char *real = ::realpath(joined(raw, name).c_str(), nullptr);
-            if (!real)
-                continue;
+            const std::string path = joined(raw, name);
+            char *real = ::realpath(path.c_str(), nullptr);
+            if (!real) {
+                if (errno == ENAMETOOLONG)
+                    unreadable(joined(display, displayName(name)));
+                continue;  // a dangling link or a loop: no file to list
+            }
             const std::string target = real;
             std::free(real);
             const bool inside = m_canonicalRoot == "/" || target.compare(0, m_canonicalRoot.size() + 1, m_canonicalRoot + "/") == 0;
@@ -191,14 +285,22 @@ void DiscWalk::read(size_t i, std::vector<Folder> &subfolders)
         }
     }
     ::closedir(dir);
-    std::sort(subs.begin(), subs.end(), [](const Sub &a, const Sub &b) {
-        const int c = comparePortuguese(a.shown, b.shown);
-        return c != 0 ? c < 0 : a.rawName < b.rawName;
-    });
-    std::sort(files.begin(), files.end(), [](const File &a, const File &b) { return nameLess(a.name, b.name); });
+    if (stopped)
+        return false;
+    if (!sortInSteps(
+            subs,
+            [](const Sub &a, const Sub &b) {
+                const int c = comparePortuguese(a.shown, b.shown);
+                return c != 0 ? c < 0 : a.rawName < b.rawName;
+            },
+            during))
+        return false;
+    if (!sortInSteps(files, [](const File &a, const File &b) { return nameLess(a.name, b.name); }, during))
+        return false;
     m_folders[i].files = std::move(files);
     for (Sub &s : subs)
-        subfolders.push_back({joined(raw, s.rawName), joined(display, s.shown), {}});
+        subfolders.push_back({joined(raw, s.rawName), joined(display, s.shown), {}, i, std::move(s.rawName)});
+    return true;
 }
 
 void DiscWalk::appendRows(size_t i, IconCaller caller, RowBatch &rows) const
@@ -231,7 +333,11 @@ ScanOutcome scanDisc(DiscWalk &walk, IconCaller caller, ListModel &list, const S
             hooks.setValue(int(std::min<size_t>(i, INT_MAX)));
             hooks.events(false);
         },
-        [&] { return !hooks.cancelled(); });
+        [&] { return !hooks.cancelled(); },
+        [&] {
+            hooks.events(false);
+            return !hooks.cancelled();
+        });
     if (!complete)
         return ScanOutcome::Cancelled;
     hooks.events(true);

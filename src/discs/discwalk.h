@@ -8,10 +8,17 @@
 //  - a symbolic link to a folder is never followed (no loops, nothing outside
 //    the disc); a symbolic link to a file is listed as a file, with its
 //    target's length, only when the target lies on the disc;
-//  - folders that cannot be read are skipped; a file whose length cannot be
-//    read is listed with a size text that says so;
+//  - folders are opened relative to their open parent, so a path longer than
+//    the system takes (4096 bytes) is walked like any other;
+//  - folders and entries that cannot be read are skipped and counted, with
+//    the first few of their paths, so the user is told what the list lacks;
+//    a file whose length cannot be read is listed with a size text that says so;
 //  - a name that is not valid UTF-8 keeps its valid parts and shows each
-//    stray byte as \xHH, so it stays readable and nothing is lost;
+//    stray byte as \xHH, so it stays readable and nothing is lost; a name
+//    that spells \xHH itself has the backslashes before it doubled, so the
+//    two never read alike (see displayName);
+//  - a folder of many entries is read in steps: events run and "Cancelar"
+//    is seen within the read and the sorting of one big folder too;
 //  - folders and files are taken in the catalogue's name order (Portuguese
 //    alphabetical order, letter case ignored), as a disc's own directory
 //    lists them, whatever order the file system returns.
@@ -31,7 +38,12 @@ class RowBatch;
 
 namespace zel::discs {
 
-// A name as the catalogue stores it: valid UTF-8 unchanged, stray bytes as \xHH.
+// A name as the catalogue stores it: valid UTF-8 unchanged, each stray byte as \xHH.
+// The form reads back one way only: a run of backslashes the name itself holds
+// before "x" and two hex digits is doubled, so "\xFF" spelled out in a name is
+// stored "\\xFF" while the byte FF is stored "\xFF". An odd run before xHH thus
+// ends in an escaped byte, an even one is the name's own text; names without
+// such a run (nearly all) are stored exactly as they read.
 std::string displayName(std::string_view bytes);
 
 class DiscWalk {
@@ -43,13 +55,21 @@ public:
 
     // Breadth-first folder walk. beforeFolder(i) runs before queued folder i
     // is read; afterQueued() runs right after each subfolder is queued and
-    // returns false to stop the walk, which then returns false.
-    bool walk(const std::function<void(size_t)> &beforeFolder, const std::function<bool()> &afterQueued);
+    // returns false to stop the walk, which then returns false. during() runs
+    // every few hundred entries while one folder is read and sorted, and
+    // returns false to stop the walk too.
+    bool walk(const std::function<void(size_t)> &beforeFolder, const std::function<bool()> &afterQueued,
+              const std::function<bool()> &during = {});
 
     size_t folderCount() const { return m_folders.size(); }
     // The queued folder as shown: the root with its separator ("/media/cdrom/"), others without.
     const std::string &folder(size_t i) const { return m_folders[i].display; }
     size_t fileCount() const;
+
+    // Folders and entries the last walk could not read, and the first of their paths (as shown).
+    size_t unreadableCount() const { return m_unreadableCount; }
+    const std::vector<std::string> &unreadablePaths() const { return m_unreadablePaths; }
+    static constexpr size_t kUnreadableShown = 5;
 
     // Rows of folder i for the include list: icon, name, size text, media-type text, full path.
     void appendRows(size_t i, IconCaller caller, RowBatch &rows) const;
@@ -63,13 +83,21 @@ private:
         std::string raw;      // path for the file system
         std::string display;  // path as shown
         std::vector<File> files;
+        size_t parent = 0;    // index of the parent folder (the root is its own)
+        std::string rawName;  // name within the parent
     };
-    void read(size_t i, std::vector<Folder> &subfolders);
+    // Reads folder i; false when during() asked to stop.
+    bool read(size_t i, std::vector<Folder> &subfolders, const std::function<bool()> &during);
+    // Opens folder i, through its parents when its path is too long to open at once; -1 on failure.
+    int openFolder(size_t i) const;
+    void unreadable(const std::string &shownPath);
 
     std::string m_rootRaw;
     std::string m_canonicalRoot;
     std::vector<Folder> m_folders;
     SizeFormatter m_sizes;
+    size_t m_unreadableCount = 0;
+    std::vector<std::string> m_unreadablePaths;
 };
 
 // Where the listing lets the interface run and reads the cancel flag.

@@ -13,11 +13,14 @@
 #include "common/frmcarregando.h"
 #include "discs/frmeditar.h"
 #include "common/pump.h"
+#include "common/textfield.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +32,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -82,6 +87,7 @@ QLineEdit *field(QWidget *parent, const char *name)
 {
     auto *edit = named(new QLineEdit(parent), name);
     edit->setMaxLength(250);
+    zel::keepOutControls(edit);
     return edit;
 }
 
@@ -94,6 +100,7 @@ QComboBox *dataTypes(QWidget *parent, const char *name, const QString &initial)
                      QStringLiteral("VideoClips"), QStringLiteral("Misto")});
     combo->setCurrentIndex(-1);
     combo->setEditText(initial);
+    zel::typedAsIs(combo);
     return combo;
 }
 
@@ -153,6 +160,35 @@ void showRows(zel::ListModel *model, zel::RowBatch &rows, const std::function<bo
     rows.clear();
 }
 
+// Fields disabled for the length of an operation that relies on their values.
+class LockedWhile {
+public:
+    explicit LockedWhile(std::initializer_list<QWidget *> widgets)
+    {
+        for (QWidget *w : widgets) {
+            if (w->isEnabled()) {
+                m_widgets << QPointer<QWidget>(w);
+                w->setEnabled(false);
+            }
+        }
+    }
+    ~LockedWhile()
+    {
+        for (const QPointer<QWidget> &w : m_widgets) {
+            if (w)
+                w->setEnabled(true);
+        }
+    }
+    LockedWhile(const LockedWhile &) = delete;
+    LockedWhile &operator=(const LockedWhile &) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
+};
+
+// How long the write waits for another computer's lock before it asks whether to go on waiting.
+constexpr qint64 kWaitBeforeAsking = 60000;
+
 }  // namespace
 
 // Marks the window busy for one operation: a second include, verify, export
@@ -173,6 +209,8 @@ public:
             setEnabled(true);
             if (m_w->m_closeAsked)
                 QMetaObject::invokeMethod(m_w.data(), &QWidget::close, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(m_w.data(), &frmcontrolemidia::afterBusy, Qt::QueuedConnection);
         }
     }
     Busy(const Busy &) = delete;
@@ -218,7 +256,11 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
 
     connect(cmdprincipalm, &QPushButton::clicked, this, [this] { showPanel(Panel::Principal); });
     connect(cmdlocalizarm, &QPushButton::clicked, this, &frmcontrolemidia::carregarloc);
-    connect(cmdincluirm, &QPushButton::clicked, this, [this] { showPanel(Panel::Incluir); });
+    connect(cmdincluirm, &QPushButton::clicked, this, [this] {
+        showPanel(Panel::Incluir);
+        if (!m_busy)
+            refreshDrives();  // a disc inserted since is offered at once
+    });
     connect(cmdlistam, &QPushButton::clicked, this, &frmcontrolemidia::carregarlista);
     connect(cmdiinluir, &QPushButton::clicked, this, &frmcontrolemidia::incluir);
     connect(cmdverificar, &QPushButton::clicked, this, &frmcontrolemidia::verificar);
@@ -227,7 +269,23 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
         if (!folder.isEmpty())
             chooseFolder(folder);
     });
-    connect(lstcds, &QListWidget::itemClicked, this, &frmcontrolemidia::listarArquivos);
+    // The files shown are always those of the chosen disc, however it was chosen: a click, the arrow
+    // keys, Home/End or typing its first letters. A click on the disc already chosen lists it again.
+    connect(lstcds, &QListWidget::itemSelectionChanged, this, [this] { listarArquivos(nullptr); });
+    connect(lstcds, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (item && item->isSelected() && item->text() == m_titleBeforePress)
+            listarArquivos(item);
+    });
+    lstcds->viewport()->installEventFilter(this);
+    // Discs inserted, swapped or ejected while the window is open: the drive list follows.
+    m_driveTimer = new QTimer(this);
+    m_driveTimer->setObjectName(QStringLiteral("tmrdrives"));
+    m_driveTimer->setInterval(2000);
+    connect(m_driveTimer, &QTimer::timeout, this, [this] {
+        if (isVisible() && !m_busy)
+            refreshDrives();
+    });
+    m_driveTimer->start();
     connect(cmdlexibirtudo, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             exibirTudo();
@@ -417,10 +475,46 @@ void frmcontrolemidia::fillDrives()
     driverlocal->setCurrentIndex(driverlocal->count() > 0 ? 0 : -1);
 }
 
+void frmcontrolemidia::refreshDrives()
+{
+    QList<QPair<QString, QString>> offered;  // caption, root
+    QStringList roots;
+    for (const Drive &d : drives().volumes()) {
+        offered.append({driveCaption(d), d.root});
+        roots << d.root;
+    }
+    for (const QString &folder : std::as_const(m_chosenFolders)) {
+        if (!roots.contains(folder) && QFileInfo(folder).isDir()) {
+            offered.append({QDir::toNativeSeparators(folder), folder});
+            roots << folder;
+        }
+    }
+    bool same = offered.size() == driverlocal->count();
+    for (int i = 0; same && i < offered.size(); ++i)
+        same = driverlocal->itemText(i) == offered[i].first && driverlocal->itemData(i).toString() == offered[i].second;
+    if (same)
+        return;
+    const QString chosen = chosenRoot();
+    driverlocal->clear();
+    for (const auto &[caption, root] : offered)
+        driverlocal->addItem(caption, root);
+    const int at = driverlocal->findData(chosen);
+    driverlocal->setCurrentIndex(at >= 0 ? at : driverlocal->count() > 0 ? 0 : -1);
+}
+
+bool frmcontrolemidia::driveStillThere()
+{
+    const QString chosen = chosenRoot();
+    refreshDrives();
+    return !chosen.isEmpty() && chosenRoot() == chosen;
+}
+
 QString frmcontrolemidia::chosenRoot() const { return driverlocal->currentData().toString(); }
 
 void frmcontrolemidia::chooseFolder(const QString &folder)
 {
+    if (!m_chosenFolders.contains(folder))
+        m_chosenFolders << folder;
     int at = driverlocal->findData(folder);
     if (at < 0) {
         driverlocal->addItem(QDir::toNativeSeparators(folder), folder);
@@ -461,6 +555,32 @@ void frmcontrolemidia::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+bool frmcontrolemidia::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lstcds->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_titleBeforePress = selectedTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmcontrolemidia::afterBusy()
+{
+    if (m_busy)
+        return;  // another operation began meanwhile; it calls again when it ends
+    if (m_listaPending) {
+        m_listaPending = false;
+        listaDEcd();
+        return;
+    }
+    followSelection();
+}
+
+void frmcontrolemidia::followSelection()
+{
+    const QString title = selectedTitle();
+    if (!m_busy && !title.isEmpty() && title != m_listedTitle)
+        listarArquivos(nullptr);
+}
+
 // ---- Include and verify ---------------------------------------------------
 
 void frmcontrolemidia::incluir()
@@ -494,6 +614,11 @@ void frmcontrolemidia::incluir()
         zel::showError(this, e.description());
         return;
     }
+    // The disc is written with the values checked here: the fields are locked
+    // while the walk and the write let events run.
+    const QString dataType = cboidados->currentText();
+    const QString comment = txticomentario->text();
+    const LockedWhile locked({txtititulo, txticomentario, cboidados});
     if (!walkAndList(true))
         return;
     frmcarregando::fechar();
@@ -501,10 +626,11 @@ void frmcontrolemidia::incluir()
         zel::info(this, QStringLiteral("Adicionar"),
                   QStringLiteral("Nenhum arquivo foi encontrado neste cd/dvd; nada foi incluído no banco de dados."));
         lblstat->setText(QStringLiteral("0 arquivos."));
+        noteUnreadable(QStringLiteral("Adicionar"));
         return;
     }
-    CadastrarArquivos();
-    lblstat->setText(QString::number(m_incluir->count()) + QStringLiteral(" arquivos."));
+    if (gravar(title, dataType, comment, true))
+        noteUnreadable(QStringLiteral("Adicionar"));
 }
 
 void frmcontrolemidia::verificar()
@@ -522,12 +648,35 @@ void frmcontrolemidia::verificar()
         return;
     frmcarregando::fechar();
     lblstat->setText(QString::number(m_incluir->count()) + QStringLiteral(" arquivos."));
+    noteUnreadable(QStringLiteral("Verificar"));
+}
+
+void frmcontrolemidia::noteUnreadable(const QString &title)
+{
+    // The result's own message and status stay as they are; this comes after them, so the
+    // user knows the list (and what was stored) lacks what the disc could not give.
+    if (m_unreadable == 0)
+        return;
+    const QString count = m_unreadable == 1
+                              ? QStringLiteral("1 pasta ou arquivo deste cd/dvd não pôde ser lido")
+                              : QStringLiteral("%1 pastas ou arquivos deste cd/dvd não puderam ser lidos").arg(m_unreadable);
+    lblstat->setText(lblstat->text() + QLatin1Char('\n') + count + QLatin1Char('.'));
+    QString text = count + (m_unreadable == 1 ? QStringLiteral(" e ficou fora da lista:") : QStringLiteral(" e ficaram fora da lista:"));
+    for (const QString &path : std::as_const(m_unreadablePaths))
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    if (m_unreadable > size_t(m_unreadablePaths.size()))
+        text += QStringLiteral("\n(e mais %1)").arg(m_unreadable - size_t(m_unreadablePaths.size()));
+    zel::warn(this, title, text);
 }
 
 bool frmcontrolemidia::walkAndList(bool include)
 {
+    m_unreadable = 0;
+    m_unreadablePaths.clear();
+    // The disc may have been ejected or swapped since the drive was chosen.
+    const bool there = driveStillThere();
     DiscWalk walk(chosenRoot());
-    if (chosenRoot().isEmpty() || !walk.readable()) {
+    if (!there || chosenRoot().isEmpty() || !walk.readable()) {
         zel::critical(this, QStringLiteral("erro"),
                       QStringLiteral("Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o "
                                      "cd-rom/dvd-rom está inserido na unidade e tente novamente!"));
@@ -554,6 +703,9 @@ bool frmcontrolemidia::walkAndList(bool include)
     hooks.cancelled = [] { return zel::cancelado; };
     const ScanOutcome outcome =
         scanDisc(walk, include ? IconCaller::Include : IconCaller::Verify, *m_incluir, hooks);
+    m_unreadable = walk.unreadableCount();
+    for (const std::string &path : walk.unreadablePaths())
+        m_unreadablePaths << QString::fromStdString(path);
     if (outcome == ScanOutcome::Cancelled) {
         lblstat->setText(QStringLiteral("A operação foi cancelada"));
         frmcarregando::fechar();
@@ -564,16 +716,34 @@ bool frmcontrolemidia::walkAndList(bool include)
 
 void frmcontrolemidia::CadastrarArquivos()
 {
+    gravar(txtititulo->text(), cboidados->currentText(), txticomentario->text(), false);
+}
+
+bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, const QString &comment, bool newTitle)
+{
     const int n = m_incluir->count();
+    // From here to the end nothing may close or replace the catalogue file under the write.
+    const zel::WriteInProgress writing;
     frmadicionando *dialog = zel::openWindow<frmadicionando>();
     dialog->progresso->setRange(0, n);
     zel::EventPump pump;
     pump.run();
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen())
-        return;  // abrirbanco has told the user; nothing was written
 
-    const DiscFields fields{txtititulo->text(), cboidados->currentText(), txticomentario->text()};
+    // The write's own connection, on the file the setting names now: a change
+    // of location, a backup or a test of another file made meanwhile through
+    // the program-wide connection cannot take it away, and the saves of other
+    // windows stay in their own transactions.
+    zel::Connection db;
+    try {
+        zel::openCatalogue(db, zel::databasePath(), zel::databaseKey());
+    } catch (const zel::DbError &e) {
+        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+            d->close();
+        zel::reportOpenError(e.description());
+        lblstat->setText(QStringLiteral("0 de %1 arquivos foram gravados no banco de dados.").arg(n));
+        return false;
+    }
+
     auto show = [this, n](int i) {
         if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
             d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
@@ -582,13 +752,42 @@ void frmcontrolemidia::CadastrarArquivos()
         lstarquivoinc->setCurrentIndex(m_incluir->index(i - 1, 0));
     };
     int current = 0;
-    const WriteOutcome out = writeDisc(zel::conexao(), *m_incluir, fields, QDate::currentDate(), [&](int i, int) {
-        current = i;
-        if (pump.due()) {
-            show(i);
-            pump.run();
-        }
-    });
+    pump.run();  // the first batch's slice begins now, not before the opening
+    WriteHooks hooks;
+    hooks.newTitle = newTitle;
+    hooks.batchSize = writeBatchRows();
+    hooks.progress = [&current](int i, int) { current = i; };
+    // Events run between batches only, each batch about one pump interval of work.
+    hooks.sliceDone = [&pump] { return pump.due(); };
+    hooks.committed = [&](int written) {
+        show(written);
+        pump.run();
+    };
+    // Another computer holds the file: the batch stays open and whole while the
+    // program waits as long as a person would, and asks before it gives up.
+    db.setBusyTimeout(250);
+    qint64 askAt = kWaitBeforeAsking;
+    hooks.busy = [&](int waitedMs) {
+        if (waitedMs == 0)
+            askAt = kWaitBeforeAsking;  // a new wait
+        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+            d->lbladicionando->setText(
+                QStringLiteral("O banco de dados está em uso por outro computador; aguardando para gravar (%1 s)...")
+                    .arg(waitedMs / 1000));
+        // A transaction is open: only painting and timers run, the user's input waits.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (waitedMs < askAt)
+            return true;
+        askAt = waitedMs + kWaitBeforeAsking;
+        return zel::dialogs().question(
+            this, QStringLiteral("Adicionar"),
+            QStringLiteral("O banco de dados está em uso por outro computador há %1 segundos. Continuar aguardando "
+                           "para gravar os arquivos?")
+                .arg(waitedMs / 1000));
+    };
+    const DiscFields fields{title, dataType, comment};
+    const WriteOutcome out = writeDisc(db, *m_incluir, fields, QDate::currentDate(), hooks);
+    db.close();
     if (out.failed) {
         show(current);  // the row that could not be written
         frmadicionando *d = zel::existingWindow<frmadicionando>();
@@ -598,7 +797,8 @@ void frmcontrolemidia::CadastrarArquivos()
                           QStringLiteral(" - ") + QString::number(out.code) + QLatin1Char('\n') +
                           QStringLiteral("%1 de %2 arquivos foram gravados no banco de dados.").arg(out.written).arg(n));
         modnotopo::notopo(QStringLiteral("ativo"), zel::existingWindow<frmadicionando>());
-        return;
+        lblstat->setText(QStringLiteral("%1 de %2 arquivos foram gravados no banco de dados.").arg(out.written).arg(n));
+        return false;
     }
     if (n > 0)
         show(n);
@@ -607,14 +807,17 @@ void frmcontrolemidia::CadastrarArquivos()
     zel::info(this, QStringLiteral("Adicionar"),
               QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados"));
     lblstat->setText(QString::number(n) + QStringLiteral(" arquivos."));
+    return true;
 }
 
 // ---- Browsing ---------------------------------------------------------------
 
 void frmcontrolemidia::listaDEcd()
 {
-    if (m_busy)
+    if (m_busy) {
+        m_listaPending = true;  // reloaded as soon as the running operation ends
         return;
+    }
     Busy busy(this);
     frmcarregando *dialog = zel::openWindow<frmcarregando>();
     dialog->setWindowTitle(QStringLiteral("Carregando CD/DVD..."));
@@ -650,11 +853,12 @@ QString frmcontrolemidia::selectedTitle() const
 void frmcontrolemidia::listarArquivos(QListWidgetItem *)
 {
     if (m_busy)
-        return;
+        return;  // listed when the running operation ends (afterBusy)
     const QString title = selectedTitle();
     if (title.isEmpty())
         return;
     Busy busy(this);
+    m_listedTitle = title;
     zel::openWindow<frmcarregando>();
     zel::EventPump pump;
     modcontrole::abrirbanco();
@@ -663,6 +867,7 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
         return;
     }
     m_arquivos->clear();
+    m_shownTitle = title;
     zel::RowBatch rows;
     try {
         rows = discFiles(zel::conexao(), title, [&pump] {
@@ -774,8 +979,11 @@ void frmcontrolemidia::editarCd()
         zel::warn(this, QStringLiteral("Info"), QStringLiteral("Nenhum cd/dvd selecionado!"));
         return;
     }
+    // The comment and data type offered are those of this disc's files, listed now if another disc's are shown.
+    if (!m_busy && m_shownTitle != title)
+        listarArquivos(nullptr);
     frmeditar *editor = zel::openWindow<frmeditar>();
-    if (m_arquivos->count() > 0)
+    if (m_arquivos->count() > 0 && m_shownTitle == title)
         editor->abrir(title, m_arquivos->text(0, 2), m_arquivos->text(0, 3));
     else
         editor->abrir(title);

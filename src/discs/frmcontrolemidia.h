@@ -13,6 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QTimer;
 class QTreeView;
 
 namespace zel {
@@ -101,6 +102,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Busy;
@@ -112,10 +114,24 @@ private:
     void buildLista();
     void buildLocalizar();
     void fillDrives();
+    // Offers the volumes mounted now (and the folders chosen before), keeping the chosen one when it is still there.
+    void refreshDrives();
+    // Right before a walk: the chosen drive is still mounted (or the chosen folder still there).
+    bool driveStillThere();
+    // Tells how many folders and files the last walk could not read, and where.
+    void noteUnreadable(const QString &title);
+    // Runs once an operation has ended: a disc list reload asked for meanwhile, then
+    // the files of the disc chosen meanwhile.
+    void afterBusy();
+    void followSelection();
 
     void incluir();
     void verificar();
     bool walkAndList(bool include);
+    // Writes the include list as one disc with these values, on a connection of
+    // its own; sets lblstat to the outcome. newTitle: the title must still be free.
+    // False when not every row was written.
+    bool gravar(const QString &title, const QString &dataType, const QString &comment, bool newTitle);
     void listarArquivos(QListWidgetItem *item);
     void exibirTudo();
     void localizar();
@@ -132,4 +148,12 @@ private:
     zel::ListModel *m_localizar;
     bool m_busy = false;
     bool m_closeAsked = false;  // closed while busy: closes when the operation ends
+    bool m_listaPending = false;  // listaDEcd asked for while another operation ran
+    QString m_listedTitle;        // the disc last listed, or tried to be
+    QString m_shownTitle;         // the disc whose files lstcdsarquivos shows
+    QString m_titleBeforePress;   // the disc chosen when the mouse was pressed on lstcds
+    QStringList m_chosenFolders;  // folders chosen as the disc with "..."
+    QTimer *m_driveTimer = nullptr;
+    size_t m_unreadable = 0;      // folders and files the last walk could not read
+    QStringList m_unreadablePaths;
 };

@@ -8,6 +8,7 @@
 #include "common/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
 #include "common/pump.h"
+#include "common/textfield.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,6 +25,7 @@ QLineEdit *field(QWidget *parent, const char *name)
 {
     auto *edit = named(new QLineEdit(parent), name);
     edit->setMaxLength(250);
+    zel::keepOutControls(edit);
     zel::installFocusColour(edit);
     return edit;
 }
@@ -56,6 +58,7 @@ frmeditar::frmeditar(QWidget *parent) : QWidget(parent, Qt::Window)
                         QStringLiteral("VideoClips"), QStringLiteral("Misto")});
     cbodados->setCurrentIndex(-1);
     cbodados->setEditText(QStringLiteral("Misto"));
+    zel::typedAsIs(cbodados);
     cmdsalvar = named(new QPushButton(QStringLiteral("Salvar alterações"), this), "cmdsalvar");
     cmdcancelar = named(new QPushButton(QStringLiteral("Cancelar"), this), "cmdcancelar");
 

@@ -181,6 +181,9 @@ void frmcadcd::salvar()
         warn(this, QStringLiteral("Erro"), QStringLiteral("O título do CD/DVD/VHS deve ser digitado!"));
         return;
     }
+    // abrirbanco has shown why the catalogue could not be opened: one failure, one box.
+    if (!conexao().isOpen())
+        return;
     try {
         const media::Tipo tipo = optcd->isChecked() ? media::Tipo::CD
                                  : optdvd->isChecked() ? media::Tipo::DVD

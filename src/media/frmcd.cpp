@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/listmodel.h"
+#include "common/textfield.h"
 #include "common/windows.h"
 #include "reports/listprintout.h"
 #include "reports/salvarhtml.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace zel;
@@ -67,6 +69,7 @@ frmcd::frmcd(QWidget *parent)
     search->addWidget(cboLocalizar);
     txtFiltro = named(new QLineEdit(this), "txtFiltro");
     txtFiltro->installEventFilter(this);
+    keepOutControls(txtFiltro);
     search->addWidget(txtFiltro, 1);
     layout->addLayout(search);
 
@@ -154,10 +157,19 @@ bool frmcd::eventFilter(QObject *watched, QEvent *event)
     // a key that changes the text then rebuilds it again. Enter or Esc thus show the store's latest state.
     // When the list already shows what that rebuild would give, it is left as it is, so a key costs one
     // rebuild, not two.
-    if (watched == txtFiltro && event->type() == QEvent::KeyPress && typedKey(*static_cast<QKeyEvent *>(event)) &&
-        !m_items.repeatsLastLoad(m_order.current(), media::filterColumn(cboLocalizar->currentText()),
-                                 txtFiltro->text()))
-        carregar();
+    // With the catalogue not open (the last load could not open it), a key costs one attempt, made once
+    // the key took effect, so a catalogue that stays unreachable is reported once per key, not twice.
+    if (watched == txtFiltro && event->type() == QEvent::KeyPress && typedKey(*static_cast<QKeyEvent *>(event))) {
+        if (!conexao().isOpen()) {
+            QTimer::singleShot(0, this, [this, before = txtFiltro->text()] {
+                if (txtFiltro->text() == before)
+                    carregar();  // a key that left the text as it was: textChanged did not reload
+            });
+        } else if (!m_items.repeatsLastLoad(m_order.current(), media::filterColumn(cboLocalizar->currentText()),
+                                            txtFiltro->text())) {
+            carregar();
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

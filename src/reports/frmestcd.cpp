@@ -62,6 +62,9 @@ void CategoryWindow::mostrar(const CategoryEntry &entry)
     m_model->clear();
 
     modcontrole::abrirbanco();
+    // abrirbanco has shown why the catalogue could not be opened: one failure, one box.
+    if (!conexao().isOpen())
+        return;
     RowBatch rows;
     try {
         countByName(entry, rows);

@@ -3,7 +3,9 @@
 #include <QIODevice>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace zel::reports {
 namespace {
@@ -48,28 +50,76 @@ void splitEscapes(std::string_view s, Plain plain, Ref ref)
 
 }  // namespace
 
-HtmlOutput::HtmlOutput(QIODevice &device) : m_device(device) { m_buffer.reserve(kPiece + 4096); }
+HtmlOutput::HtmlOutput(QIODevice &device)
+    : m_device(device), m_buffer(new char[kPiece]), m_at(m_buffer.get()), m_end(m_buffer.get() + kPiece),
+      m_reference(cp1252::numericReference)
+{
+}
 
 HtmlOutput::~HtmlOutput() { flush(); }
 
-HtmlOutput &HtmlOutput::markup(std::string_view ascii)
+HtmlOutput &HtmlOutput::writeThrough(std::string_view bytes)
 {
-    m_buffer.append(ascii);
+    flush();
+    if (!m_failed && m_device.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        m_failed = true;
     return *this;
 }
 
 HtmlOutput &HtmlOutput::markup(QStringView text)
 {
-    m_encoder.append(text, m_buffer, cp1252::numericReference);
-    return *this;
+    m_scratch.clear();
+    m_encoder.append(text, m_scratch, m_reference);
+    return markup(std::string_view(m_scratch));
 }
 
 HtmlOutput &HtmlOutput::text(std::string_view utf8)
 {
-    splitEscapes(
-        utf8, [this](std::string_view run) { m_encoder.append(run, m_buffer, cp1252::numericReference); },
-        [this](const char *reference) { m_buffer.append(reference); });
+    // Each byte becomes at most kGrowth bytes: "&quot;" takes 6, a byte that is no UTF-8 "&#65533;" 8, and a
+    // character outside the code page (2 to 4 bytes) at most "&#1114111;". A piece fits in the room made for it.
+    constexpr size_t kGrowth = 8;
+    constexpr size_t kMaxPiece = kPiece / kGrowth / 2;
+    while (!utf8.empty()) {
+        size_t n = std::min(utf8.size(), kMaxPiece);
+        // Never cut a character in two.
+        while (n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+            --n;
+        room(n * kGrowth);
+        textPiece(utf8.substr(0, n));
+        utf8.remove_prefix(n);
+    }
     return *this;
+}
+
+void HtmlOutput::textPiece(std::string_view utf8)
+{
+    // One pass: plain ASCII is copied, the five special characters become references, and each stretch of
+    // other characters goes through the converter.
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    char *o = m_at;
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            if (const char *r = kReferences[c]) {
+                const size_t len = std::strlen(r);
+                std::memcpy(o, r, len);
+                o += len;
+            } else {
+                *o++ = char(c);
+            }
+            ++p;
+            continue;
+        }
+        const char *other = p;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x80)
+            ++p;
+        m_scratch.clear();
+        m_encoder.append(std::string_view(other, size_t(p - other)), m_scratch, m_reference);
+        std::memcpy(o, m_scratch.data(), m_scratch.size());
+        o += m_scratch.size();
+    }
+    m_at = o;
 }
 
 HtmlOutput &HtmlOutput::text(QStringView text)
@@ -78,26 +128,12 @@ HtmlOutput &HtmlOutput::text(QStringView text)
     return this->text(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
-HtmlOutput &HtmlOutput::endLine()
-{
-    m_buffer.append("\r\n");
-    flushWhenLarge();
-    return *this;
-}
-
-void HtmlOutput::flushWhenLarge()
-{
-    if (m_buffer.size() >= kPiece)
-        flush();
-}
-
 bool HtmlOutput::flush()
 {
-    if (!m_buffer.empty() && !m_failed) {
-        if (m_device.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
-            m_failed = true;
-    }
-    m_buffer.clear();
+    const size_t used = size_t(m_at - m_buffer.get());
+    if (used > 0 && !m_failed && m_device.write(m_buffer.get(), qint64(used)) != qint64(used))
+        m_failed = true;
+    m_at = m_buffer.get();
     return !m_failed;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QStringView>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,13 +27,26 @@ public:
     ~HtmlOutput();
 
     // Mark-up of our own, written as it stands (letters outside ASCII in Windows-1252).
-    HtmlOutput &markup(std::string_view ascii);
+    HtmlOutput &markup(std::string_view ascii)
+    {
+        if (!room(ascii.size()))
+            return writeThrough(ascii);
+        std::memcpy(m_at, ascii.data(), ascii.size());
+        m_at += ascii.size();
+        return *this;
+    }
     HtmlOutput &markup(QStringView text);
     // A text of the data: escaped, outside the code page as "&#N;".
     HtmlOutput &text(std::string_view utf8);
     HtmlOutput &text(QStringView text);
     // CR LF.
-    HtmlOutput &endLine();
+    HtmlOutput &endLine()
+    {
+        room(2);
+        *m_at++ = '\r';
+        *m_at++ = '\n';
+        return *this;
+    }
     HtmlOutput &line(std::string_view ascii) { return markup(ascii).endLine(); }
 
     // Passes the gathered bytes to the device; false once a write was refused.
@@ -39,11 +54,24 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    void flushWhenLarge();
+    // Makes room for n more bytes in the buffer (passing it on when full); false when n is larger than it.
+    bool room(size_t n)
+    {
+        if (size_t(m_end - m_at) >= n)
+            return true;
+        flush();
+        return size_t(m_end - m_at) >= n;
+    }
+    HtmlOutput &writeThrough(std::string_view bytes);
+    void textPiece(std::string_view utf8);
 
     QIODevice &m_device;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    char *m_at;
+    char *m_end;
+    std::string m_scratch;
     cp1252::Encoder m_encoder;
+    cp1252::Replacement m_reference;
     bool m_failed = false;
 };
 

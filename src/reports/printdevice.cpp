@@ -122,6 +122,7 @@ void PrintDevice::refreshMetrics() const
     m_metrics.lineHeight = m_metrics.fm->height() * scale;
     m_metrics.average = weightedAverageWidth(*m_metrics.fm) * scale;
     m_metrics.ascent = m_metrics.fm->ascent() * scale;
+    m_metrics.advances.fill(-1);
     m_dirty = false;
 }
 
@@ -152,7 +153,19 @@ double PrintDevice::averageCharWidth() const
 double PrintDevice::textWidth(const QString &text) const
 {
     refreshMetrics();
-    return m_metrics.fm->horizontalAdvance(text) * (kTwipsPerInch / m_dpi);
+    // Latin text without kerning measures as the sum of its letters: each letter is measured once per
+    // font instead of shaping every text twice (once here, once when drawn). Anything else is shaped.
+    double sum = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= m_metrics.advances.size() || u < 0x20)
+            return m_metrics.fm->horizontalAdvance(text) * (kTwipsPerInch / m_dpi);
+        double &a = m_metrics.advances[u];
+        if (a < 0)
+            a = m_metrics.fm->horizontalAdvance(c);
+        sum += a;
+    }
+    return sum * (kTwipsPerInch / m_dpi);
 }
 
 void PrintDevice::tab(int n)
@@ -163,7 +176,9 @@ void PrintDevice::tab(int n)
     m_x = stop;
 }
 
-void PrintDevice::print(const QString &text)
+void PrintDevice::print(const QString &text) { put(text, true); }
+
+void PrintDevice::put(const QString &text, bool advance)
 {
     if (m_done)
         throw PrintError(QStringLiteral("o documento já foi encerrado."));
@@ -174,7 +189,8 @@ void PrintDevice::print(const QString &text)
         newPage();
     }
     drawText(m_x, m_y, text);
-    m_x += textWidth(text);
+    if (advance)
+        m_x += textWidth(text);
 }
 
 void PrintDevice::endLine()
@@ -282,8 +298,10 @@ public:
         const double w = area.width() * kTwipsPerInch / dpi;
         const double h = area.height() * kTwipsPerInch / dpi;
         std::unique_ptr<QtPrintDevice> device(new QtPrintDevice(std::move(printer), pdfPath, w, h, dpi));
-        if (!device->m_painter.begin(device->m_printer.get()))
+        if (!device->m_painter.begin(device->m_printer.get())) {
+            device->abort();
             throw PrintError(QStringLiteral("a impressora não pôde ser aberta."));
+        }
         return device;
     }
 

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,7 +75,7 @@ public:
     // Prints a text and ends the line.
     void printLine(const QString &text)
     {
-        print(text);
+        put(text, false);
         endLine();
     }
     // Fills a rule of the one-character text c to the width: x goes to 0, then c is printed
@@ -108,6 +109,8 @@ protected:
 
 private:
     void refreshMetrics() const;
+    // Draws a text at the position; advances x past it when asked (a line about to end needs no width).
+    void put(const QString &text, bool advance);
 
     double m_width;
     double m_height;
@@ -124,6 +127,8 @@ private:
         QFont font;
         std::optional<QFontMetricsF> fm;
         double lineHeight = 0, average = 0, ascent = 0;
+        // Advances of the Latin letters (up to U+024F), measured when first met; < 0 until then.
+        std::array<double, 0x250> advances;
     };
     mutable bool m_dirty = true;
     mutable Metrics m_metrics;

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace zel;
 using zel::test::AppTest;
 using zel::test::DialogCall;
@@ -256,4 +259,136 @@ TEST_F(Backup, BackupOntoTheDatabaseItselfIsRefused)
     ASSERT_EQ(dialogs.messages().size(), 1);
     expectGeneralError(dialogs.last(), "é o próprio banco de dados do software");
     EXPECT_EQ(fileBytes(database), before);
+}
+
+// A catalogue of a few megabytes: many pages, the last rows far from the first.
+class BigBackup : public Backup {
+protected:
+    void SetUp() override
+    {
+        Backup::SetUp();
+        Connection c;
+        c.open(database, databaseKey());
+        c.exec("BEGIN");
+        Statement st(c, "insert into cadcd (titulo, data, comentario) values (?, ?, ?)");
+        const QString padding(1000, QLatin1Char('p'));
+        for (int i = 0; i < 3000; ++i) {
+            st.bindAll(QStringLiteral("antes"), QStringLiteral("2024-05-01"), padding).run();
+            st.reset();
+        }
+        c.exec("COMMIT");
+        ASSERT_GT(QFileInfo(database).size(), 3 << 20);
+    }
+};
+
+TEST_F(BigBackup, DamagedBackupIsRefusedAndTheDatabaseKept)
+{
+    const QString good = folder() + QStringLiteral("/outros/bom.mde");
+    backup::copyDatabaseTo(good);
+    const QByteArray bytes = fileBytes(good);
+    struct Case {
+        const char *name;
+        std::function<QByteArray(QByteArray)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"second half zeroed, same size",
+         [](QByteArray b) {
+             std::fill(b.begin() + b.size() / 2, b.end(), '\0');
+             return b;
+         }},
+        {"16 bytes overwritten in a middle page",
+         [](QByteArray b) {
+             const qsizetype at = (b.size() / 4096 / 2) * 4096 + 1000;
+             for (int i = 0; i < 16; ++i)
+                 b[at + i] = char(0x5a);
+             return b;
+         }},
+        {"truncated", [](QByteArray b) { return b.left(b.size() - 4096 * 3); }},
+    };
+    const QByteArray before = fileBytes(database);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        const QString chosen = folder() + QStringLiteral("/outros/danificado.mde");
+        writeBytes(chosen, c.damage(bytes));
+        dialogs.answerFile(chosen);
+        open::restore(nullptr);
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('\n').toStdString();
+        expectGeneralError(dialogs.last(), "está danificado");
+        EXPECT_EQ(fileBytes(database), before);
+        EXPECT_EQ(files(), QStringList{"dados.mde"});
+        ASSERT_TRUE(conexao().isOpen());
+        Statement st(conexao(), "select count(*) from cadcd");
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.integer(0), 3001);
+    }
+}
+
+TEST_F(BigBackup, BackupIsASnapshotWhileAnotherComputerCommits)
+{
+    // Another computer changes the first and the last item in one commit while the bytes are copied.
+    Connection other;
+    other.open(database, databaseKey());
+    other.setBusyTimeout(0);
+    bool tried = false, committedMidCopy = false;
+    backup::setCopyChunkHook([&] {
+        if (tried)
+            return;
+        tried = true;
+        other.exec("BEGIN IMMEDIATE");
+        other.exec("update cadcd set titulo = 'depois' where código in ((select min(código) from cadcd), "
+                   "(select max(código) from cadcd))");
+        try {
+            other.exec("COMMIT");
+            committedMidCopy = true;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(isBusy(e.code()));
+        }
+    });
+    const QString target = folder() + QStringLiteral("/outros/copia.mde");
+    fecharbanco();
+    EXPECT_NO_THROW(backup::copyDatabaseTo(target));
+    backup::setCopyChunkHook({});
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(committedMidCopy) << "the copy holds the file for its whole length";
+    other.exec("COMMIT");  // the waiting commit goes through after the copy
+
+    Connection copy;
+    copy.open(target, databaseKey());
+    Statement check(copy, "PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.text(0), "ok");
+    Statement ends(copy, "select titulo from cadcd where código in ((select min(código) from cadcd), "
+                         "(select max(código) from cadcd)) order by código");
+    QStringList seen;
+    while (ends.next())
+        seen << ends.text(0);
+    EXPECT_EQ(seen, QStringList({"Antes do backup", "antes"})) << "the moment before the other commit, whole";
+    EXPECT_EQ(titles(database).count(QStringLiteral("depois")), 2);
+}
+
+TEST_F(Backup, BackupOntoAFullDiskSaysSoAndLeavesNothing)
+{
+    // A small volume of its own (root only: mounting a memory disk).
+    const QString volume = folder() + QStringLiteral("/pequeno");
+    QDir(folder()).mkdir(QStringLiteral("pequeno"));
+    const QByteArray where = QFile::encodeName(volume);
+    if (::geteuid() != 0 || ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "a small memory disk cannot be mounted here";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount(path.constData()); }
+    } unmount{where};
+    const QString target = volume + QStringLiteral("/copia.mde");
+    const QByteArray before = fileBytes(database);
+    dialogs.answerFile(target);
+    open::backup(nullptr);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    expectGeneralError(dialogs.last(), "");
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o "
+                                                  "disco está cheio.")
+                                       .arg(target));
+    EXPECT_TRUE(QDir(volume).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial copy is left";
+    EXPECT_EQ(fileBytes(database), before);
+    EXPECT_TRUE(conexao().isOpen());
 }

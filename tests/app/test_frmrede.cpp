@@ -160,3 +160,19 @@ TEST_F(Rede, TestOfTheShownPathReplacesTheCurrentConnection)
     EXPECT_EQ(dialogs.last().text, QStringLiteral("Teste relizado com sucesso!"));
     EXPECT_EQ(conexao().path(), localFile());
 }
+
+TEST_F(Rede, FileThatIsNotACatalogueFailsTheTest)
+{
+    // An empty file opens as an empty database: it holds none of the catalogue's tables.
+    QDir(folder()).mkdir(QStringLiteral("rede"));
+    const QString empty = folder() + QStringLiteral("/rede/vazio.mde");
+    QFile(empty).open(QIODevice::WriteOnly);
+    settings::setValue(settings::kEmRede, QStringLiteral("1"));
+    settings::setValue(settings::kRedeLocal, empty);
+    open();
+    QTest::mouseClick(test, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages(), QStringList{"Não foi possível conectar-se ao banco de dados da rede!"});
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_FALSE(conexao().isOpen());
+    EXPECT_EQ(QFileInfo(empty).size(), 0) << "nothing is written into it";
+}

@@ -212,3 +212,60 @@ TEST_F(BookEditor, EnterMovesOnToCancelarAndFocusColours)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(focusedName(), "cmdinserir");
 }
+
+// What is typed is stored: "Outro" + Tab stays "Outro" although "Outros" is offered, and "Clar" stays
+// "Clar" beside "Clarice", in each drop-down.
+TEST_F(BookEditor, DropDownsStoreWhatIsTyped)
+{
+    exec("insert into livautor values (?)", {"Clarice Lispector"});
+    exec("insert into liveditora values (?)", {"Rocco"});
+    exec("insert into livgenero values (?)", {"Romance"});
+    auto *w = frmcadlivro::openForAdd();
+    activate(w);
+    auto *title = field<QLineEdit>(w, "txtitulo");
+    title->setFocus();
+    typeText(title, "Livro");
+    struct Case {
+        const char *combo, *typed;
+    };
+    for (const Case &c : {Case{"cboautor", "Clar"}, Case{"cboeditora", "roc"}, Case{"cbogenero", "Rom"},
+                          Case{"cboidioma", "Outro"}}) {
+        auto *combo = field<QComboBox>(w, c.combo);
+        combo->setFocus();
+        typeText(combo, c.typed);
+        QTest::keyClick(combo, Qt::Key_Tab);
+        EXPECT_EQ(combo->currentText(), c.typed) << c.combo;
+    }
+    field<QPushButton>(w, "cmdinserir")->click();
+    EXPECT_EQ(column("select autor || '|' || editora || '|' || genero || '|' || idioma from livros"),
+              QStringList{"Clar |roc |Rom |Outro "});
+}
+
+// A save whose list reload fails keeps the editor open with its contents; the failure is told once.
+TEST_F(BookEditor, FailedListReloadKeepsTheEditorOpen)
+{
+    addFixture();
+    auto *list = openWindow<frmlivros>();
+    // The catalogue goes away while the success message is on screen.
+    WatchingDialogs watching(dialogs, [this] {
+        settings::setValue(settings::kRedeLocal, folder() + "/nada.mde");
+        return 0;
+    });
+    setDialogs(&watching);
+    auto *w = frmcadlivro::openForAdd();
+    activate(w);
+    auto *title = field<QLineEdit>(w, "txtitulo");
+    title->setFocus();
+    typeText(title, "Novo");
+    field<QPushButton>(w, "cmdinserir")->click();
+    setDialogs(&dialogs);
+    settle();
+    ASSERT_EQ(dialogs.calls().size(), 2u) << dialogs.messages().join("\n").toStdString();
+    EXPECT_EQ(dialogs.calls()[0].text, "Livro cadastrado com sucesso!");
+    EXPECT_EQ(dialogs.calls()[1].icon, MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.calls()[1].text.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
+    ASSERT_EQ(existingWindow<frmcadlivro>(), w) << "the editor stays open";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(title->text(), "Novo");
+    EXPECT_EQ(list->model()->count(), 0);
+}

@@ -66,10 +66,7 @@ TEST_F(BookList, EmptyTableAndLayout)
                                  "  mnudata Data de cadastro", "  mnuisbn ISBN", "  mnutitulo Título do livro",
                                  "  mnuautor Autor", "  mnueditora Editora", "  mnugenero Gênero",
                                  "  mnuidioma Idioma"}));
-    w->findChild<QPushButton *>("mnuimprimir")->click();
-    w->findChild<QPushButton *>("mnusalvarhtml")->click();
-    w->findChild<QAction *>("mnuimpimirpop")->trigger();
-    w->findChild<QAction *>("mnuhtmlpop")->trigger();
+    // Printing and the HTML page: test_printlist.cpp and the exporter's tests.
     EXPECT_TRUE(dialogs.calls().empty());
 }
 

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 using namespace zel;
@@ -76,6 +80,20 @@ TEST_F(AbrirBanco, FailuresAreReportedAndChangeNothingOnDisk)
          },
          "senha do banco de dados está incorreta"},
         {"a folder", [](const QString &d) { return d; }, "é uma pasta"},
+        {"an empty file",
+         [](const QString &d) {
+             QFile(d + "/vazio.mde").open(QIODevice::WriteOnly);
+             return d + "/vazio.mde";
+         },
+         "não é um banco de dados do software: ele não contém as tabelas do catálogo"},
+        {"a database without the catalogue's tables",
+         [](const QString &d) {
+             Connection c;
+             c.create(d + "/notas.mde", databaseKey());
+             c.exec("create table notas (texto text)");
+             return d + "/notas.mde";
+         },
+         "não contém as tabelas do catálogo"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,4 +190,120 @@ TEST_F(AbrirBanco, PasswordComesFromTheSettings)
     settings::setValue(settings::kSenhaBanco, QStringLiteral("kitu58mopeyw"));
     modcontrole::abrirbanco();
     EXPECT_FALSE(conexao().isOpen());
+}
+
+TEST_F(AbrirBanco, OpeningWaitsForAnotherComputersWrite)
+{
+    createCatalogue();
+    // Another computer holds the file's write lock for a moment, as during its commit.
+    std::atomic<bool> locked{false};
+    std::thread other([&] {
+        Connection c;
+        c.open(databasePath(), databaseKey());
+        c.exec("BEGIN EXCLUSIVE");
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        c.exec("COMMIT");
+    });
+    while (!locked)
+        std::this_thread::yield();
+    modcontrole::abrirbanco();
+    other.join();
+    EXPECT_TRUE(conexao().isOpen());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+}
+
+namespace {
+
+// Collects what the data layer writes to its log.
+QStringList &logged()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void collect(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && QByteArray(context.category) == "zelmora.data")
+        logged() << text;
+}
+
+}  // namespace
+
+TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
+{
+    createCatalogue();
+    modcontrole::abrirbanco();
+    ASSERT_TRUE(conexao().isOpen());
+    struct Case {
+        const char *name;
+        std::function<void(Connection &)> fail;
+        const char *description;  // the whole description
+        const char *engine;       // part of the engine's text, in the log
+    };
+    Connection holder;
+    const std::vector<Case> cases = {
+        {"disk full",
+         [](Connection &c) {
+             Statement pages(c, "PRAGMA page_count");
+             pages.next();
+             const std::string limit = "PRAGMA max_page_count = " + std::to_string(pages.integer(0));
+             c.exec(limit.c_str());
+             Statement st(c, "insert into cadcd (titulo, comentario) values ('x', ?)");
+             st.bind(1, QString(200000, QLatin1Char('y')));
+             st.run();
+         },
+         "o disco está cheio; libere espaço no disco do banco de dados e tente novamente.", "full"},
+        {"locked by another computer",
+         [&](Connection &c) {
+             holder.open(databasePath(), databaseKey());
+             holder.exec("BEGIN IMMEDIATE");
+             c.setBusyTimeout(0);
+             c.exec("BEGIN IMMEDIATE");
+         },
+         "o banco de dados está em uso por outro computador ou programa; tente novamente em instantes.", "locked"},
+        {"a transaction within a transaction",
+         [](Connection &c) {
+             c.exec("BEGIN");
+             c.exec("BEGIN");
+         },
+         "o banco de dados não conseguiu realizar a operação (erro 1).", "within a transaction"},
+        {"a missing table",
+         [](Connection &c) { Statement(c, "select * from tabela_que_falta").run(); },
+         "o banco de dados não conseguiu realizar a operação (erro 1).", "no such table"},
+    };
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        logged().clear();
+        Connection own;
+        own.open(databasePath(), databaseKey());
+        try {
+            c.fail(own);
+            ADD_FAILURE() << "no failure";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.description));
+        }
+        EXPECT_TRUE(logged().join('\n').contains(QString::fromUtf8(c.engine))) << logged().join('\n').toStdString();
+        holder.close();
+    }
+    qInstallMessageHandler(previous);
+
+    // Opening failures carry their own description, the engine's text only in the log.
+    logged().clear();
+    qInstallMessageHandler(collect);
+    const QString junk = folder() + QStringLiteral("/lixo.mde");
+    QFile f(junk);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(8192, '\x7f'));
+    f.close();
+    Connection c;
+    try {
+        c.open(junk, databaseKey());
+        ADD_FAILURE() << "opened";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.description().contains(QStringLiteral("file is not a database")));
+        EXPECT_TRUE(e.description().contains(QStringLiteral("não é um banco de dados do software")));
+    }
+    qInstallMessageHandler(previous);
 }

@@ -3,6 +3,7 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/settings.h"
 #include "discfixture.h"
 #include "discs/discstore.h"
 #include "discs/frmadicionando.h"
@@ -10,6 +11,8 @@
 #include "discs/frmcontrolemidia.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -237,14 +240,17 @@ TEST_F(Include, WritingFailureKeepsTheDialogAndSaysHowManyWereWritten)
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
-    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - "));
-    EXPECT_TRUE(dialogs.last().text.endsWith("\n0 de 15 arquivos foram gravados no banco de dados."));
+    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\n"));
+    // Whole batches only: those committed before the failing row (a batch is about 30 ms of work).
+    const int written = rows();
+    EXPECT_LT(written, 4);
+    const QString outcome = QStringLiteral("%1 de 15 arquivos foram gravados no banco de dados.").arg(written);
+    EXPECT_TRUE(dialogs.last().text.endsWith("\n" + outcome)) << dialogs.last().text.toStdString();
     auto *d = existingWindow<frmadicionando>();
     ASSERT_TRUE(d);  // stays open, on top again
     EXPECT_EQ(d->lbladicionando->text(), "Adiconando arquivo 4 de 15");
     EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
-    EXPECT_EQ(rows(), 0);  // the disc's one transaction was rolled back
+    EXPECT_EQ(w->lblstat->text(), outcome) << "the rows written, not the rows listed";
 }
 
 TEST_F(Include, DatabaseThatCannotBeOpenedIsReportedOnce)
@@ -343,4 +349,71 @@ TEST_F(Include, WindowClosedDuringAnOperationStopsItAndClosesAfterwards)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(existingWindow<frmcontrolemidia>());
+}
+
+TEST_F(Include, AnotherComputersLongReadIsWaitedForAndNoRowIsDropped)
+{
+    createCatalogue();
+    // Another computer keeps a read open for longer than a busy wait lasts.
+    Connection reader;
+    reader.open(databasePath(), databaseKey());
+    reader.exec("BEGIN");
+    {
+        Statement st(reader, "select count(*) from arquivos");
+        st.next();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *d = existingWindow<frmadicionando>())
+            if (seen.isEmpty() || seen.last() != d->lbladicionando->text())
+                seen << d->lbladicionando->text();
+        if (clock.elapsed() > 6500 && reader.inTransaction())
+            reader.exec("COMMIT");
+    });
+    watch.start();
+    auto *w = window(QStringLiteral("Esperou"));
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    watch.stop();
+    EXPECT_GT(clock.elapsed(), 6500);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Todos os arquivos foram incluídos com sucesso no banco de dados"});
+    EXPECT_EQ(rows(), 15);
+    EXPECT_TRUE(seen.filter(QRegularExpression(
+                                "^O banco de dados está em uso por outro computador; aguardando para gravar \\([0-9]+ s\\)\\.\\.\\.$"))
+                    .size() >= 2)
+        << seen.join('\n').toStdString();
+    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+}
+
+TEST_F(Include, CatalogueLostBeforeTheWriteClosesTheDialogAndSaysNothingWasWritten)
+{
+    createCatalogue();
+    auto *w = window(QStringLiteral("Sem banco na gravação"));
+    // During the walk the location is changed to a file that does not exist.
+    QTimer::singleShot(0, [&] { settings::setValue(settings::kRedeLocal, folder() + QStringLiteral("/nada.mde")); });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
+    EXPECT_FALSE(existingWindow<frmadicionando>());
+    EXPECT_EQ(w->lblstat->text(), "0 de 15 arquivos foram gravados no banco de dados.");
+    EXPECT_FALSE(writeInProgress());
+}
+
+TEST_F(Include, TitleTakenDuringTheWalkIsRefusedAtTheWrite)
+{
+    createCatalogue();
+    auto *w = window(QStringLiteral("Disputado"));
+    // Another computer catalogues a disc of that title while this one is walked.
+    QTimer::singleShot(0, [&] {
+        exec("insert into arquivos (nomearq, titulocd) values ('x', 'DISPUTADO')");
+    });
+    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0],
+              "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: Já existe um cd-rom cadastrado com este nome, "
+              "selecione outro nome! - 0\n0 de 15 arquivos foram gravados no banco de dados.");
+    EXPECT_EQ(rows(), 1);
 }

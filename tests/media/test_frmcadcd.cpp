@@ -212,18 +212,6 @@ TEST_F(MediaEditor, EditOfARemovedItemFails)
     EXPECT_TRUE(w->isVisible());
 }
 
-TEST_F(MediaEditor, AddFailureShowsTheAddMessage)
-{
-    auto *w = frmcadcd::openForAdd();
-    field<QLineEdit>(w, "txtitulo")->setText("Sem banco");
-    settings::setValue(settings::kRedeLocal, folder() + "/nada.mde");
-    field<QPushButton>(w, "cmdinserir")->click();
-    ASSERT_EQ(dialogs.calls().size(), 2u);
-    EXPECT_TRUE(dialogs.calls()[0].text.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
-    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro ao tentar incluír os dados: "));
-    EXPECT_TRUE(w->isVisible());
-}
-
 TEST_F(MediaEditor, CancelStoresNothingAndOneEditorIsReused)
 {
     auto *w = frmcadcd::openForAdd();

@@ -94,9 +94,7 @@ TEST_F(MediaList, Layout)
                                  "  mnutipo Tipo", "  mnuconteudo Conteúdo", "  mnuidioma Idioma"}));
     EXPECT_FALSE(w->findChild<QWidget *>("barraprogresso")->isVisible());
 
-    // Printing and the HTML page come later: nothing happens yet.
-    w->findChild<QPushButton *>("mnuimprimir")->click();
-    w->findChild<QPushButton *>("mnusalvarhtml")->click();
+    // Printing and the HTML page: test_printlist.cpp and the exporter's tests.
     EXPECT_TRUE(dialogs.calls().empty());
     w->findChild<QPushButton *>("mnusair")->click();
     EXPECT_FALSE(w->isVisible());

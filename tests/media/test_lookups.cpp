@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -489,6 +490,7 @@ TEST_F(LookupLists, AFailedLoadAtOpeningIsReportedAndLeavesAUsableWindow)
 {
     const ListCase &c = listOf("mnucaddir");
     exec("drop table cddiretor");
+    exec("create table cddiretor (outro text)");  // the table is there, its reading fails
     QWidget *w = open(c);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
@@ -549,4 +551,28 @@ TEST_F(LookupLists, CountLabelForOneAndForNone)
     click(w, c.cmdRemove);
     EXPECT_EQ(count(w, c), "0 cadastros");
     EXPECT_TRUE(shown(w, c).isEmpty());
+}
+
+// A U+0000 or another control character pasted into the name box or the edit box never reaches a list.
+TEST_F(LookupLists, ControlCharactersAreKeptOutOfTheNames)
+{
+    for (const ListCase &c : allLists()) {
+        SCOPED_TRACE(c.menu);
+        QWidget *w = open(c);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        auto *txt = w->findChild<QLineEdit *>(c.txt);
+        txt->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("Ana") + QChar(0) + QStringLiteral(" Lu\x1b"));
+        QTest::keySequence(txt, QKeySequence::Paste);
+        EXPECT_EQ(txt->text(), "Ana Lu");
+        click(w, c.cmdInsert);
+        EXPECT_EQ(stored(c), QStringList{"Ana Lu"});
+        select(w, c, 0);
+        dialogs.answerInput(QStringLiteral("Bia") + QChar(0) + QStringLiteral("Luz"));
+        click(w, c.cmdEdit);
+        EXPECT_EQ(stored(c), QStringList{"BiaLuz"});
+        EXPECT_EQ(shown(w, c), QStringList{"BiaLuz"});
+        dialogs.clear();
+        test::closeAllWindows();
+    }
 }

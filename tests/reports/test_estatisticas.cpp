@@ -204,22 +204,27 @@ TEST_F(Statistics, WindowControlsAndSair)
     EXPECT_FALSE(existingWindow<frmestlivro>());
 }
 
-TEST_F(Statistics, ACatalogueThatCannotBeOpenedEndsTheStatisticWithAMessage)
+TEST_F(Statistics, AFailureEndsTheStatisticWithOneMessage)
 {
     addNames("cdartista", "artista", {"Beatles"});
+    // A catalogue that cannot be opened: abrirbanco's box alone.
     settings::setValue(settings::kRedeLocal, folder() + "/nao-existe/dados.mde");
     choose("mnuestcdartista");
     auto *w = existingWindow<frmestcd>();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->model()->count(), 0);
-    ASSERT_EQ(dialogs.calls().size(), 2u);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_TRUE(dialogs.calls()[0].text.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
-    const auto &failure = dialogs.calls()[1];
-    EXPECT_TRUE(failure.text.startsWith("Ocorreu o seguinte erro: ")) << failure.text.toStdString();
-    EXPECT_EQ(failure.title, "Erro");
-    EXPECT_EQ(failure.icon, MsgIcon::Critical);
-    // The program goes on: back on the catalogue, the statistic shows.
+    // A statement that fails on an open catalogue: the general message, and the program goes on.
     settings::setValue(settings::kRedeLocal, settings::kSemRede);
+    dialogs.clear();
+    exec("drop table cddist");
+    choose("mnuestcddist");
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro: ")) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().title, "Erro");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(w->windowTitle(), "Estatísticas por distribuidora/gravadora");
     choose("mnuestcdartista");
     EXPECT_EQ(shown(w), (QStringList{"Nome do artista|Qtde de CD/DVD/VHS", "Beatles|0"}));
 }

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,6 +151,23 @@ TEST(HtmlOutput, EscapesDataTextsButNotMarkup)
     EXPECT_EQ(reports::escapeHtml(QStringLiteral("a<b>&\"c'")), QStringLiteral("a&lt;b&gt;&amp;&quot;c&#39;"));
 }
 
+TEST(HtmlOutput, LongTextsAreNeverCutInsideACharacter)
+{
+    // Long enough to be written in several pieces; the pattern puts piece ends inside "é" and "あ".
+    std::string text, expected;
+    for (int i = 0; i < 40000; ++i) {
+        text += "xé&あ";
+        expected += "x" + bytes({0xE9}) + "&amp;&#12354;";
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        reports::HtmlOutput out(buffer);
+        out.text(text);
+    }
+    EXPECT_EQ(buffer.data().toStdString(), expected);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The page, line by line.
 
@@ -223,6 +241,26 @@ TEST(HtmlPage, BarFollowsTheRowsAndEndsEmpty)
     EXPECT_EQ(bar.minimum(), 0);
     EXPECT_EQ(bar.maximum(), 100);
     EXPECT_EQ(values, (QList<int>{12, 25, 37, 50, 62, 75, 87, 100, 0}));
+}
+
+TEST(HtmlPage, ColumnsInTheOrderShownAfterAHeaderIsDragged)
+{
+    ListModel model({"A", "B", "C"});
+    model.appendTexts({"a", "", "c"});
+    QTreeView *view = makeListView(nullptr, "lstlista", &model);
+    view->header()->moveSection(2, 0);  // C dragged before A
+    c_relatorios exporter;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    reports::HtmlOutput out(buffer);
+    exporter.Exportar_listaparaHTML(view, out);
+    out.flush();
+    delete view;
+    EXPECT_EQ(pageLines(buffer.data()),
+              (QStringList{"<table border='2' align='center'>", "", "<tr>", "<TH nowrap bgcolor='#FFFFCC'>C</th>",
+                           "<TH nowrap bgcolor='#FFFFCC'>A</th>", "<TH nowrap bgcolor='#FFFFCC'>B</th>", "</tr>",
+                           "<tr>", "<td nowrap>c&nbsp;</td>", "<td nowrap>a&nbsp;</td>", "<td nowrap>&nbsp;</td>",
+                           "</tr>", "</table>"}));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,0 +1,62 @@
+#include "app/commandline.h"
+
+#include "data/catalog.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef ZELMORA_VERSION
+#define ZELMORA_VERSION "0"
+#endif
+
+namespace app {
+
+QString versionText()
+{
+    return QStringLiteral("Zelmora %1\n").arg(QLatin1String(ZELMORA_VERSION));
+}
+
+QString helpText()
+{
+    QString text = QStringLiteral(
+        "Uso: zelmora [opções]\n"
+        "\n"
+        "Zelmora é um catalogador de coleção particular: CDs, DVDs e fitas VHS, livros\n"
+        "e os arquivos dos seus CD-ROMs e DVD-ROMs de dados.\n"
+        "\n"
+        "Opções:\n"
+        "  -h, --help       mostra esta ajuda e termina\n"
+        "  -v, --version    mostra a versão e termina\n"
+        "\n"
+        "O catálogo é o arquivo dados.mde, protegido por senha. Sem configuração de rede\n"
+        "ele fica ao lado do programa ou, no programa instalado, na pasta de dados do\n"
+        "usuário; o menu Ferramentas → Trabalhar em rede escolhe outro arquivo.\n"
+        "O programa nunca cria o catálogo: zelmora-criar-banco cria um catálogo vazio\n"
+        "(o iniciador do programa instalado o cria na primeira vez).\n");
+    if (QCoreApplication::instance())
+        text += QStringLiteral("\nCatálogo em uso: %1\n").arg(zel::databasePath());
+    return text;
+}
+
+std::optional<int> answerCommandLine(int argc, char *argv[])
+{
+    bool help = false, version = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        help = help || !std::strcmp(a, "-h") || !std::strcmp(a, "--help") || !std::strcmp(a, "-?");
+        version = version || !std::strcmp(a, "-v") || !std::strcmp(a, "--version");
+    }
+    if (!help && !version)
+        return std::nullopt;
+    // No window system: the text names the catalogue in use, which needs the program's folder.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zelmora_CD_DVD"));
+    const QString text = help ? helpText() : versionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace app

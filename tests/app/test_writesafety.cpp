@@ -1,0 +1,214 @@
+// A disc write in progress is safe from everything the user can reach while
+// it lets events run: backup, restore, the network test, a new location, an
+// item saved in the media editor; and the fields of the include panel, edited
+// during the walk, do not change what is written.
+#include "app/backup.h"
+#include "app/frmrede.h"
+#include "app/openers.h"
+#include "common/windows.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "discs/discfixture.h"
+#include "discs/discstore.h"
+#include "common/frmcarregando.h"
+#include "discs/frmadicionando.h"
+#include "discs/frmcontrolemidia.h"
+#include "media/frmcadcd.h"
+#include "media/frmcd.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Disco & <um> 'ç' 😀");
+const QString kComment = QStringLiteral("comentário 100%");
+const QString kType = QStringLiteral("Misto");
+const QString kWriting = QStringLiteral(
+    "os arquivos de um cd/dvd estão sendo gravados no banco de dados; aguarde o fim da gravação e tente novamente.");
+const QString kAllWritten = QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados");
+
+void activate(QWidget *w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    (void)QTest::qWaitForWindowActive(w);
+}
+
+// Rows of a catalogue file carrying exactly the disc's three values, and all its rows.
+std::pair<int, int> discRows(const QString &path)
+{
+    Connection c;
+    c.open(path, databaseKey());
+    Statement same(c, "select count(*) from arquivos where titulocd = ? and comentarios = ? and tipodados = ?");
+    same.bindAll(kTitle, kComment, kType);
+    same.next();
+    Statement all(c, "select count(*) from arquivos");
+    all.next();
+    return {int(same.integer(0)), int(all.integer(0))};
+}
+
+}  // namespace
+
+class WriteSafety : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        database = createCatalogue();
+        root = folder() + "/disco";
+        makeDisc(root, folder() + "/fora.txt");
+        drives.list = {{root, QStringLiteral("DISCO"), true}};
+        discs::setDrives(&drives);
+        // One row per transaction: events run fifteen times during the write.
+        discs::setWriteBatchRows(1);
+    }
+    void TearDown() override
+    {
+        discs::setWriteBatchRows(0);
+        discs::setDrives(nullptr);
+        AppTest::TearDown();
+    }
+
+    QString database;
+    QString root;
+    FakeDrives drives;
+};
+
+TEST_F(WriteSafety, ActionsDuringAWrite)
+{
+    struct Case {
+        const char *name;
+        std::function<void(WriteSafety &)> prepare;
+        std::function<void(frmcontrolemidia *)> act;  // runs once, after the first batch is committed
+        QStringList messages;                          // every box, in order
+        int written;                                   // rows of the disc at the end
+        std::function<void()> check;
+        bool duringWalk = false;  // acts while the disc is walked instead
+    };
+    const QString copy = folder() + QStringLiteral("/copia.mde");
+    const QString other = folder() + QStringLiteral("/outro.mde");
+    const QString failLast = QStringLiteral(
+        "CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'f1.txt' "
+        "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    const std::vector<Case> cases = {
+        {"Realizar backup",
+         [&](WriteSafety &) { dialogs.answerFile(copy); },
+         [](frmcontrolemidia *) { open::backup(nullptr); },
+         {"Ocorreu o seguinte erro: " + kWriting, kAllWritten},
+         15,
+         [&] { EXPECT_FALSE(QFileInfo::exists(copy)); }},
+        {"Restaurar backup",
+         [&](WriteSafety &) {
+             backup::copyDatabaseTo(copy);
+             dialogs.answerFile(copy);
+         },
+         [](frmcontrolemidia *) { open::restore(nullptr); },
+         {"Ocorreu o seguinte erro: " + kWriting, kAllWritten},
+         15,
+         [] {}},
+        {"Testar local",
+         [](WriteSafety &) {},
+         [](frmcontrolemidia *) {
+             auto *rede = openWindow<frmrede>();
+             QTest::mouseClick(rede->findChild<QPushButton *>("cmdtestabd"), Qt::LeftButton);
+         },
+         {"O teste não foi feito: " + kWriting, kAllWritten},
+         15,
+         [] {}},
+        {"new location, then a window opens",
+         [&](WriteSafety &) { zel::createCatalogue(other, databaseKey()); },
+         [&](frmcontrolemidia *) {
+             settings::setValue(settings::kRedeLocal, other);
+             openWindow<frmcd>();
+         },
+         {kAllWritten},
+         15,
+         [&] {
+             EXPECT_EQ(conexao().path(), other);
+             EXPECT_EQ(discRows(other).second, 0) << "the write stays on the file it began on";
+         }},
+        {"an item saved in the media editor, the write failing later",
+         [&](WriteSafety &) { exec(failLast.toUtf8().constData()); },
+         [](frmcontrolemidia *) {
+             frmcadcd *editor = frmcadcd::openForAdd();
+             activate(editor);
+             auto *title = editor->findChild<QLineEdit *>(QStringLiteral("txtitulo"));
+             title->setFocus();
+             QTest::keyClicks(title, QStringLiteral("Salvo durante a gravacao"));
+             QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("cmdinserir")), Qt::LeftButton);
+         },
+         {"Os dados foram cadastrados com sucesso no banco de dados!",
+          "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\n14 de 15 arquivos foram gravados "
+          "no banco de dados."},
+         14,
+         [&] {
+             EXPECT_EQ(column("select titulo from cadcd"), QStringList{"Salvo durante a gravacao"})
+                 << "the item has its own transaction";
+         }},
+        {"the title, comment and data type edited",
+         [](WriteSafety &) {},
+         [](frmcontrolemidia *w) {
+             activate(w);
+             for (QWidget *f : std::initializer_list<QWidget *>{w->txtititulo, w->txticomentario, w->cboidados}) {
+                 f->setFocus();
+                 QTest::keyClick(f, Qt::Key_End);
+                 QTest::keyClicks(f, QStringLiteral(" outro"));
+             }
+             w->txtititulo->setText(QStringLiteral("Outro disco"));  // even a change the program makes
+         },
+         {kAllWritten},
+         15,
+         [] {},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAllWindows();
+        dialogs.clear();
+        settings::setValue(settings::kRedeLocal, settings::kSemRede);
+        modcontrole::abrirbanco();
+        exec("DROP TRIGGER IF EXISTS cheio");
+        exec("DELETE FROM arquivos");
+        exec("DELETE FROM cadcd");
+        QFile::remove(copy);
+        QFile::remove(other);
+        c.prepare(*this);
+
+        auto *w = openWindow<frmcontrolemidia>();
+        w->txtititulo->setText(kTitle);
+        w->txticomentario->setText(kComment);
+        w->cboidados->setEditText(kType);
+        bool acted = false, writing = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *d = existingWindow<frmadicionando>();
+            const bool now = c.duringWalk
+                                 ? existingWindow<frmcarregando>() != nullptr
+                                 : d && d->lbladicionando->text().startsWith(QStringLiteral("Adiconando arquivo 1 de"));
+            if (acted || !now)
+                return;
+            acted = true;
+            writing = writeInProgress();
+            c.act(w);
+        });
+        watch.start();
+        QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+        watch.stop();
+        EXPECT_TRUE(acted) << "the action ran during the write";
+        EXPECT_EQ(writing, !c.duringWalk);
+        EXPECT_EQ(dialogs.messages(), c.messages);
+        EXPECT_EQ(discRows(database), std::make_pair(c.written, c.written)) << "no row lost, merged or misfiled";
+        EXPECT_TRUE(w->txtititulo->isEnabled());
+        c.check();
+    }
+}
