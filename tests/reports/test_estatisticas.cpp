@@ -535,7 +535,7 @@ TEST_F(StatisticsOutput, FilePrintoutTextsAndSizes)
     ASSERT_GT(lines.size(), 3);
     EXPECT_TRUE(lines.at(lines.size() - 3).startsWith("Gerado "));
     EXPECT_TRUE(lines.at(lines.size() - 3).endsWith("@5780/13"));
-    EXPECT_EQ(lines.back(), siteAddress() + "@6300/13");
+    EXPECT_EQ(lines.back(), siteAddress() + "@6560/13");
     lines = lines.mid(0, lines.size() - 3);
     EXPECT_EQ(lines, (QStringList{mainWindowCaption() + "@280/14", "Estatísticas de arquivos em CD/DVD@840/14",
                                   QString(87, u'_') + "@1120/14",
