@@ -12,6 +12,10 @@
 #include "common/lookuppanel.h"
 #include "reports/frmconfigret.h"
 #include "reports/frmrelatorio.h"
+#include "reports/estatisticas.h"
+#include "reports/frmestcd.h"
+#include "reports/frmestcddvd.h"
+#include "reports/frmestlivro.h"
 #include "tools/frmjurosdesconto.h"
 
 #include <QString>
@@ -82,9 +86,17 @@ void personalisedReport(bool books) { frmconfigret::abrir(books); }
 
 void generalReport(bool books) { reports::geral(books ? reports::Kind::Books : reports::Kind::Media); }
 
-void categoryStatistics(const char *) {}
+void categoryStatistics(const char *menu)
+{
+    const reports::CategoryEntry *entry = reports::categoryEntry(menu);
+    if (!entry)
+        return;
+    reports::CategoryWindow *w = entry->books ? static_cast<reports::CategoryWindow *>(openWindow<frmestlivro>())
+                                              : openWindow<frmestcd>();
+    w->mostrar(*entry);
+}
 
-void fileStatistics() {}
+void fileStatistics() { frmestcddvd::abrir(); }
 
 void backup(QWidget *owner) { zel::backup::realizarBackup(owner); }
 

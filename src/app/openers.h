@@ -14,7 +14,7 @@ void bookLookup(const char *menu);   // frmcadlivroR on the list of mnucadartliv
 void discCatalogue();             // frmcontrolemidia
 void personalisedReport(bool books);  // frmconfigret with the panel of books or of items
 void generalReport(bool books);       // frmretlivro or fmrretcd filled with every row
-void categoryStatistics(const char *menu);
+void categoryStatistics(const char *menu);  // frmestcd or frmestlivro on the statistic of an "Estatísticas" entry
 void fileStatistics();            // frmestcddvd
 void backup(QWidget *owner);
 void restore(QWidget *owner);

@@ -271,6 +271,14 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     return {};
 }
 
+void ListModel::setHeader(int column, const QString &text)
+{
+    if (column < 0 || column >= m_headers.size() || m_headers.at(column) == text)
+        return;
+    m_headers[column] = text;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
 QTreeView *makeListView(QWidget *parent, const char *name, ListModel *model)
 {
     auto *view = new QTreeView(parent);

@@ -123,6 +123,8 @@ public:
     int icon(int row) const { return m_rows[size_t(row)].icon; }
     int count() const { return int(m_rows.size()); }
     QStringList headers() const { return m_headers; }
+    // Changes the header text of one column (the column count stays).
+    void setHeader(int column, const QString &text);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -246,6 +246,8 @@ int comparePortuguese(std::string_view a, std::string_view b)
     return secondary ? secondary : tertiary;
 }
 
+void foldCase(std::string_view utf8, std::u32string &out) { foldInto(utf8, out); }
+
 namespace {
 int collate(void *, int na, const void *a, int nb, const void *b)
 {

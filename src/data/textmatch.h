@@ -5,6 +5,7 @@
 //  - collation "ptbr": Portuguese alphabetical order ignoring case and, at the
 //    first level, accents (a, á, B, c, ç, d...).
 
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -16,5 +17,9 @@ void registerTextFunctions(sqlite3 *db);
 // Same rules, callable directly (tests, in-memory filtering).
 bool likeMatch(std::string_view patternUtf8, std::string_view valueUtf8, char32_t escape = 0);
 int comparePortuguese(std::string_view a, std::string_view b);
+
+// The code points of a text with letter case folded exactly as like() folds them: two texts
+// match with a pattern free of wildcards when their folded forms are equal.
+void foldCase(std::string_view utf8, std::u32string &out);
 
 }  // namespace zel

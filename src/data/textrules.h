@@ -1,5 +1,5 @@
 #pragma once
-// How the editors store their text fields.
+// How the editors store their text fields, and the size text of a file.
 
 #include <QDate>
 #include <QLocale>
@@ -13,5 +13,13 @@ inline QString trimmedPlusBlank(const QString &typed) { return typed.trimmed() +
 // Dates are shown in the system's short date format and stored as ISO dates.
 inline QString shortDate(const QDate &date) { return QLocale().toString(date, QLocale::ShortFormat); }
 inline QDate parseShortDate(const QString &text) { return QLocale().toDate(text.trimmed(), QLocale::ShortFormat); }
+
+// Size text of a length in bytes: mebibytes with two decimals and grouped thousands in the
+// user's locale, then " MB" ("1,50 MB"). Catalogued files and the database file use it.
+inline QString sizeText(qint64 bytes)
+{
+    const double mb = double(bytes) / 1024.0 / 1024.0;
+    return QLocale().toString(mb, 'f', 2) + QStringLiteral(" MB");
+}
 
 }  // namespace zel

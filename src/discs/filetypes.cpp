@@ -112,12 +112,6 @@ void appendMediaType(std::string &out, std::string_view nameUtf8)
     out.append(ending(QString::fromUtf8(nameUtf8.data(), qsizetype(nameUtf8.size())), 3).toStdString());
 }
 
-QString sizeText(qint64 bytes)
-{
-    const double mb = double(bytes) / 1024.0 / 1024.0;
-    return QLocale().toString(mb, 'f', 2) + QStringLiteral(" MB");
-}
-
 QString unknownSizeText() { return QStringLiteral("tamanho não lido"); }
 
 SizeFormatter::SizeFormatter()

@@ -2,6 +2,8 @@
 // How a catalogued file is classified: its icon number, its media-type text
 // ("Arquivo MP3") and its size text ("1,50 MB"). Names only, never contents.
 
+#include "data/textrules.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -29,8 +31,8 @@ QString tipoMidiaArquivo(const QString &name);
 int iconOf(std::string_view utf8, IconCaller caller);
 void appendMediaType(std::string &out, std::string_view nameUtf8);
 
-// Size text of a length in bytes: MB with two decimals in the user's locale + " MB".
-QString sizeText(qint64 bytes);
+// Size text of a length in bytes: MB with two decimals in the user's locale + " MB" (data/textrules.h).
+using zel::sizeText;
 // What a file whose length could not be read shows instead of a size.
 QString unknownSizeText();
 
