@@ -141,17 +141,31 @@ int main(int argc, char **argv)
     std::printf("\nmedia list of %d rows, page of %.1f MB (median of %d runs)\n", w->model()->count(),
                 bytes.size() / 1e6, kRuns);
     std::printf("%-44s %9.1f ms\n", "Salvar em HTML (whole command)", saved);
-    std::printf("%-44s %9.1f ms   ratio %.2f (target: within 2x)\n", "floor: same bytes, one buffered write", floor,
-                saved / floor);
-    std::printf("%-44s %9.1f ms   ratio %.2f\n", "floor: same bytes, one write + QSaveFile sync", synced,
-                saved / synced);
+    std::printf("%-44s %9.1f ms   ratio %.2f (the command syncs, this floor does not)\n",
+                "floor: same bytes, one buffered write", floor, saved / floor);
+    std::printf("%-44s %9.1f ms   ratio %.2f (target: within 2x; both sync)\n",
+                "floor: same bytes, one write + QSaveFile sync", synced, saved / synced);
     std::printf("%-44s %9.1f ms   ratio %.2f to the buffered write (target: within 2x)\n",
                 "the page alone, into a plain file (no sync)", plain, plain / floor);
 
     // Processor time alone (the machine is shared; wall times above include waiting for it and for the disk).
-    std::vector<double> cpuSaves, cpuWrites;
+    // The sync is work of the processor too (the kernel writes the pages out in the syncing thread), so the
+    // command is set beside the synced write, and the page alone beside the plain buffered write.
+    std::vector<double> cpuSaves, cpuSynced, cpuPages, cpuWrites;
     for (int run = 0; run < kRuns; ++run) {
         cpuSaves.push_back(cpuMs([&] { save->click(); }));
+        cpuSynced.push_back(cpuMs([&] {
+            QSaveFile out(copy);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.commit();
+        }));
+        cpuPages.push_back(cpuMs([&] {
+            QFile out(copy);
+            out.open(QIODevice::WriteOnly);
+            zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
+            out.close();
+        }));
         cpuWrites.push_back(cpuMs([&] {
             QFile out(copy);
             out.open(QIODevice::WriteOnly);
@@ -160,10 +174,17 @@ int main(int argc, char **argv)
         }));
     }
     const double cpuSave = bench::medianOf(cpuSaves);
+    const double cpuSync = bench::medianOf(cpuSynced);
+    const double cpuPage = bench::medianOf(cpuPages);
     const double cpuWrite = bench::medianOf(cpuWrites);
     std::printf("%-44s %9.1f ms\n", "processor time: Salvar em HTML", cpuSave);
+    std::printf("%-44s %9.1f ms   ratio %.2f (target: within 2x)\n", "processor time: one write + QSaveFile sync",
+                cpuSync, cpuSave / cpuSync);
+    std::printf("%-44s %9.1f ms\n", "processor time: the page alone (no sync)", cpuPage);
     std::printf("%-44s %9.1f ms   ratio %.2f (target: within 2x)\n", "processor time: one buffered write", cpuWrite,
-                cpuSave / cpuWrite);
+                cpuPage / cpuWrite);
+    std::printf("%-44s %9.1f ms   ratio %.2f (for reference)\n", "processor time: command / buffered write",
+                cpuSave, cpuSave / cpuWrite);
     zel::setDialogs(nullptr);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,10 +67,32 @@ private:
 
     std::string_view shownDate(int row, int column, std::string_view stored)
     {
+        // An ISO date (yyyy-MM-dd) is looked up by its number, anything else by its text.
+        if (const uint32_t day = isoDay(stored)) {
+            auto found = m_days.find(day);
+            if (found == m_days.end())
+                found = m_days.emplace(day, m_list->text(row, column).toStdString()).first;
+            return found->second;
+        }
         auto it = m_dates.find(std::string(stored));
         if (it == m_dates.end())
             it = m_dates.emplace(std::string(stored), m_list->text(row, column).toStdString()).first;
         return it->second;
+    }
+
+    // yyyyMMdd of an ISO date; 0 for any other text.
+    static uint32_t isoDay(std::string_view s)
+    {
+        if (s.size() != 10 || s[4] != '-' || s[7] != '-')
+            return 0;
+        uint32_t n = 0;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+            const unsigned d = static_cast<unsigned char>(s[size_t(i)]) - unsigned('0');
+            if (d > 9)
+                return 0;
+            n = n * 10 + d;
+        }
+        return n;
     }
 
     void readData(int row)
@@ -87,6 +110,7 @@ private:
     std::vector<std::string_view> m_cells;
     std::vector<std::string_view> m_split;
     std::vector<std::string> m_owned;
+    std::unordered_map<uint32_t, std::string> m_days;
     std::unordered_map<std::string, std::string> m_dates;
 };
 

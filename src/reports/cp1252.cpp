@@ -84,6 +84,16 @@ Encoder::Encoder()
 
 Encoder::~Encoder() { iconv_close(handle(m_cd)); }
 
+uint16_t &Encoder::known(char32_t character)
+{
+    if (character < 0x800) {
+        if (m_small.empty())
+            m_small.assign(0x800, 0);
+        return m_small[character];
+    }
+    return m_large[character];
+}
+
 void Encoder::append(std::string_view utf8, std::string &out, const Replacement &replace)
 {
     while (!utf8.empty()) {
@@ -93,28 +103,60 @@ void Encoder::append(std::string_view utf8, std::string &out, const Replacement 
         utf8.remove_prefix(ascii);
         if (utf8.empty())
             break;
-        // A run of other characters goes through the converter; it never grows (each takes 2 or more bytes in
-        // UTF-8 and 1 in the code page), so room for the run's bytes is enough.
         std::string_view run = utf8.substr(0, nonAsciiPrefix(utf8));
         utf8.remove_prefix(run.size());
+        // Character by character, each asked of the converter the first time it is met; the answer
+        // (one byte of the code page, or none) is the same every time.
         while (!run.empty()) {
-            const size_t at = out.size();
-            out.resize(at + run.size());
-            char *in = const_cast<char *>(run.data());
-            size_t inLeft = run.size();
-            char *o = out.data() + at;
-            size_t outLeft = run.size();
-            const size_t r = iconv(handle(m_cd), &in, &inLeft, &o, &outLeft);
-            out.resize(size_t(o - out.data()));
-            run.remove_prefix(run.size() - inLeft);
-            if (r != size_t(-1))
-                continue;
-            // EILSEQ (a character the code page lacks, or bytes that are no UTF-8) or EINVAL (a sequence cut short).
-            iconv(handle(m_cd), nullptr, nullptr, nullptr, nullptr);
             const auto [character, length] = decodeOne(run);
-            replace(character, out);
+            if (length < 2) {
+                // Bytes that are no UTF-8: the rest of the run goes through the converter as it stands.
+                convertRun(run, out, replace);
+                break;
+            }
+            uint16_t &answer = known(character);
+            if (answer == 0) {
+                std::string one;
+                bool unencodable = false;
+                convertRun(run.substr(0, length), one,
+                           [&unencodable](char32_t, std::string &) { unencodable = true; });
+                if (unencodable)
+                    answer = kUnencodable;
+                else if (one.size() == 1)
+                    answer = uint16_t(static_cast<unsigned char>(one[0]) + 1);
+                else
+                    out.append(one);  // not one byte (never seen): not remembered
+            }
+            if (answer == kUnencodable)
+                replace(character, out);
+            else if (answer != 0)
+                out.push_back(char(answer - 1));
             run.remove_prefix(length);
         }
+    }
+}
+
+void Encoder::convertRun(std::string_view run, std::string &out, const Replacement &replace)
+{
+    // A run of characters outside ASCII through the converter; it never grows (each takes 2 or more bytes in
+    // UTF-8 and 1 in the code page), so room for the run's bytes is enough.
+    while (!run.empty()) {
+        const size_t at = out.size();
+        out.resize(at + run.size());
+        char *in = const_cast<char *>(run.data());
+        size_t inLeft = run.size();
+        char *o = out.data() + at;
+        size_t outLeft = run.size();
+        const size_t r = iconv(handle(m_cd), &in, &inLeft, &o, &outLeft);
+        out.resize(size_t(o - out.data()));
+        run.remove_prefix(run.size() - inLeft);
+        if (r != size_t(-1))
+            continue;
+        // EILSEQ (a character the code page lacks, or bytes that are no UTF-8) or EINVAL (a sequence cut short).
+        iconv(handle(m_cd), nullptr, nullptr, nullptr, nullptr);
+        const auto [character, length] = decodeOne(run);
+        replace(character, out);
+        run.remove_prefix(length);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zel::cp1252 {
@@ -44,7 +45,16 @@ public:
     bool encodable(QStringView text) { return unencodable(text).empty(); }
 
 private:
+    // What the converter answered for a character: its byte + 1, kUnencodable, or 0 when not asked yet.
+    static constexpr uint16_t kUnencodable = 0x100;
+    uint16_t &known(char32_t character);
+    void convertRun(std::string_view run, std::string &out, const Replacement &replace);
+
     void *m_cd;  // iconv_t
+    // The converter is asked once per character: its answers for U+0080..U+07FF (Latin, Greek, Cyrillic, …)
+    // in a table, the others in a map.
+    std::vector<uint16_t> m_small;
+    std::unordered_map<char32_t, uint16_t> m_large;
 };
 
 // One-off conversions (each opens a converter; use an Encoder in loops).

@@ -25,6 +25,16 @@ constexpr std::array<const char *, 128> references()
 }
 constexpr std::array<const char *, 128> kReferences = references();
 
+// Bytes copied as they stand: ASCII without a reference.
+constexpr std::array<bool, 256> plainBytes()
+{
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 128; ++c)
+        plain[size_t(c)] = kReferences[size_t(c)] == nullptr;
+    return plain;
+}
+constexpr std::array<bool, 256> kPlain = plainBytes();
+
 inline const char *referenceOf(char c)
 {
     const auto u = static_cast<unsigned char>(c);
@@ -93,21 +103,25 @@ HtmlOutput &HtmlOutput::text(std::string_view utf8)
 
 void HtmlOutput::textPiece(std::string_view utf8)
 {
-    // One pass: plain ASCII is copied, the five special characters become references, and each stretch of
-    // other characters goes through the converter.
+    // One pass: stretches of plain ASCII are copied whole, the five special characters become references,
+    // and each stretch of other characters goes through the converter.
     const char *p = utf8.data();
     const char *const end = p + utf8.size();
     char *o = m_at;
     while (p < end) {
+        const char *plain = p;
+        while (p < end && kPlain[static_cast<unsigned char>(*p)])
+            ++p;
+        std::memcpy(o, plain, size_t(p - plain));
+        o += p - plain;
+        if (p == end)
+            break;
         const auto c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
-            if (const char *r = kReferences[c]) {
-                const size_t len = std::strlen(r);
-                std::memcpy(o, r, len);
-                o += len;
-            } else {
-                *o++ = char(c);
-            }
+            const char *r = kReferences[c];
+            const size_t len = std::strlen(r);
+            std::memcpy(o, r, len);
+            o += len;
             ++p;
             continue;
         }

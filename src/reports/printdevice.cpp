@@ -110,44 +110,56 @@ void PrintDevice::refreshMetrics() const
 {
     if (!m_dirty)
         return;
+    m_dirty = false;
+    for (const std::unique_ptr<Metrics> &known : m_fonts) {
+        if (known->size == m_size && known->bold == m_bold && known->face == m_face) {
+            m_current = known.get();
+            return;
+        }
+    }
+    auto metrics = std::make_unique<Metrics>();
+    metrics->face = m_face;
+    metrics->size = m_size;
+    metrics->bold = m_bold;
     QFont font(resolveFace(m_face));
     font.setPointSizeF(m_size);
     font.setBold(m_bold);
     // Outline metrics without hinting: the same text measures the same at any resolution and on any device.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
-    m_metrics.fm.emplace(font, const_cast<QImage *>(&m_measure));
-    m_metrics.font = font;
+    metrics->fm.emplace(font, const_cast<QImage *>(&m_measure));
+    metrics->font = font;
     const double scale = kTwipsPerInch / m_dpi;
-    m_metrics.lineHeight = m_metrics.fm->height() * scale;
-    m_metrics.average = weightedAverageWidth(*m_metrics.fm) * scale;
-    m_metrics.ascent = m_metrics.fm->ascent() * scale;
-    m_metrics.advances.fill(-1);
-    m_dirty = false;
+    metrics->lineHeight = metrics->fm->height() * scale;
+    metrics->average = weightedAverageWidth(*metrics->fm) * scale;
+    metrics->ascent = metrics->fm->ascent() * scale;
+    metrics->advances.fill(-1);
+    m_current = metrics.get();
+    m_fonts.push_back(std::move(metrics));
 }
 
 const QFont &PrintDevice::currentFont() const
 {
     refreshMetrics();
-    return m_metrics.font;
+    return m_current->font;
 }
 
 double PrintDevice::ascent() const
 {
     refreshMetrics();
-    return m_metrics.ascent;
+    return m_current->ascent;
 }
 
 double PrintDevice::lineHeight() const
 {
     refreshMetrics();
-    return m_metrics.lineHeight;
+    return m_current->lineHeight;
 }
 
 double PrintDevice::averageCharWidth() const
 {
     refreshMetrics();
-    return m_metrics.average;
+    return m_current->average;
 }
 
 double PrintDevice::textWidth(const QString &text) const
@@ -158,11 +170,11 @@ double PrintDevice::textWidth(const QString &text) const
     double sum = 0;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u >= m_metrics.advances.size() || u < 0x20)
-            return m_metrics.fm->horizontalAdvance(text) * (kTwipsPerInch / m_dpi);
-        double &a = m_metrics.advances[u];
+        if (u >= m_current->advances.size() || u < 0x20)
+            return m_current->fm->horizontalAdvance(text) * (kTwipsPerInch / m_dpi);
+        double &a = m_current->advances[u];
         if (a < 0)
-            a = m_metrics.fm->horizontalAdvance(c);
+            a = m_current->fm->horizontalAdvance(c);
         sum += a;
     }
     return sum * (kTwipsPerInch / m_dpi);
@@ -324,11 +336,12 @@ public:
 protected:
     void drawText(double x, double y, const QString &text) override
     {
+        // Each font the device uses is one object kept for the whole printout: the painter's font
+        // changes when that object does.
         const QFont &font = currentFont();
-        if (!m_fontSet || m_font != font) {
-            m_font = font;
+        if (&font != m_font) {
             m_painter.setFont(font);
-            m_fontSet = true;
+            m_font = &font;
         }
         m_painter.drawText(QPointF(toDevice(x), toDevice(y + ascent())), text);
     }
@@ -354,8 +367,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     QString m_pdfPath;
     QPainter m_painter;
-    QFont m_font;
-    bool m_fontSet = false;
+    const QFont *m_font = nullptr;
 };
 
 QPageSize localPaper()

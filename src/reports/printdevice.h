@@ -124,6 +124,9 @@ private:
     bool m_bold = false;
 
     struct Metrics {
+        QString face;  // as set
+        double size = 0;
+        bool bold = false;
         QFont font;
         std::optional<QFontMetricsF> fm;
         double lineHeight = 0, average = 0, ascent = 0;
@@ -131,7 +134,10 @@ private:
         std::array<double, 0x250> advances;
     };
     mutable bool m_dirty = true;
-    mutable Metrics m_metrics;
+    // The metrics of each font the printout has used (a page header switches fonts three times):
+    // a font comes back with its letters already measured.
+    mutable std::vector<std::unique_ptr<Metrics>> m_fonts;
+    mutable Metrics *m_current = nullptr;
     QImage m_measure;  // a 1×1 image at the device's resolution, for font metrics
 };
 

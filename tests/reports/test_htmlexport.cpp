@@ -124,6 +124,9 @@ TEST(Cp1252, EncodesThroughTheConverterAndHandsOverWhatItCannotHold)
         {"x\xff" "y", "x&#65533;y", "x?y"},           // a byte that is no UTF-8
         {"é\xc3", bytes({0xE9}) + "&#65533;", bytes({0xE9}) + "?"},  // a sequence cut short
         {"\xc2\x81", "&#129;", "?"},                  // a control Windows-1252 leaves undefined
+        // Characters met again (the converter's answer is remembered), before and after bytes that are no UTF-8.
+        {"éΩ\xffé\xc3\xa9Ω", bytes({0xE9}) + "&#937;&#65533;" + bytes({0xE9, 0xE9}) + "&#937;",
+         bytes({0xE9}) + "??" + bytes({0xE9, 0xE9}) + "?"},
     };
     cp1252::Encoder encoder;
     for (const Case &c : cases) {
