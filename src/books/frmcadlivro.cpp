@@ -83,10 +83,10 @@ frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSW
     connect(cmdcancelar, &QPushButton::clicked, this, &QWidget::close);
 
     // The three drop-downs offer the book lookup lists, read once now.
-    modcontrole::abrirbanco();
-    fillLookup(cboautor, "livautor", "autor");
-    fillLookup(cboeditora, "liveditora", "editora");
-    fillLookup(cbogenero, "livgenero", "genero");
+    Connection *db = catalogueConnection();
+    fillLookup(cboautor, db, "livautor", "autor");
+    fillLookup(cboeditora, db, "liveditora", "editora");
+    fillLookup(cbogenero, db, "livgenero", "genero");
 }
 
 frmcadlivro *frmcadlivro::openForAdd()
@@ -104,8 +104,7 @@ frmcadlivro *frmcadlivro::openForEdit(const QString &code)
     w->setWindowTitle(kEdit);
     w->cmdinserir->setText(kEdit);
     try {
-        modcontrole::abrirbanco();
-        const auto row = books::livros().find(code);
+        const auto row = books::livros().find(requireOpen(catalogueConnection()), code);
         if (!row)
             throw DbError(QStringLiteral("o livro de código \"%1\" não existe mais no banco de dados.").arg(code));
         w->showBook(*row);
@@ -139,7 +138,7 @@ void frmcadlivro::salvar()
         return;
     }
     try {
-        modcontrole::abrirbanco();
+        Connection &db = requireOpen(catalogueConnection());
         const bool adding = addMode(cmdinserir, kAdd);
         const Values values = {
             {"data", cbodata->date()},
@@ -154,9 +153,9 @@ void frmcadlivro::salvar()
             {"comentarios", storedText(txtinformacoes)},
         };
         if (adding)
-            books::livros().insert(values);
+            books::livros().insert(db, values);
         else
-            books::livros().update(txtcodigo->text(), values);
+            books::livros().update(db, txtcodigo->text(), values);
         info(this, QStringLiteral("Info"),
              adding ? QStringLiteral("Livro cadastrado com sucesso!") : QStringLiteral("Livro editado com sucesso!"));
         // A list that cannot be reloaded keeps the editor open, with one box saying why.

@@ -81,9 +81,9 @@ void frmlivros::carregarDados()
 {
     const OrderOption &order = m_order.current();
     m_model->clear();
-    modcontrole::abrirbanco();
+    Connection *db = catalogueConnection();
     try {
-        const int rows = books::livros().load(*m_model, order);
+        const int rows = books::livros().load(requireOpen(db), *m_model, order);
         lbltotal->setText(books::totalText(rows));
     } catch (const DbError &e) {
         showError(this, e.description());
@@ -94,10 +94,10 @@ bool frmlivros::recarregar()
 {
     const OrderOption &order = m_order.current();
     m_model->clear();
-    modcontrole::abrirbanco();
-    if (!conexao().isOpen())
+    Connection *db = catalogueConnection();
+    if (!db)
         return false;
-    const int rows = books::livros().load(*m_model, order);
+    const int rows = books::livros().load(*db, *m_model, order);
     lbltotal->setText(books::totalText(rows));
     return true;
 }

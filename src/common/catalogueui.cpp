@@ -127,7 +127,7 @@ void removeSelected(QWidget *window, const QTreeView *list, const ListModel &mod
                     const QString &what, const QString &done, const std::function<void()> &reload)
 {
     try {
-        modcontrole::abrirbanco();
+        Connection *db = catalogueConnection();
         const int row = selectedRow(list);
         if (row < 0)
             throw DbError(noSelection());
@@ -137,7 +137,7 @@ void removeSelected(QWidget *window, const QTreeView *list, const ListModel &mod
                                 QStringLiteral("Tem certeza que deseja remover ") + what + title +
                                     QStringLiteral(" do banco de dados?")))
             return;
-        table.remove(code);
+        table.remove(requireOpen(db), code);
         info(window, QStringLiteral("Info"), done);
         reload();
     } catch (const DbError &e) {
@@ -227,13 +227,14 @@ QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &it
     return c;
 }
 
-void fillLookup(QComboBox *combo, const char *table, const char *column)
+void fillLookup(QComboBox *combo, Connection *db, const char *table, const char *column)
 {
     const QString typed = combo->currentText();
     combo->clear();
     QStringList names;
     try {
-        readNames(table, column, names);
+        if (db)
+            readNames(*db, table, column, names);
     } catch (const DbError &) {
         // The editor opens in any case; the names read so far are offered.
     }

@@ -27,6 +27,10 @@ class QRadioButton;
 class QTreeView;
 class QWidget;
 
+namespace zel {
+class Connection;
+}
+
 namespace zel::catalogue {
 
 // The ordering options of a list window: one option button each (the first chosen) and, in a submenu,
@@ -94,9 +98,9 @@ QLineEdit *makeCodeBox(QWidget *parent, bool centred);
 QDateEdit *makeDateBox(QWidget *parent);
 // An editable drop-down list; typed text is never added to its items.
 QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &items = {});
-// Empties a drop-down list and offers the names of a lookup list; a failed read is not reported and
-// leaves the names read before it.
-void fillLookup(QComboBox *combo, const char *table, const char *column);
+// Empties a drop-down list and offers the names of a lookup list read on db; a failed read is not reported
+// and leaves the names read before it; with no connection (nullptr) the list stays empty.
+void fillLookup(QComboBox *combo, Connection *db, const char *table, const char *column);
 
 QString fieldText(const QWidget *field);
 void setFieldText(QWidget *field, const QString &text);

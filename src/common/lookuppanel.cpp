@@ -58,8 +58,7 @@ LookupPanel::LookupPanel(const LookupTexts &texts, QWidget *parent)
 
 void LookupPanel::reload()
 {
-    modcontrole::abrirbanco();
-    std::vector<PackedRow> rows = m_table.rows(conexao());
+    std::vector<PackedRow> rows = m_table.rows(requireOpen(catalogueConnection()));
     const int count = int(rows.size());
     m_model->clear();
     m_model->append(std::move(rows));
@@ -78,13 +77,13 @@ void LookupPanel::carregar()
 void LookupPanel::inserir()
 {
     try {
-        modcontrole::abrirbanco();
+        Connection *db = catalogueConnection();
         if (txtnome->text().trimmed().isEmpty()) {
             warn(window(), text(m_texts.warningTitle), text(m_texts.emptyWarning));
             txtnome->setFocus(Qt::OtherFocusReason);
             return;
         }
-        m_table.insert(conexao(), txtnome->text());
+        m_table.insert(requireOpen(db), txtnome->text());
         txtnome->clear();
         info(window(), text(m_texts.insertTitle), text(m_texts.insertSuccess));
         reload();
@@ -104,9 +103,9 @@ void LookupPanel::editar()
     if (newName.isEmpty())
         return;
     try {
-        modcontrole::abrirbanco();
+        Connection &db = requireOpen(catalogueConnection());
         // Another copy of the program may have removed or renamed the entry meanwhile.
-        if (!m_table.rename(conexao(), oldName, newName))
+        if (!m_table.rename(db, oldName, newName))
             throw DbError(QStringLiteral("o nome \"%1\" não está mais cadastrado.").arg(oldName));
         info(window(), text(m_texts.editTitle), text(m_texts.editSuccess));
         reload();
@@ -125,11 +124,11 @@ void LookupPanel::remover()
     if (!dialogs().question(window(), QStringLiteral("Remover?"), question))
         return;
     try {
-        modcontrole::abrirbanco();
+        Connection *db = catalogueConnection();
         row = selectedRow(lstnomes);
         if (row < 0)
             return;
-        m_table.remove(conexao(), m_model->text(row, 0));
+        m_table.remove(requireOpen(db), m_model->text(row, 0));
         info(window(), QStringLiteral("Info"), text(m_texts.removeSuccess));
         reload();
     } catch (const DbError &e) {

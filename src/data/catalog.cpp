@@ -92,6 +92,20 @@ Connection &conexao()
 
 void fecharbanco() { conexao().close(); }
 
+Connection *catalogueConnection()
+{
+    modcontrole::abrirbanco();
+    Connection &c = conexao();
+    return c.isOpen() ? &c : nullptr;
+}
+
+Connection &requireOpen(Connection *db)
+{
+    if (!db)
+        throw DbError(notOpenDescription());
+    return *db;
+}
+
 QString databasePath()
 {
     const QString location = settings::value(settings::kRedeLocal, settings::kSemRede);

@@ -53,6 +53,8 @@ QString describeOpenFailure(const QString &path, int rc)
 
 }  // namespace
 
+QString notOpenDescription() { return QStringLiteral("o banco de dados não está aberto."); }
+
 bool isBusy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
 QString describeEngineError(int code, int extendedCode, const QString &text)
@@ -108,7 +110,7 @@ void Connection::close()
 sqlite3 *Connection::handle() const
 {
     if (!m_db)
-        throw DbError(QStringLiteral("o banco de dados não está aberto."));
+        throw DbError(notOpenDescription());
     return m_db;
 }
 

@@ -35,6 +35,9 @@ private:
 // engine's own text goes to the log. A trigger's own message is kept as it is.
 QString describeEngineError(int code, int extendedCode, const QString &engineText);
 
+// The description of a statement run on a connection that is not open.
+QString notOpenDescription();
+
 // True for the codes that mean another connection holds the file's lock.
 bool isBusy(int code);
 

@@ -600,11 +600,11 @@ void frmcontrolemidia::incluir()
                                  "dvd-rom, etc."));
         return;
     }
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen())
-        return;  // abrirbanco has told the user
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db)
+        return;  // the user has been told why
     try {
-        if (titleExists(zel::conexao(), title)) {
+        if (titleExists(*db, title)) {
             zel::warn(this, QStringLiteral("Erro"),
                       QStringLiteral("Já existe um cd-rom cadastrado com este nome, selecione outro nome!"));
             txtititulo->setFocus();
@@ -829,11 +829,10 @@ void frmcontrolemidia::listaDEcd()
     dialog->cmdcancelar->setVisible(false);
     zel::EventPump pump;
     pump.run();
-    modcontrole::abrirbanco();
     QStringList titles;
-    if (zel::conexao().isOpen()) {
+    if (zel::Connection *db = zel::catalogueConnection()) {
         try {
-            titles = discTitles(zel::conexao());
+            titles = discTitles(*db);
         } catch (const zel::DbError &e) {
             frmcarregando::fechar();
             zel::showError(this, e.description());
@@ -861,8 +860,8 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
     m_listedTitle = title;
     zel::openWindow<frmcarregando>();
     zel::EventPump pump;
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen()) {
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db) {
         frmcarregando::fechar();
         return;
     }
@@ -870,7 +869,7 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
     m_shownTitle = title;
     zel::RowBatch rows;
     try {
-        rows = discFiles(zel::conexao(), title, [&pump] {
+        rows = discFiles(*db, title, [&pump] {
             pump.tick();
             return true;
         });
@@ -923,15 +922,15 @@ void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connecti
     zel::EventPump pump;
     if (everything)
         pump.run();
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen()) {
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db) {
         frmcarregando::fechar();
         return;
     }
     zel::RowBatch rows;
     try {
         // A million rows take a while to read: events keep running, and "Cancelar" stops the reading.
-        rows = read(zel::conexao(), [&pump] {
+        rows = read(*db, [&pump] {
             pump.tick();
             return !zel::cancelado;
         });
@@ -994,15 +993,15 @@ void frmcontrolemidia::removerCd()
     if (m_busy)
         return;
     const QString title = selectedTitle();
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen())
-        return;  // abrirbanco has told the user
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db)
+        return;  // the user has been told why
     if (!zel::dialogs().question(this, QStringLiteral("Remover cd"),
                                  QStringLiteral("Tem certeza que deseja deletar o cd-rom ") + title +
                                      QStringLiteral(" e todo seu conteúdo?")))
         return;
     try {
-        removeDisc(zel::conexao(), title);
+        removeDisc(*db, title);
     } catch (const zel::DbError &e) {
         zel::showError(this, e.description());
         return;

@@ -113,11 +113,11 @@ frmcadcd::frmcadcd(QWidget *parent)
     connect(cmdcancelar, &QPushButton::clicked, this, &QWidget::close);
 
     // The four drop-downs offer the media lookup lists, read once now.
-    modcontrole::abrirbanco();
-    fillLookup(cboartista, "cdartista", "artista");
-    fillLookup(cbodist, "cddist", "dist");
-    fillLookup(cbogenero, "cdgenero", "genero");
-    fillLookup(cbodiretor, "cddiretor", "diretor");
+    Connection *db = catalogueConnection();
+    fillLookup(cboartista, db, "cdartista", "artista");
+    fillLookup(cbodist, db, "cddist", "dist");
+    fillLookup(cbogenero, db, "cdgenero", "genero");
+    fillLookup(cbodiretor, db, "cddiretor", "diretor");
 }
 
 frmcadcd *frmcadcd::openForAdd()
@@ -134,12 +134,13 @@ frmcadcd *frmcadcd::openForEdit(const QString &code)
     frmcadcd *w = openWindow<frmcadcd>();
     w->setWindowTitle(kEdit);
     w->cmdinserir->setText(kEdit);
-    modcontrole::abrirbanco();
-    try {
-        if (const auto row = media::cadcd().find(code))
-            w->showItem(*row);
-    } catch (const DbError &) {
-        // The editor keeps what it showed.
+    if (Connection *db = catalogueConnection()) {
+        try {
+            if (const auto row = media::cadcd().find(*db, code))
+                w->showItem(*row);
+        } catch (const DbError &) {
+            // The editor keeps what it showed.
+        }
     }
     return w;
 }
@@ -175,14 +176,14 @@ void frmcadcd::showItem(const Record &row)
 
 void frmcadcd::salvar()
 {
-    modcontrole::abrirbanco();
+    Connection *db = catalogueConnection();
     const bool adding = addMode(cmdinserir, kAdd);
     if (txtitulo->text().trimmed().isEmpty()) {
         warn(this, QStringLiteral("Erro"), QStringLiteral("O título do CD/DVD/VHS deve ser digitado!"));
         return;
     }
     // abrirbanco has shown why the catalogue could not be opened: one failure, one box.
-    if (!conexao().isOpen())
+    if (!db)
         return;
     try {
         const media::Tipo tipo = optcd->isChecked() ? media::Tipo::CD
@@ -209,9 +210,9 @@ void frmcadcd::salvar()
             {"comentario", storedText(txtinformacoes)},
         };
         if (adding)
-            media::cadcd().insert(values);
+            media::cadcd().insert(*db, values);
         else
-            media::cadcd().update(txtcodigo->text(), values);
+            media::cadcd().update(*db, txtcodigo->text(), values);
         if (frmcd *list = existingWindow<frmcd>())
             list->carregar();
         info(this, QStringLiteral("Cadastro"),

@@ -112,13 +112,16 @@ void frmcd::carregar()
     const OrderOption &order = m_order.current();
     const QString filter = txtFiltro->text();
     // The filtered query opens its own connection too: the current one may be another window's.
-    modcontrole::abrirbanco();
+    const Connection *db = catalogueConnection();
     int rows = 0;
     try {
         const char *column = media::filterColumn(cboLocalizar->currentText());
         if (!filter.isEmpty() && !column)
             throw DbError(QStringLiteral("coluna de busca desconhecida."));
-        rows = m_items.load(*m_model, order, column, filter);
+        if (db)
+            rows = m_items.load(*m_model, order, column, filter);
+        else
+            m_items.forget();
     } catch (const DbError &) {
         m_items.forget();
         m_model->clear();

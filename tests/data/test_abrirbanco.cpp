@@ -56,6 +56,29 @@ TEST_F(AbrirBanco, OpensTheLocalFileAndFollowsTheSettingAtEveryCall)
     EXPECT_TRUE(conexao().isOpen());
 }
 
+// The windows' way in: the connection once it is open, nothing (and the one box) when it cannot be.
+TEST_F(AbrirBanco, CatalogueConnectionGivesTheOpenConnectionOrNothing)
+{
+    createCatalogue();
+    Connection *db = catalogueConnection();
+    ASSERT_EQ(db, &conexao());
+    EXPECT_TRUE(db->isOpen());
+    EXPECT_EQ(&requireOpen(db), db);
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    settings::setValue(settings::kRedeLocal, folder() + QStringLiteral("/falta.mde"));
+    EXPECT_EQ(catalogueConnection(), nullptr);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ")));
+    try {
+        requireOpen(nullptr);
+        ADD_FAILURE() << "requireOpen(nullptr) returned";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.description(), QStringLiteral("o banco de dados não está aberto."));
+    }
+    EXPECT_EQ(dialogs.calls().size(), 1u) << "no second box";
+}
+
 TEST_F(AbrirBanco, FailuresAreReportedAndChangeNothingOnDisk)
 {
     struct Case {
