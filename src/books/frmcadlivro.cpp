@@ -44,10 +44,22 @@ frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSW
     txtpaginas = makeTextBox(this, "txtpaginas");
     txtano = makeTextBox(this, "txtano");
     txtinformacoes = makeTextBox(this, "txtinformacoes");
-    cmdinserir = makeButton(this, "cmdinserir", kAdd);
-    cmdcancelar = makeButton(this, "cmdcancelar", QStringLiteral("Cancelar"));
-    cmdinserir->setAutoDefault(true);
-    cmdcancelar->setAutoDefault(true);
+    const EditorButtons buttons = makeEditorButtons(this, kAdd, [this] { salvar(); });
+    cmdinserir = buttons.cmdinserir;
+    cmdcancelar = buttons.cmdcancelar;
+
+    m_fields = {
+        dateField("data", cbodata),
+        textField("isbn", txtisbn),
+        titleField("titulo", txtitulo),
+        textField("genero", cbogenero),
+        textField("autor", cboautor),
+        textField("editora", cboeditora),
+        textField("idioma", cboidioma),
+        textField("paginas", txtpaginas),
+        textField("ano", txtano),
+        textField("comentarios", txtinformacoes),
+    };
 
     auto *grid = new QGridLayout(this);
     grid->addLayout(labelled(this, QStringLiteral("Código"), txtcodigo), 0, 0);
@@ -61,14 +73,7 @@ frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSW
     grid->addLayout(labelled(this, QStringLiteral("Número de páginas:"), txtpaginas), 5, 1);
     grid->addLayout(labelled(this, QStringLiteral("Ano de publicação:"), txtano), 5, 2);
     grid->addLayout(labelled(this, QStringLiteral("Comentários:"), txtinformacoes), 6, 0, 1, 3);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdinserir);
-    buttons->addWidget(cmdcancelar);
-    grid->addLayout(buttons, 7, 0, 1, 3);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
-    for (int c = 0; c < 3; ++c)
-        grid->setColumnMinimumWidth(c, 170);
+    finishEditorGrid(grid, 7, 3, 170, buttons);
 
     setTabChain({txtisbn, cbodata, txtitulo, cboautor, cboeditora, cbogenero, cboidioma, txtpaginas, txtano,
                  txtinformacoes, cmdcancelar, cmdinserir});
@@ -78,9 +83,6 @@ frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSW
         installEnterAsTab(w);
         installFocusColour(w);
     }
-
-    connect(cmdinserir, &QPushButton::clicked, this, &frmcadlivro::salvar);
-    connect(cmdcancelar, &QPushButton::clicked, this, &QWidget::close);
 
     // The three drop-downs offer the book lookup lists, read once now.
     Connection *db = catalogueConnection();
@@ -116,18 +118,9 @@ frmcadlivro *frmcadlivro::openForEdit(const QString &code)
 
 void frmcadlivro::showBook(const Record &row)
 {
+    // The code is shown, never written: the store gives it.
     txtcodigo->setText(row.text("código"));
-    if (const QDate d = row.date("data"); d.isValid())
-        cbodata->setDate(d);
-    txtisbn->setText(row.text("isbn"));
-    txtitulo->setText(row.text("titulo"));
-    setFieldText(cbogenero, row.text("genero"));
-    setFieldText(cboautor, row.text("autor"));
-    setFieldText(cboeditora, row.text("editora"));
-    setFieldText(cboidioma, row.text("idioma"));
-    txtpaginas->setText(row.text("paginas"));
-    txtano->setText(row.text("ano"));
-    txtinformacoes->setText(row.text("comentarios"));
+    showRecord(m_fields, row);
 }
 
 void frmcadlivro::salvar()
@@ -140,18 +133,7 @@ void frmcadlivro::salvar()
     try {
         Connection &db = requireOpen(catalogueConnection());
         const bool adding = addMode(cmdinserir, kAdd);
-        const Values values = {
-            {"data", cbodata->date()},
-            {"isbn", storedText(txtisbn)},
-            {"titulo", txtitulo->text().trimmed()},
-            {"genero", storedText(cbogenero)},
-            {"autor", storedText(cboautor)},
-            {"editora", storedText(cboeditora)},
-            {"idioma", storedText(cboidioma)},
-            {"paginas", storedText(txtpaginas)},
-            {"ano", storedText(txtano)},
-            {"comentarios", storedText(txtinformacoes)},
-        };
+        const Values values = storedValues(m_fields);
         if (adding)
             books::livros().insert(db, values);
         else

@@ -6,6 +6,7 @@
 #include "common/windows.h"
 #include "data/catalog.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,6 +55,29 @@ LookupPanel::LookupPanel(const LookupTexts &texts, QWidget *parent)
     connect(cmdremover, &QPushButton::clicked, this, &LookupPanel::remover);
     if (texts.doubleClickEdits)
         connect(lstnomes, &QTreeView::doubleClicked, this, &LookupPanel::editar);
+}
+
+LookupWindow::LookupWindow(std::span<const LookupTexts> lists, const char *name, const QString &title,
+                           QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(title);
+    resize(460, 420);
+    for (const LookupTexts &texts : lists)
+        m_panels.push_back(new LookupPanel(texts, this));
+    // Every panel takes the same place.
+    auto *layout = new QGridLayout(this);
+    for (LookupPanel *p : m_panels) {
+        layout->addWidget(p, 0, 0);
+        p->hide();
+    }
+}
+
+void LookupWindow::mostrarPainel(LookupPanel *panel)
+{
+    for (LookupPanel *p : m_panels)
+        p->setVisible(p == panel);
 }
 
 void LookupPanel::reload()
