@@ -142,7 +142,8 @@ void Table::update(Connection &db, const QString &code, const Values &values) co
     st.bind(++i, likeLiteral(code));
     st.run();
     if (db.changes() == 0)
-        throw DbError(QStringLiteral("o registro de código \"%1\" não existe mais no banco de dados.").arg(code));
+        throw DbError(QStringLiteral("o registro de código \"%1\" não existe mais no banco de dados.").arg(code), 0,
+                      QByteArray(sql.c_str()));
 }
 
 int Table::remove(Connection &db, const QString &code) const

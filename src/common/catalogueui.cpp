@@ -276,8 +276,10 @@ void fillLookup(QComboBox *combo, Connection *db, const char *table, const char 
     try {
         if (db)
             readNames(*db, table, column, names);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // The editor opens in any case; the names read so far are offered.
+        qCInfo(zelData).noquote() << "drop-down" << combo->objectName() << "offers" << names.size()
+                                  << "names after a failed read:" << e.description();
     }
     combo->addItems(names);
     combo->setEditText(typed);

@@ -167,8 +167,10 @@ void abrirbanco()
     if (c.isOpen() && exists && c.path() == path && c.key() == key && id == openFileId())
         return;
     // A transaction still open on the handle is never cut short by a change of file.
-    if (c.inTransaction())
+    if (c.inTransaction()) {
+        qCInfo(zelData) << "abrirbanco keeps the open handle on" << c.path() << "while a transaction is open";
         return;
+    }
     c.close();
     try {
         openCatalogue(c, path, key);

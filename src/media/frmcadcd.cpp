@@ -145,8 +145,9 @@ frmcadcd *frmcadcd::openForEdit(const QString &code)
         try {
             if (const auto row = media::cadcd().find(*db, code))
                 w->showItem(*row);
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // The editor keeps what it showed.
+            qCInfo(zelData).noquote() << "item" << code << "not shown in the editor:" << e.description();
         }
     }
     return w;

@@ -106,7 +106,9 @@ void frmcd::carregar()
             rows = m_items.load(*m_model, order, column, filter);
         else
             m_items.forget();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // The list shows nothing rather than a box at each key typed.
+        qCInfo(zelData).noquote() << "media list left empty:" << e.description();
         m_items.forget();
         m_model->clear();
         rows = 0;

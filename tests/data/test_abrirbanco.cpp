@@ -263,6 +263,7 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
         std::function<void(Connection &)> fail;
         const char *description;  // the whole description
         const char *engine;       // part of the engine's text, in the log
+        const char *statement;    // the statement that failed, carried and logged
     };
     Connection holder;
     const std::vector<Case> cases = {
@@ -276,7 +277,8 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
              st.bind(1, QString(200000, QLatin1Char('y')));
              st.run();
          },
-         "o disco está cheio; libere espaço no disco do banco de dados e tente novamente.", "full"},
+         "o disco está cheio; libere espaço no disco do banco de dados e tente novamente.", "full",
+         "insert into cadcd (titulo, comentario) values ('x', ?)"},
         {"locked by another computer",
          [&](Connection &c) {
              holder.open(databasePath(), databaseKey());
@@ -284,16 +286,25 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
              c.setBusyTimeout(0);
              c.exec("BEGIN IMMEDIATE");
          },
-         "o banco de dados está em uso por outro computador ou programa; tente novamente em instantes.", "locked"},
+         "o banco de dados está em uso por outro computador ou programa; tente novamente em instantes.", "locked",
+         "BEGIN IMMEDIATE"},
         {"a transaction within a transaction",
          [](Connection &c) {
              c.exec("BEGIN");
              c.exec("BEGIN");
          },
-         "o banco de dados não conseguiu realizar a operação (erro 1).", "within a transaction"},
+         "o banco de dados não conseguiu realizar a operação (erro 1).", "within a transaction", "BEGIN"},
         {"a missing table",
          [](Connection &c) { Statement(c, "select * from tabela_que_falta").run(); },
-         "o banco de dados não conseguiu realizar a operação (erro 1).", "no such table"},
+         "o banco de dados não conseguiu realizar a operação (erro 1).", "no such table",
+         "select * from tabela_que_falta"},
+        {"a statement on a closed connection", [](Connection &) { Connection closed; Statement(closed, "select 1"); },
+         "o banco de dados não está aberto.", "não está aberto", "select 1"},
+        {"a column that is not in the result",
+         [](Connection &c) { Statement(c, "select titulo from cadcd").column("nada"); },
+         "a coluna \"nada\" não existe.", "nada", "select titulo from cadcd"},
+        {"a value bound past the last placeholder", [](Connection &c) { Statement(c, "select ?").bind(2, 7); },
+         "o banco de dados não conseguiu realizar a operação (erro 25).", "out of range", "select ?"},
     };
     const QtMessageHandler previous = qInstallMessageHandler(collect);
     for (const Case &c : cases) {
@@ -306,8 +317,12 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
             ADD_FAILURE() << "no failure";
         } catch (const DbError &e) {
             EXPECT_EQ(e.description(), QString::fromUtf8(c.description));
+            EXPECT_EQ(e.statement(), QByteArray(c.statement));
         }
-        EXPECT_TRUE(logged().join('\n').contains(QString::fromUtf8(c.engine))) << logged().join('\n').toStdString();
+        const QString log = logged().join('\n');
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.engine))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.description))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("in: ") + QString::fromUtf8(c.statement))) << log.toStdString();
         holder.close();
     }
     qInstallMessageHandler(previous);
