@@ -44,10 +44,22 @@ frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSW
     txtpaginas = makeTextBox(this, "txtpaginas");
     txtano = makeTextBox(this, "txtano");
     txtinformacoes = makeTextBox(this, "txtinformacoes");
-    cmdinserir = makeButton(this, "cmdinserir", kAdd);
-    cmdcancelar = makeButton(this, "cmdcancelar", QStringLiteral("Cancelar"));
-    cmdinserir->setAutoDefault(true);
-    cmdcancelar->setAutoDefault(true);
+    const EditorButtons buttons = makeEditorButtons(this, kAdd, [this] { salvar(); });
+    cmdinserir = buttons.cmdinserir;
+    cmdcancelar = buttons.cmdcancelar;
+
+    m_fields = {
+        dateField("data", cbodata),
+        textField("isbn", txtisbn),
+        titleField("titulo", txtitulo),
+        textField("genero", cbogenero),
+        textField("autor", cboautor),
+        textField("editora", cboeditora),
+        textField("idioma", cboidioma),
+        textField("paginas", txtpaginas),
+        textField("ano", txtano),
+        textField("comentarios", txtinformacoes),
+    };
 
     auto *grid = new QGridLayout(this);
     grid->addLayout(labelled(this, QStringLiteral("Código"), txtcodigo), 0, 0);
@@ -61,14 +73,7 @@ frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSW
     grid->addLayout(labelled(this, QStringLiteral("Número de páginas:"), txtpaginas), 5, 1);
     grid->addLayout(labelled(this, QStringLiteral("Ano de publicação:"), txtano), 5, 2);
     grid->addLayout(labelled(this, QStringLiteral("Comentários:"), txtinformacoes), 6, 0, 1, 3);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdinserir);
-    buttons->addWidget(cmdcancelar);
-    grid->addLayout(buttons, 7, 0, 1, 3);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
-    for (int c = 0; c < 3; ++c)
-        grid->setColumnMinimumWidth(c, 170);
+    finishEditorGrid(grid, 7, 3, 170, buttons);
 
     setTabChain({txtisbn, cbodata, txtitulo, cboautor, cboeditora, cbogenero, cboidioma, txtpaginas, txtano,
                  txtinformacoes, cmdcancelar, cmdinserir});
@@ -79,14 +84,11 @@ frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSW
         installFocusColour(w);
     }
 
-    connect(cmdinserir, &QPushButton::clicked, this, &frmcadlivro::salvar);
-    connect(cmdcancelar, &QPushButton::clicked, this, &QWidget::close);
-
     // The three drop-downs offer the book lookup lists, read once now.
-    modcontrole::abrirbanco();
-    fillLookup(cboautor, "livautor", "autor");
-    fillLookup(cboeditora, "liveditora", "editora");
-    fillLookup(cbogenero, "livgenero", "genero");
+    Connection *db = catalogueConnection();
+    fillLookup(cboautor, db, "livautor", "autor");
+    fillLookup(cboeditora, db, "liveditora", "editora");
+    fillLookup(cbogenero, db, "livgenero", "genero");
 }
 
 frmcadlivro *frmcadlivro::openForAdd()
@@ -104,8 +106,7 @@ frmcadlivro *frmcadlivro::openForEdit(const QString &code)
     w->setWindowTitle(kEdit);
     w->cmdinserir->setText(kEdit);
     try {
-        modcontrole::abrirbanco();
-        const auto row = books::livros().find(code);
+        const auto row = books::livros().find(requireOpen(catalogueConnection()), code);
         if (!row)
             throw DbError(QStringLiteral("o livro de código \"%1\" não existe mais no banco de dados.").arg(code));
         w->showBook(*row);
@@ -117,18 +118,9 @@ frmcadlivro *frmcadlivro::openForEdit(const QString &code)
 
 void frmcadlivro::showBook(const Record &row)
 {
+    // The code is shown, never written: the store gives it.
     txtcodigo->setText(row.text("código"));
-    if (const QDate d = row.date("data"); d.isValid())
-        cbodata->setDate(d);
-    txtisbn->setText(row.text("isbn"));
-    txtitulo->setText(row.text("titulo"));
-    setFieldText(cbogenero, row.text("genero"));
-    setFieldText(cboautor, row.text("autor"));
-    setFieldText(cboeditora, row.text("editora"));
-    setFieldText(cboidioma, row.text("idioma"));
-    txtpaginas->setText(row.text("paginas"));
-    txtano->setText(row.text("ano"));
-    txtinformacoes->setText(row.text("comentarios"));
+    showRecord(m_fields, row);
 }
 
 void frmcadlivro::salvar()
@@ -139,24 +131,13 @@ void frmcadlivro::salvar()
         return;
     }
     try {
-        modcontrole::abrirbanco();
+        Connection &db = requireOpen(catalogueConnection());
         const bool adding = addMode(cmdinserir, kAdd);
-        const Values values = {
-            {"data", cbodata->date()},
-            {"isbn", storedText(txtisbn)},
-            {"titulo", txtitulo->text().trimmed()},
-            {"genero", storedText(cbogenero)},
-            {"autor", storedText(cboautor)},
-            {"editora", storedText(cboeditora)},
-            {"idioma", storedText(cboidioma)},
-            {"paginas", storedText(txtpaginas)},
-            {"ano", storedText(txtano)},
-            {"comentarios", storedText(txtinformacoes)},
-        };
+        const Values values = storedValues(m_fields);
         if (adding)
-            books::livros().insert(values);
+            books::livros().insert(db, values);
         else
-            books::livros().update(txtcodigo->text(), values);
+            books::livros().update(db, txtcodigo->text(), values);
         info(this, QStringLiteral("Info"),
              adding ? QStringLiteral("Livro cadastrado com sucesso!") : QStringLiteral("Livro editado com sucesso!"));
         // A list that cannot be reloaded keeps the editor open, with one box saying why.

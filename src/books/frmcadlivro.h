@@ -1,15 +1,13 @@
 #pragma once
 
+#include "common/catalogueui.h"
+
 #include <QWidget>
 
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
-
-namespace zel::catalogue {
-class Record;
-}
 
 // The book editor: adds a book or changes a stored one. The caption of
 // cmdinserir tells the modes apart ("Adicionar livro" adds).
@@ -41,4 +39,6 @@ private:
     QLineEdit *txtinformacoes = nullptr;
     QPushButton *cmdinserir = nullptr;
     QPushButton *cmdcancelar = nullptr;
+    // Which column each field shows and saves.
+    zel::catalogue::Fields m_fields;
 };

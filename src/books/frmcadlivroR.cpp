@@ -1,12 +1,7 @@
 #include "books/frmcadlivroR.h"
 
-#include "common/lookuppanel.h"
-
-#include <QGridLayout>
-
 #include <array>
 
-using zel::LookupPanel;
 using zel::LookupTexts;
 
 namespace {
@@ -94,28 +89,10 @@ const std::array<LookupTexts, 3> kListas = {{
 
 }  // namespace
 
-frmcadlivroR::frmcadlivroR(QWidget *parent) : QWidget(parent)
+frmcadlivroR::frmcadlivroR(QWidget *parent)
+    : LookupWindow(kListas, "frmcadlivroR", QStringLiteral("Cadastros - livros"), parent),
+      frmautor(panel(0)), peditora(panel(1)), pgenero(panel(2))
 {
-    setObjectName(QStringLiteral("frmcadlivroR"));
-    setWindowTitle(QStringLiteral("Cadastros - livros"));
-    resize(460, 420);
-
-    frmautor = new LookupPanel(kListas[0], this);
-    peditora = new LookupPanel(kListas[1], this);
-    pgenero = new LookupPanel(kListas[2], this);
-
-    // Every panel takes the same place; the opener shows one of them.
-    auto *layout = new QGridLayout(this);
-    for (LookupPanel *p : {frmautor, peditora, pgenero}) {
-        layout->addWidget(p, 0, 0);
-        p->hide();
-    }
-}
-
-void frmcadlivroR::mostrarPainel(LookupPanel *panel)
-{
-    for (LookupPanel *p : {frmautor, peditora, pgenero})
-        p->setVisible(p == panel);
 }
 
 void frmcadlivroR::carregarAutor() { frmautor->carregar(); }

@@ -2,13 +2,9 @@
 // The book lookup lists: authors, publishers and genres, one panel each in the
 // same place. The main menu chooses the panel, sets the caption and loads the list.
 
-#include <QWidget>
+#include "common/lookuppanel.h"
 
-namespace zel {
-class LookupPanel;
-}
-
-class frmcadlivroR final : public QWidget {
+class frmcadlivroR final : public zel::LookupWindow {
     Q_OBJECT
 public:
     explicit frmcadlivroR(QWidget *parent = nullptr);
@@ -16,9 +12,6 @@ public:
     void carregarAutor();
     void carregarEditora();
     void carregargenero();
-
-    // Shows the given panel and hides the others.
-    void mostrarPainel(zel::LookupPanel *panel);
 
     zel::LookupPanel *frmautor = nullptr;
     zel::LookupPanel *peditora = nullptr;

@@ -43,33 +43,16 @@ frmlivros::frmlivros(QWidget *parent)
 
     m_model = new ListModel(books::listHeadings(), this);
     m_model->setDateColumns({books::kDateColumn});
-    lstlista = makeListView(this, "lstlista", m_model);
-    layout->addWidget(lstlista, 1);
+    lstlista = addList(this, layout, m_model);
 
-    lbltotal = named(new QLabel(this), "lbltotal");
-    layout->addWidget(lbltotal);
-    barraprogresso = named(new QProgressBar(this), "barraprogresso");
-    barraprogresso->hide();
-    layout->addWidget(barraprogresso);
-
-    const ListControls c = addListControls(
+    m_controls = addListFooter(
         this, layout, lstlista,
         {"mnuadicionarpop", "Aicionar livro", "mnuimpimirpop", "mnuhtmlpop", "mnuorg", "Organizador por"}, m_order,
-        {[this] { cadastrar(); }, [this] { editar(); }, [this] { remover(); }});
-    mnucadastrar = c.mnucadastrar;
-    mnueditar = c.mnueditar;
-    mnuremover = c.mnuremover;
-    mnuimprimir = c.mnuimprimir;
-    mnusalvarhtml = c.mnusalvarhtml;
-    mnusair = c.mnusair;
-    mnupop = c.mnupop;
-    connect(mnuimprimir, &QPushButton::clicked, this, [this] { imprimir(); });
-    if (QAction *pop = mnupop->findChild<QAction *>(QStringLiteral("mnuimpimirpop")))
-        connect(pop, &QAction::triggered, this, [this] { imprimir(); });
+        {[this] { cadastrar(); }, [this] { editar(); }, [this] { remover(); }, [this] { imprimir(); },
+         [this] { salvarHTML(); }});
+    lbltotal = m_controls.lbltotal;
+    barraprogresso = m_controls.barraprogresso;
     m_relatorio.Progresbar(barraprogresso);
-    connect(mnusalvarhtml, &QPushButton::clicked, this, &frmlivros::salvarHTML);
-    connect(mnupop->findChild<QAction *>(QStringLiteral("mnuhtmlpop")), &QAction::triggered, this, &frmlivros::salvarHTML);
-    mnuorg = c.organize;
 
     carregarDados();
     resize(1000, 600);
@@ -81,9 +64,9 @@ void frmlivros::carregarDados()
 {
     const OrderOption &order = m_order.current();
     m_model->clear();
-    modcontrole::abrirbanco();
+    Connection *db = catalogueConnection();
     try {
-        const int rows = books::livros().load(*m_model, order);
+        const int rows = books::livros().load(requireOpen(db), *m_model, order);
         lbltotal->setText(books::totalText(rows));
     } catch (const DbError &e) {
         showError(this, e.description());
@@ -94,10 +77,10 @@ bool frmlivros::recarregar()
 {
     const OrderOption &order = m_order.current();
     m_model->clear();
-    modcontrole::abrirbanco();
-    if (!conexao().isOpen())
+    Connection *db = catalogueConnection();
+    if (!db)
         return false;
-    const int rows = books::livros().load(*m_model, order);
+    const int rows = books::livros().load(*db, *m_model, order);
     lbltotal->setText(books::totalText(rows));
     return true;
 }
@@ -106,10 +89,7 @@ void frmlivros::cadastrar() { frmcadlivro::openForAdd(); }
 
 void frmlivros::editar()
 {
-    const int row = selectedRow(lstlista);
-    if (row < 0)
-        return;
-    frmcadlivro::openForEdit(m_model->text(row, 0));
+    editSelected(lstlista, *m_model, [](const QString &code) { frmcadlivro::openForEdit(code); });
 }
 
 void frmlivros::remover()

@@ -6,9 +6,7 @@
 #include <QWidget>
 
 class QLabel;
-class QMenu;
 class QProgressBar;
-class QPushButton;
 class QTreeView;
 
 namespace zel {
@@ -46,12 +44,6 @@ private:
     QLabel *lbltotal = nullptr;
     QProgressBar *barraprogresso = nullptr;
     c_relatorios m_relatorio;  // drives barraprogresso while a page is saved
-    QPushButton *mnucadastrar = nullptr;
-    QPushButton *mnueditar = nullptr;
-    QPushButton *mnuremover = nullptr;
-    QPushButton *mnuimprimir = nullptr;
-    QPushButton *mnusalvarhtml = nullptr;
-    QPushButton *mnusair = nullptr;
-    QMenu *mnupop = nullptr;
-    QMenu *mnuorg = nullptr;
+    // mnucadastrar ... mnusair, the pop-up menu mnupop and its submenu mnuorg.
+    zel::catalogue::ListControls m_controls{};
 };

@@ -1,7 +1,6 @@
 #include "common/catalogue.h"
 
 #include "common/listmodel.h"
-#include "data/catalog.h"
 #include "data/database.h"
 
 namespace zel::catalogue {
@@ -62,12 +61,13 @@ std::string Table::loadSql(const OrderOption &order, const char *filterColumn) c
     return sql + orderBy(order);
 }
 
-int Table::load(ListModel &model, const OrderOption &order, const char *filterColumn, const QString &pattern) const
+int Table::load(Connection &db, ListModel &model, const OrderOption &order, const char *filterColumn,
+                const QString &pattern) const
 {
     model.clear();
     std::vector<PackedRow> rows;
     try {
-        Statement st(conexao(), loadSql(order, filterColumn).c_str());
+        Statement st(db, loadSql(order, filterColumn).c_str());
         if (filterColumn)
             st.bind(1, pattern);
         std::vector<int> columns;
@@ -92,10 +92,10 @@ int Table::load(ListModel &model, const OrderOption &order, const char *filterCo
     return n;
 }
 
-std::optional<Record> Table::find(const QString &code) const
+std::optional<Record> Table::find(Connection &db, const QString &code) const
 {
     const std::string sql = std::string("select * from ") + m_name + " where(" + kByCode + ") limit 1";
-    Statement st(conexao(), sql.c_str());
+    Statement st(db, sql.c_str());
     st.bind(1, likeLiteral(code));
     if (!st.next())
         return std::nullopt;
@@ -105,7 +105,7 @@ std::optional<Record> Table::find(const QString &code) const
     return r;
 }
 
-qint64 Table::insert(const Values &values) const
+qint64 Table::insert(Connection &db, const Values &values) const
 {
     std::string columns, marks;
     for (const Value &v : values) {
@@ -117,14 +117,14 @@ qint64 Table::insert(const Values &values) const
         marks += '?';
     }
     const std::string sql = std::string("insert into ") + m_name + " (" + columns + ") values (" + marks + ")";
-    Statement st(conexao(), sql.c_str());
+    Statement st(db, sql.c_str());
     for (size_t i = 0; i < values.size(); ++i)
         bindValue(st, int(i) + 1, values[i]);
     st.run();
-    return conexao().lastInsertId();
+    return db.lastInsertId();
 }
 
-void Table::update(const QString &code, const Values &values) const
+void Table::update(Connection &db, const QString &code, const Values &values) const
 {
     std::string sets;
     for (const Value &v : values) {
@@ -135,29 +135,30 @@ void Table::update(const QString &code, const Values &values) const
     // One statement: the first row with that code, or nothing at all.
     const std::string sql = std::string("update ") + m_name + " set " + sets + " where rowid = (select rowid from " +
                             m_name + " where(" + kByCode + ") limit 1)";
-    Statement st(conexao(), sql.c_str());
+    Statement st(db, sql.c_str());
     int i = 0;
     for (const Value &v : values)
         bindValue(st, ++i, v);
     st.bind(++i, likeLiteral(code));
     st.run();
-    if (conexao().changes() == 0)
-        throw DbError(QStringLiteral("o registro de código \"%1\" não existe mais no banco de dados.").arg(code));
+    if (db.changes() == 0)
+        throw DbError(QStringLiteral("o registro de código \"%1\" não existe mais no banco de dados.").arg(code), 0,
+                      QByteArray(sql.c_str()));
 }
 
-int Table::remove(const QString &code) const
+int Table::remove(Connection &db, const QString &code) const
 {
     const std::string sql = std::string("delete from ") + m_name + " where(" + kByCode + ")";
-    Statement st(conexao(), sql.c_str());
+    Statement st(db, sql.c_str());
     st.bind(1, likeLiteral(code));
     st.run();
-    return conexao().changes();
+    return db.changes();
 }
 
-void readNames(const char *table, const char *column, QStringList &names)
+void readNames(Connection &db, const char *table, const char *column, QStringList &names)
 {
     const std::string sql = std::string("select * from ") + table;
-    Statement st(conexao(), sql.c_str());
+    Statement st(db, sql.c_str());
     const int c = st.column(column);
     while (st.next())
         names << st.text(c);

@@ -3,8 +3,8 @@
 // options of the list windows and their columns, loading a table into a
 // ListModel, finding, updating and removing a row by its code taken
 // literally, appending a row from named values, and reading a lookup list.
-// Every function works on the program-wide connection; callers open it
-// first with modcontrole::abrirbanco().
+// Every function works on the connection it is given; windows get it from
+// zel::catalogueConnection().
 
 #include <QDate>
 #include <QString>
@@ -19,6 +19,7 @@
 
 namespace zel {
 
+class Connection;
 class ListModel;
 
 namespace catalogue {
@@ -71,19 +72,19 @@ public:
     // Empties the model, then reads "select * from TABLE [where COLUMN like ?] order by ..." and adds one
     // row per stored row. The pattern is bound as given: '%' and '_' in it are wildcards. Returns the
     // number of rows. On a failure the rows read so far stay in the model and the DbError is thrown.
-    int load(ListModel &model, const OrderOption &order, const char *filterColumn = nullptr,
+    int load(Connection &db, ListModel &model, const OrderOption &order, const char *filterColumn = nullptr,
              const QString &pattern = {}) const;
     // The statement load() runs (benchmarks compare it with the list).
     std::string loadSql(const OrderOption &order, const char *filterColumn = nullptr) const;
 
     // The first row whose code is exactly this text (no wildcard, letter case aside); none when absent.
-    std::optional<Record> find(const QString &code) const;
+    std::optional<Record> find(Connection &db, const QString &code) const;
     // Appends a row; returns the code the store gave it.
-    qint64 insert(const Values &values) const;
+    qint64 insert(Connection &db, const Values &values) const;
     // Changes the first row whose code is exactly this text. Throws DbError when none has it.
-    void update(const QString &code, const Values &values) const;
+    void update(Connection &db, const QString &code, const Values &values) const;
     // Removes every row whose code is exactly this text; returns how many.
-    int remove(const QString &code) const;
+    int remove(Connection &db, const QString &code) const;
 
 private:
     const char *m_name;
@@ -92,7 +93,7 @@ private:
 
 // Appends the names of a lookup list (select * from TABLE, the COLUMN of each row, in the store's order)
 // to names. A failed read throws; the names read before it stay in the list.
-void readNames(const char *table, const char *column, QStringList &names);
+void readNames(Connection &db, const char *table, const char *column, QStringList &names);
 
 // The description of a failure where the selected row is missing (an empty list).
 QString noSelection();

@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QGridLayout>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -101,8 +103,8 @@ ListControls addListControls(QWidget *window, QBoxLayout *layout, QTreeView *lis
     QAction *edit = addMenuItem(c.mnupop, "mnueditarpop", QStringLiteral("Editar selecionado"));
     QAction *remove = addMenuItem(c.mnupop, "mnuremoverpop", QStringLiteral("Remover selecionado"));
     addSeparator(c.mnupop, "sp1");
-    addMenuItem(c.mnupop, names.print, QStringLiteral("Imprimir lista"));
-    addMenuItem(c.mnupop, names.html, QStringLiteral("Salvar em HTML"));
+    QAction *print = addMenuItem(c.mnupop, names.print, QStringLiteral("Imprimir lista"));
+    QAction *html = addMenuItem(c.mnupop, names.html, QStringLiteral("Salvar em HTML"));
     addSeparator(c.mnupop, "sp2");
     c.organize = c.mnupop->addMenu(QString::fromUtf8(names.organizeCaption));
     c.organize->setObjectName(QString::fromLatin1(names.organize));
@@ -115,6 +117,14 @@ ListControls addListControls(QWidget *window, QBoxLayout *layout, QTreeView *lis
     QObject::connect(c.mnuremover, &QPushButton::clicked, window, actions.remove);
     QObject::connect(remove, &QAction::triggered, window, actions.remove);
     QObject::connect(c.mnusair, &QPushButton::clicked, window, &QWidget::close);
+    if (actions.print) {
+        QObject::connect(c.mnuimprimir, &QPushButton::clicked, window, actions.print);
+        QObject::connect(print, &QAction::triggered, window, actions.print);
+    }
+    if (actions.saveHtml) {
+        QObject::connect(c.mnusalvarhtml, &QPushButton::clicked, window, actions.saveHtml);
+        QObject::connect(html, &QAction::triggered, window, actions.saveHtml);
+    }
     QObject::connect(list, &QTreeView::doubleClicked, window, actions.edit);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     QMenu *pop = c.mnupop;
@@ -123,11 +133,42 @@ ListControls addListControls(QWidget *window, QBoxLayout *layout, QTreeView *lis
     return c;
 }
 
+QTreeView *addList(QWidget *window, QBoxLayout *layout, ListModel *model)
+{
+    QTreeView *list = makeListView(window, "lstlista", model);
+    layout->addWidget(list, 1);
+    return list;
+}
+
+ListControls addListFooter(QWidget *window, QBoxLayout *layout, QTreeView *list, const PopupNames &names,
+                           OrderChooser &order, const ListActions &actions)
+{
+    auto *total = new QLabel(window);
+    total->setObjectName(QStringLiteral("lbltotal"));
+    layout->addWidget(total);
+    auto *progress = new QProgressBar(window);
+    progress->setObjectName(QStringLiteral("barraprogresso"));
+    progress->hide();
+    layout->addWidget(progress);
+    ListControls c = addListControls(window, layout, list, names, order, actions);
+    c.lbltotal = total;
+    c.barraprogresso = progress;
+    return c;
+}
+
+void editSelected(const QTreeView *list, const ListModel &model, const std::function<void(const QString &)> &open)
+{
+    const int row = selectedRow(list);
+    if (row < 0)
+        return;
+    open(model.text(row, 0));
+}
+
 void removeSelected(QWidget *window, const QTreeView *list, const ListModel &model, int titleColumn, const Table &table,
                     const QString &what, const QString &done, const std::function<void()> &reload)
 {
     try {
-        modcontrole::abrirbanco();
+        Connection *db = catalogueConnection();
         const int row = selectedRow(list);
         if (row < 0)
             throw DbError(noSelection());
@@ -137,7 +178,7 @@ void removeSelected(QWidget *window, const QTreeView *list, const ListModel &mod
                                 QStringLiteral("Tem certeza que deseja remover ") + what + title +
                                     QStringLiteral(" do banco de dados?")))
             return;
-        table.remove(code);
+        table.remove(requireOpen(db), code);
         info(window, QStringLiteral("Info"), done);
         reload();
     } catch (const DbError &e) {
@@ -227,15 +268,18 @@ QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &it
     return c;
 }
 
-void fillLookup(QComboBox *combo, const char *table, const char *column)
+void fillLookup(QComboBox *combo, Connection *db, const char *table, const char *column)
 {
     const QString typed = combo->currentText();
     combo->clear();
     QStringList names;
     try {
-        readNames(table, column, names);
-    } catch (const DbError &) {
+        if (db)
+            readNames(*db, table, column, names);
+    } catch (const DbError &e) {
         // The editor opens in any case; the names read so far are offered.
+        qCInfo(zelData).noquote() << "drop-down" << combo->objectName() << "offers" << names.size()
+                                  << "names after a failed read:" << e.description();
     }
     combo->addItems(names);
     combo->setEditText(typed);
@@ -268,6 +312,82 @@ void setTabChain(std::initializer_list<QWidget *> controls)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+EditorButtons makeEditorButtons(QWidget *editor, const QString &addCaption, const std::function<void()> &save)
+{
+    EditorButtons b{makeButton(editor, "cmdinserir", addCaption),
+                    makeButton(editor, "cmdcancelar", QStringLiteral("Cancelar"))};
+    b.cmdinserir->setAutoDefault(true);
+    b.cmdcancelar->setAutoDefault(true);
+    QObject::connect(b.cmdinserir, &QPushButton::clicked, editor, save);
+    QObject::connect(b.cmdcancelar, &QPushButton::clicked, editor, &QWidget::close);
+    return b;
+}
+
+void finishEditorGrid(QGridLayout *grid, int row, int columns, int columnWidth, const EditorButtons &buttons)
+{
+    auto *line = new QHBoxLayout;
+    line->addStretch();
+    line->addWidget(buttons.cmdinserir);
+    line->addWidget(buttons.cmdcancelar);
+    grid->addLayout(line, row, 0, 1, columns);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnMinimumWidth(c, columnWidth);
+}
+
+Field textField(const char *column, QWidget *control)
+{
+    return {column, [column, control](const Record &row) { setFieldText(control, row.text(column)); },
+            [control] { return storedText(control); }};
+}
+
+Field titleField(const char *column, QLineEdit *control)
+{
+    return {column, [column, control](const Record &row) { control->setText(row.text(column)); },
+            [control] { return control->text().trimmed(); }};
+}
+
+Field dateField(const char *column, QDateEdit *control)
+{
+    return {column,
+            [column, control](const Record &row) {
+                if (const QDate d = row.date(column); d.isValid())
+                    control->setDate(d);
+            },
+            [control] { return control->date(); }};
+}
+
+Field optionField(const char *column, std::vector<QRadioButton *> buttons, int fallback,
+                  std::function<int(const QString &)> fromStored, std::function<QString(int)> code)
+{
+    return {column,
+            [column, buttons, fromStored](const Record &row) {
+                buttons.at(size_t(fromStored(row.text(column))))->setChecked(true);
+            },
+            [buttons, fallback, code]() -> std::variant<QString, QDate> {
+                for (size_t n = 0; n < buttons.size(); ++n) {
+                    if (buttons[n]->isChecked())
+                        return code(int(n));
+                }
+                return code(fallback);
+            }};
+}
+
+void showRecord(const Fields &fields, const Record &row)
+{
+    for (const Field &f : fields)
+        f.show(row);
+}
+
+Values storedValues(const Fields &fields)
+{
+    Values values;
+    values.reserve(fields.size());
+    for (const Field &f : fields)
+        values.push_back({f.column, f.value()});
+    return values;
 }
 
 }  // namespace zel::catalogue

@@ -6,6 +6,7 @@
 #include "common/windows.h"
 #include "data/catalog.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,10 +57,32 @@ LookupPanel::LookupPanel(const LookupTexts &texts, QWidget *parent)
         connect(lstnomes, &QTreeView::doubleClicked, this, &LookupPanel::editar);
 }
 
+LookupWindow::LookupWindow(std::span<const LookupTexts> lists, const char *name, const QString &title,
+                           QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(title);
+    resize(460, 420);
+    for (const LookupTexts &texts : lists)
+        m_panels.push_back(new LookupPanel(texts, this));
+    // Every panel takes the same place.
+    auto *layout = new QGridLayout(this);
+    for (LookupPanel *p : m_panels) {
+        layout->addWidget(p, 0, 0);
+        p->hide();
+    }
+}
+
+void LookupWindow::mostrarPainel(LookupPanel *panel)
+{
+    for (LookupPanel *p : m_panels)
+        p->setVisible(p == panel);
+}
+
 void LookupPanel::reload()
 {
-    modcontrole::abrirbanco();
-    std::vector<PackedRow> rows = m_table.rows(conexao());
+    std::vector<PackedRow> rows = m_table.rows(requireOpen(catalogueConnection()));
     const int count = int(rows.size());
     m_model->clear();
     m_model->append(std::move(rows));
@@ -78,13 +101,13 @@ void LookupPanel::carregar()
 void LookupPanel::inserir()
 {
     try {
-        modcontrole::abrirbanco();
+        Connection *db = catalogueConnection();
         if (txtnome->text().trimmed().isEmpty()) {
             warn(window(), text(m_texts.warningTitle), text(m_texts.emptyWarning));
             txtnome->setFocus(Qt::OtherFocusReason);
             return;
         }
-        m_table.insert(conexao(), txtnome->text());
+        m_table.insert(requireOpen(db), txtnome->text());
         txtnome->clear();
         info(window(), text(m_texts.insertTitle), text(m_texts.insertSuccess));
         reload();
@@ -104,9 +127,9 @@ void LookupPanel::editar()
     if (newName.isEmpty())
         return;
     try {
-        modcontrole::abrirbanco();
+        Connection &db = requireOpen(catalogueConnection());
         // Another copy of the program may have removed or renamed the entry meanwhile.
-        if (!m_table.rename(conexao(), oldName, newName))
+        if (!m_table.rename(db, oldName, newName))
             throw DbError(QStringLiteral("o nome \"%1\" não está mais cadastrado.").arg(oldName));
         info(window(), text(m_texts.editTitle), text(m_texts.editSuccess));
         reload();
@@ -125,11 +148,11 @@ void LookupPanel::remover()
     if (!dialogs().question(window(), QStringLiteral("Remover?"), question))
         return;
     try {
-        modcontrole::abrirbanco();
+        Connection *db = catalogueConnection();
         row = selectedRow(lstnomes);
         if (row < 0)
             return;
-        m_table.remove(conexao(), m_model->text(row, 0));
+        m_table.remove(requireOpen(db), m_model->text(row, 0));
         info(window(), QStringLiteral("Info"), text(m_texts.removeSuccess));
         reload();
     } catch (const DbError &e) {

@@ -8,6 +8,9 @@
 
 #include <QWidget>
 
+#include <span>
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -80,6 +83,22 @@ private:
     const LookupTexts &m_texts;
     LookupTable m_table;
     ListModel *m_model = nullptr;
+};
+
+// A lookup-list window: one panel per entry of lists, all in the same place, hidden; the opener shows one.
+class LookupWindow : public QWidget {
+    Q_OBJECT
+public:
+    LookupWindow(std::span<const LookupTexts> lists, const char *name, const QString &title, QWidget *parent);
+
+    // Shows the given panel and hides the others.
+    void mostrarPainel(LookupPanel *panel);
+
+protected:
+    LookupPanel *panel(size_t index) const { return m_panels.at(index); }
+
+private:
+    std::vector<LookupPanel *> m_panels;
 };
 
 }  // namespace zel

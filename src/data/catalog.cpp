@@ -92,6 +92,20 @@ Connection &conexao()
 
 void fecharbanco() { conexao().close(); }
 
+Connection *catalogueConnection()
+{
+    modcontrole::abrirbanco();
+    Connection &c = conexao();
+    return c.isOpen() ? &c : nullptr;
+}
+
+Connection &requireOpen(Connection *db)
+{
+    if (!db)
+        throw DbError(notOpenDescription());
+    return *db;
+}
+
 QString databasePath()
 {
     const QString location = settings::value(settings::kRedeLocal, settings::kSemRede);
@@ -153,8 +167,10 @@ void abrirbanco()
     if (c.isOpen() && exists && c.path() == path && c.key() == key && id == openFileId())
         return;
     // A transaction still open on the handle is never cut short by a change of file.
-    if (c.inTransaction())
+    if (c.inTransaction()) {
+        qCInfo(zelData) << "abrirbanco keeps the open handle on" << c.path() << "while a transaction is open";
         return;
+    }
     c.close();
     try {
         openCatalogue(c, path, key);

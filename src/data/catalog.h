@@ -11,7 +11,8 @@
 namespace modcontrole {
 
 // Opens the database file named by the location setting and makes it the
-// program-wide connection. The setting is read at every call; an open handle
+// program-wide connection. Windows reach the catalogue through
+// zel::catalogueConnection(), which calls this. The setting is read at every call; an open handle
 // on the same file with the same key is reused, so later calls cost a stat.
 // A failure is reported through the opening-error reporter and the
 // connection is then left unopened.
@@ -42,6 +43,13 @@ QString writeInProgressMessage();
 
 // The program-wide connection.
 Connection &conexao();
+
+// How a window reaches the catalogue: runs modcontrole::abrirbanco() and returns the program-wide
+// connection, or nullptr when it could not be opened (the opening error has been told to the user).
+Connection *catalogueConnection();
+// The connection catalogueConnection() gave, for an operation that goes on to report its own failure
+// after the opening error: throws DbError ("o banco de dados não está aberto.") for nullptr.
+Connection &requireOpen(Connection *db);
 // Closes the program-wide connection (backup and restore).
 void fecharbanco();
 

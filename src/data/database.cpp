@@ -10,12 +10,23 @@ Q_LOGGING_CATEGORY(zelData, "zelmora.data")
 
 namespace zel {
 
-DbError::DbError(const QString &description, int code)
-    : std::runtime_error(description.toStdString()), m_description(description), m_code(code)
+DbError::DbError(const QString &description, int code, const QByteArray &statement)
+    : std::runtime_error(description.toStdString()), m_description(description), m_code(code), m_statement(statement)
 {
+    if (m_statement.isEmpty())
+        qCWarning(zelData).noquote() << "error" << code << description;
+    else
+        qCWarning(zelData).noquote() << "error" << code << description << "in:" << QString::fromUtf8(m_statement);
 }
 
 namespace {
+
+// The SQL text of a prepared statement.
+QByteArray sqlOf(sqlite3_stmt *stmt)
+{
+    const char *sql = stmt ? sqlite3_sql(stmt) : nullptr;
+    return sql ? QByteArray(sql) : QByteArray();
+}
 
 QString engineText(sqlite3 *db, int rc)
 {
@@ -52,6 +63,8 @@ QString describeOpenFailure(const QString &path, int rc)
 }
 
 }  // namespace
+
+QString notOpenDescription() { return QStringLiteral("o banco de dados não está aberto."); }
 
 bool isBusy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
@@ -108,7 +121,7 @@ void Connection::close()
 sqlite3 *Connection::handle() const
 {
     if (!m_db)
-        throw DbError(QStringLiteral("o banco de dados não está aberto."));
+        throw DbError(notOpenDescription());
     return m_db;
 }
 
@@ -183,12 +196,14 @@ void Connection::setBusyTimeout(int ms) { sqlite3_busy_timeout(handle(), ms); }
 
 void Connection::exec(const char *sql)
 {
+    if (!m_db)
+        throw DbError(notOpenDescription(), 0, sql);
     char *err = nullptr;
-    int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, &err);
+    int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         const QString text = err ? QString::fromUtf8(err) : engineText(m_db, rc);
         sqlite3_free(err);
-        throw DbError(describeEngineError(rc, sqlite3_extended_errcode(m_db), text), rc);
+        throw DbError(describeEngineError(rc, sqlite3_extended_errcode(m_db), text), rc, sql);
     }
 }
 
@@ -197,12 +212,14 @@ int Connection::changes() const { return sqlite3_changes(handle()); }
 
 Statement::Statement(Connection &connection, const char *sql) : m_conn(connection)
 {
+    if (!connection.isOpen())
+        throw DbError(notOpenDescription(), 0, sql);
     int rc = sqlite3_prepare_v2(connection.handle(), sql, -1, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         QString text = engineMessage(connection.handle(), rc);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(text, rc);
+        throw DbError(text, rc, sql);
     }
 }
 
@@ -211,7 +228,7 @@ Statement::~Statement() { sqlite3_finalize(m_stmt); }
 void Statement::check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw DbError(engineMessage(sqlite3_db_handle(m_stmt), rc), rc);
+        throw DbError(engineMessage(sqlite3_db_handle(m_stmt), rc), rc, sqlOf(m_stmt));
 }
 
 Statement &Statement::bind(int index, const QString &value) { return bind(index, value.toUtf8()); }
@@ -253,7 +270,7 @@ bool Statement::next()
         return false;
     QString text = engineMessage(sqlite3_db_handle(m_stmt), rc);
     sqlite3_reset(m_stmt);
-    throw DbError(text, rc);
+    throw DbError(text, rc, sqlOf(m_stmt));
 }
 
 void Statement::run()
@@ -277,7 +294,7 @@ int Statement::column(const char *name) const
         if (qstrcmp(sqlite3_column_name(m_stmt, i), name) == 0)
             return i;
     }
-    throw DbError(QStringLiteral("a coluna \"%1\" não existe.").arg(QString::fromUtf8(name)));
+    throw DbError(QStringLiteral("a coluna \"%1\" não existe.").arg(QString::fromUtf8(name)), 0, sqlOf(m_stmt));
 }
 
 QString Statement::columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, col)); }
@@ -312,8 +329,12 @@ Transaction::Transaction(Connection &connection) : m_conn(connection) { m_conn.e
 
 Transaction::~Transaction()
 {
-    if (!m_done && m_conn.isOpen())
-        sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!m_done && m_conn.isOpen()) {
+        // Nothing more can be done about a failed rollback: the engine ends the transaction on close.
+        const int rc = sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            qCWarning(zelData) << "ROLLBACK failed, carrying on:" << sqlite3_errstr(rc) << rc;
+    }
 }
 
 void Transaction::commit()

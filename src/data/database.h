@@ -13,27 +13,34 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The data layer's log: the engine's own texts of every failure go there.
+// The data layer's log: every DbError with the statement that failed, the engine's own texts, and the
+// failures the program deliberately carries on after without a message.
 Q_DECLARE_LOGGING_CATEGORY(zelData)
 
 namespace zel {
 
-// A failure of the store, with a description a person can read.
+// A failure of the store, with a description a person can read and the SQL text of the statement that
+// failed (empty when the failure is not a statement's). Each one is logged to zelmora.data when it is made.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &description, int code = 0);
+    explicit DbError(const QString &description, int code = 0, const QByteArray &statement = {});
     QString description() const { return m_description; }
     int code() const { return m_code; }
+    QByteArray statement() const { return m_statement; }
 
 private:
     QString m_description;
     int m_code;
+    QByteArray m_statement;
 };
 
 // A description a person understands of an engine failure (disk full, locked
 // by another computer, no permission, not a catalogue, damaged...). The
 // engine's own text goes to the log. A trigger's own message is kept as it is.
 QString describeEngineError(int code, int extendedCode, const QString &engineText);
+
+// The description of a statement run on a connection that is not open.
+QString notOpenDescription();
 
 // True for the codes that mean another connection holds the file's lock.
 bool isBusy(int code);

@@ -656,11 +656,11 @@ void frmcontrolemidia::incluir()
         zel::warn(this, QStringLiteral("Erro"), texts::systemDrive());
         return;
     }
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen())
-        return;  // abrirbanco has told the user
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db)
+        return;  // the user has been told why
     try {
-        if (titleExists(zel::conexao(), title)) {
+        if (titleExists(*db, title)) {
             zel::warn(this, QStringLiteral("Erro"), texts::duplicateTitle());
             txtititulo->setFocus();
             return;
@@ -882,11 +882,10 @@ void frmcontrolemidia::listaDEcd()
     dialog->cmdcancelar->setVisible(false);
     zel::EventPump pump;
     pump.run();
-    modcontrole::abrirbanco();
     QStringList titles;
-    if (zel::conexao().isOpen()) {
+    if (zel::Connection *db = zel::catalogueConnection()) {
         try {
-            titles = discTitles(zel::conexao());
+            titles = discTitles(*db);
         } catch (const zel::DbError &e) {
             frmcarregando::fechar();
             zel::showError(this, e.description());
@@ -914,8 +913,8 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
     m_listedTitle = title;
     zel::openWindow<frmcarregando>();
     zel::EventPump pump;
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen()) {
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db) {
         frmcarregando::fechar();
         return;
     }
@@ -923,7 +922,7 @@ void frmcontrolemidia::listarArquivos(QListWidgetItem *)
     m_shownTitle = title;
     zel::RowBatch rows;
     try {
-        rows = discFiles(zel::conexao(), title, [&pump] {
+        rows = discFiles(*db, title, [&pump] {
             pump.tick();
             return true;
         });
@@ -976,15 +975,15 @@ void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connecti
     zel::EventPump pump;
     if (everything)
         pump.run();
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen()) {
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db) {
         frmcarregando::fechar();
         return;
     }
     zel::RowBatch rows;
     try {
         // A million rows take a while to read: events keep running, and "Cancelar" stops the reading.
-        rows = read(zel::conexao(), [&pump] {
+        rows = read(*db, [&pump] {
             pump.tick();
             return !zel::cancelado;
         });
@@ -1047,15 +1046,15 @@ void frmcontrolemidia::removerCd()
     if (m_busy)
         return;
     const QString title = selectedTitle();
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen())
-        return;  // abrirbanco has told the user
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db)
+        return;  // the user has been told why
     if (!zel::dialogs().question(this, QStringLiteral("Remover cd"),
                                  QStringLiteral("Tem certeza que deseja deletar o cd-rom ") + title +
                                      QStringLiteral(" e todo seu conteúdo?")))
         return;
     try {
-        removeDisc(zel::conexao(), title);
+        removeDisc(*db, title);
     } catch (const zel::DbError &e) {
         zel::showError(this, e.description());
         return;

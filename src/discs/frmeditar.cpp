@@ -99,9 +99,9 @@ void frmeditar::abrir(const QString &title, const QString &comment, const QStrin
 void frmeditar::salvar()
 {
     using namespace zel::discs;
-    modcontrole::abrirbanco();
-    if (!zel::conexao().isOpen())
-        return;  // abrirbanco has told the user
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db)
+        return;  // the user has been told why
     const QString newTitle = txttitulo->text().trimmed();
     if (newTitle.isEmpty()) {
         zel::warn(this, QStringLiteral("Info"), QStringLiteral("É necessário digitar um nome para o CD/DVD!"));
@@ -112,7 +112,7 @@ void frmeditar::salvar()
         // The title that will be written is the one checked, so no two discs ever merge: a title
         // stored with blanks around it is checked too when only its blanks go, since another
         // disc may carry it without them.
-        if (oldTitle != newTitle && titleExists(zel::conexao(), newTitle)) {
+        if (oldTitle != newTitle && titleExists(*db, newTitle)) {
             zel::warn(this, QStringLiteral("Info"), QStringLiteral("O nome digitado já existe por favor selecione outro nome!"));
             return;
         }
@@ -130,7 +130,7 @@ void frmeditar::salvar()
     zel::EventPump pump;
     pump.run();
     try {
-        const int changed = rewriteDisc(zel::conexao(), oldTitle,
+        const int changed = rewriteDisc(*db, oldTitle,
                                         {newTitle, cbodados->currentText().trimmed(), txtcomentario->text().trimmed()});
         if (frmcarregando *d = zel::existingWindow<frmcarregando>())
             d->progressobarra->setValue(std::min(changed, d->progressobarra->maximum()));

@@ -71,10 +71,27 @@ frmcadcd::frmcadcd(QWidget *parent)
     txtduracao = makeTextBox(this, "txtduracao");
     txtano = makeTextBox(this, "txtano");
     txtinformacoes = makeTextBox(this, "txtinformacoes");
-    cmdinserir = makeButton(this, "cmdinserir", kAdd);
-    cmdcancelar = makeButton(this, "cmdcancelar", QStringLiteral("Cancelar"));
-    cmdinserir->setAutoDefault(true);
-    cmdcancelar->setAutoDefault(true);
+    const EditorButtons buttons = makeEditorButtons(this, kAdd, [this] { salvar(); });
+    cmdinserir = buttons.cmdinserir;
+    cmdcancelar = buttons.cmdcancelar;
+
+    m_fields = {
+        dateField("data", cbodata),
+        titleField("titulo", txtitulo),
+        textField("artista", cboartista),
+        textField("numero_cd", txtnumerocd),
+        optionField("tipo", {optdvd, optcd, optvhs}, media::Tipo::VHS, media::tipoFromStored, media::tipoCode),
+        optionField("conteudo", {optshow, optfilme, optmusica, optmisto}, media::Conteudo::Show,
+                    media::conteudoFromStored, media::conteudoCode),
+        textField("genero", cbogenero),
+        textField("direcao", cbodiretor),
+        textField("classificacao", txtclassificacao),
+        textField("idioma", cboidioma),
+        textField("ano", txtano),
+        textField("duracao", txtduracao),
+        textField("dist", cbodist),
+        textField("comentario", txtinformacoes),
+    };
 
     auto *grid = new QGridLayout(this);
     grid->addLayout(labelled(this, QStringLiteral("Código"), txtcodigo), 0, 0);
@@ -92,14 +109,7 @@ frmcadcd::frmcadcd(QWidget *parent)
     grid->addLayout(labelled(this, QStringLiteral("Duração"), txtduracao), 6, 2);
     grid->addLayout(labelled(this, QStringLiteral("Ano:"), txtano), 6, 3);
     grid->addLayout(labelled(this, QStringLiteral("Comentários/sinpose:"), txtinformacoes), 7, 0, 1, 4);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdinserir);
-    buttons->addWidget(cmdcancelar);
-    grid->addLayout(buttons, 8, 0, 1, 4);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
-    for (int c = 0; c < 4; ++c)
-        grid->setColumnMinimumWidth(c, 150);
+    finishEditorGrid(grid, 8, 4, 150, buttons);
 
     setTabChain({txtcodigo, cbodata, txtitulo, cboartista, cbodist, cbodiretor, cbogenero, cboidioma, txtclassificacao,
                  txtduracao, txtano, txtinformacoes, cmdinserir, cmdcancelar, optdvd, optcd, optvhs, optshow, optfilme,
@@ -109,15 +119,12 @@ frmcadcd::frmcadcd(QWidget *parent)
                                                        txtinformacoes})
         installFocusColour(w);
 
-    connect(cmdinserir, &QPushButton::clicked, this, &frmcadcd::salvar);
-    connect(cmdcancelar, &QPushButton::clicked, this, &QWidget::close);
-
     // The four drop-downs offer the media lookup lists, read once now.
-    modcontrole::abrirbanco();
-    fillLookup(cboartista, "cdartista", "artista");
-    fillLookup(cbodist, "cddist", "dist");
-    fillLookup(cbogenero, "cdgenero", "genero");
-    fillLookup(cbodiretor, "cddiretor", "diretor");
+    Connection *db = catalogueConnection();
+    fillLookup(cboartista, db, "cdartista", "artista");
+    fillLookup(cbodist, db, "cddist", "dist");
+    fillLookup(cbogenero, db, "cdgenero", "genero");
+    fillLookup(cbodiretor, db, "cddiretor", "diretor");
 }
 
 frmcadcd *frmcadcd::openForAdd()
@@ -134,84 +141,42 @@ frmcadcd *frmcadcd::openForEdit(const QString &code)
     frmcadcd *w = openWindow<frmcadcd>();
     w->setWindowTitle(kEdit);
     w->cmdinserir->setText(kEdit);
-    modcontrole::abrirbanco();
-    try {
-        if (const auto row = media::cadcd().find(code))
-            w->showItem(*row);
-    } catch (const DbError &) {
-        // The editor keeps what it showed.
+    if (Connection *db = catalogueConnection()) {
+        try {
+            if (const auto row = media::cadcd().find(*db, code))
+                w->showItem(*row);
+        } catch (const DbError &e) {
+            // The editor keeps what it showed.
+            qCInfo(zelData).noquote() << "item" << code << "not shown in the editor:" << e.description();
+        }
     }
     return w;
 }
 
 void frmcadcd::showItem(const Record &row)
 {
+    // The code is shown, never written: the store gives it.
     txtcodigo->setText(row.text("código"));
-    if (const QDate d = row.date("data"); d.isValid())
-        cbodata->setDate(d);
-    txtitulo->setText(row.text("titulo"));
-    setFieldText(cboartista, row.text("artista"));
-    switch (media::tipoFromStored(row.text("tipo"))) {
-    case media::Tipo::CD: optcd->setChecked(true); break;
-    case media::Tipo::DVD: optdvd->setChecked(true); break;
-    case media::Tipo::VHS: optvhs->setChecked(true); break;
-    }
-    switch (media::conteudoFromStored(row.text("conteudo"))) {
-    case media::Conteudo::Filme: optfilme->setChecked(true); break;
-    case media::Conteudo::Musica: optmusica->setChecked(true); break;
-    case media::Conteudo::Misto: optmisto->setChecked(true); break;
-    case media::Conteudo::Show: optshow->setChecked(true); break;
-    }
-    setFieldText(cbogenero, row.text("genero"));
-    setFieldText(cbodiretor, row.text("direcao"));
-    txtclassificacao->setText(row.text("classificacao"));
-    setFieldText(cboidioma, row.text("idioma"));
-    txtano->setText(row.text("ano"));
-    txtduracao->setText(row.text("duracao"));
-    setFieldText(cbodist, row.text("dist"));
-    txtinformacoes->setText(row.text("comentario"));
-    txtnumerocd->setText(row.text("numero_cd"));
+    showRecord(m_fields, row);
 }
 
 void frmcadcd::salvar()
 {
-    modcontrole::abrirbanco();
+    Connection *db = catalogueConnection();
     const bool adding = addMode(cmdinserir, kAdd);
     if (txtitulo->text().trimmed().isEmpty()) {
         warn(this, QStringLiteral("Erro"), QStringLiteral("O título do CD/DVD/VHS deve ser digitado!"));
         return;
     }
     // abrirbanco has shown why the catalogue could not be opened: one failure, one box.
-    if (!conexao().isOpen())
+    if (!db)
         return;
     try {
-        const media::Tipo tipo = optcd->isChecked() ? media::Tipo::CD
-                                 : optdvd->isChecked() ? media::Tipo::DVD
-                                                       : media::Tipo::VHS;
-        const media::Conteudo conteudo = optfilme->isChecked()    ? media::Conteudo::Filme
-                                         : optmusica->isChecked() ? media::Conteudo::Musica
-                                         : optmisto->isChecked()  ? media::Conteudo::Misto
-                                                                  : media::Conteudo::Show;
-        const Values values = {
-            {"data", cbodata->date()},
-            {"titulo", txtitulo->text().trimmed()},
-            {"artista", storedText(cboartista)},
-            {"numero_cd", storedText(txtnumerocd)},
-            {"tipo", media::tipoCode(tipo)},
-            {"conteudo", media::conteudoCode(conteudo)},
-            {"genero", storedText(cbogenero)},
-            {"direcao", storedText(cbodiretor)},
-            {"classificacao", storedText(txtclassificacao)},
-            {"idioma", storedText(cboidioma)},
-            {"ano", storedText(txtano)},
-            {"duracao", storedText(txtduracao)},
-            {"dist", storedText(cbodist)},
-            {"comentario", storedText(txtinformacoes)},
-        };
+        const Values values = storedValues(m_fields);
         if (adding)
-            media::cadcd().insert(values);
+            media::cadcd().insert(*db, values);
         else
-            media::cadcd().update(txtcodigo->text(), values);
+            media::cadcd().update(*db, txtcodigo->text(), values);
         if (frmcd *list = existingWindow<frmcd>())
             list->carregar();
         info(this, QStringLiteral("Cadastro"),

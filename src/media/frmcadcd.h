@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/catalogueui.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -7,10 +9,6 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-
-namespace zel::catalogue {
-class Record;
-}
 
 // The CD/DVD/VHS item editor: adds an item or changes a stored one. The
 // caption of cmdinserir tells the modes apart ("Adicionar CD/DVD/VHS" adds).
@@ -52,4 +50,6 @@ private:
     QLineEdit *txtinformacoes = nullptr;
     QPushButton *cmdinserir = nullptr;
     QPushButton *cmdcancelar = nullptr;
+    // Which column each field shows and saves.
+    zel::catalogue::Fields m_fields;
 };

@@ -1,12 +1,7 @@
 #include "media/frmcadcdR.h"
 
-#include "common/lookuppanel.h"
-
-#include <QGridLayout>
-
 #include <array>
 
-using zel::LookupPanel;
 using zel::LookupTexts;
 
 namespace {
@@ -120,29 +115,10 @@ const std::array<LookupTexts, 4> kListas = {{
 
 }  // namespace
 
-frmcadcdR::frmcadcdR(QWidget *parent) : QWidget(parent)
+frmcadcdR::frmcadcdR(QWidget *parent)
+    : LookupWindow(kListas, "frmcadcdR", QStringLiteral("Cadastros - CD/DVD/VHS"), parent),
+      partistas(panel(0)), pdist(panel(1)), pgenero(panel(2)), pdir(panel(3))
 {
-    setObjectName(QStringLiteral("frmcadcdR"));
-    setWindowTitle(QStringLiteral("Cadastros - CD/DVD/VHS"));
-    resize(460, 420);
-
-    partistas = new LookupPanel(kListas[0], this);
-    pdist = new LookupPanel(kListas[1], this);
-    pgenero = new LookupPanel(kListas[2], this);
-    pdir = new LookupPanel(kListas[3], this);
-
-    // Every panel takes the same place; the opener shows one of them.
-    auto *layout = new QGridLayout(this);
-    for (LookupPanel *p : {partistas, pdist, pgenero, pdir}) {
-        layout->addWidget(p, 0, 0);
-        p->hide();
-    }
-}
-
-void frmcadcdR::mostrarPainel(LookupPanel *panel)
-{
-    for (LookupPanel *p : {partistas, pdist, pgenero, pdir})
-        p->setVisible(p == panel);
 }
 
 void frmcadcdR::carregarartista() { partistas->carregar(); }

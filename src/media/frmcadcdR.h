@@ -3,13 +3,9 @@
 // and directors, one panel each in the same place. The main menu chooses the
 // panel, sets the caption and loads the list.
 
-#include <QWidget>
+#include "common/lookuppanel.h"
 
-namespace zel {
-class LookupPanel;
-}
-
-class frmcadcdR final : public QWidget {
+class frmcadcdR final : public zel::LookupWindow {
     Q_OBJECT
 public:
     explicit frmcadcdR(QWidget *parent = nullptr);
@@ -18,9 +14,6 @@ public:
     void carregarardist();
     void carregargenero();
     void carregardiretor();
-
-    // Shows the given panel and hides the others.
-    void mostrarPainel(zel::LookupPanel *panel);
 
     zel::LookupPanel *partistas = nullptr;
     zel::LookupPanel *pdist = nullptr;

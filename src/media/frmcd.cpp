@@ -56,8 +56,7 @@ frmcd::frmcd(QWidget *parent)
 
     m_model = new ListModel(media::listHeadings(), this);
     m_model->setDateColumns({media::kDateColumn});
-    lstlista = makeListView(this, "lstlista", m_model);
-    layout->addWidget(lstlista, 1);
+    lstlista = addList(this, layout, m_model);
 
     auto *search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("Buscar por:"), this));
@@ -73,30 +72,15 @@ frmcd::frmcd(QWidget *parent)
     search->addWidget(txtFiltro, 1);
     layout->addLayout(search);
 
-    lbltotal = named(new QLabel(this), "lbltotal");
-    layout->addWidget(lbltotal);
-    barraprogresso = named(new QProgressBar(this), "barraprogresso");
-    barraprogresso->hide();
-    layout->addWidget(barraprogresso);
-
-    const ListControls c = addListControls(
+    m_controls = addListFooter(
         this, layout, lstlista,
         {"mnuadicionarpop", "Adicionar novo", "mnuimprimirpop", "mnusalvarpop", "mnuorganizar", "Organizar dados por"},
-        m_order, {[this] { cadastrar(); }, [this] { editar(); }, [this] { remover(); }});
-    mnucadastrar = c.mnucadastrar;
-    mnueditar = c.mnueditar;
-    mnuremover = c.mnuremover;
-    mnuimprimir = c.mnuimprimir;
-    mnusalvarhtml = c.mnusalvarhtml;
-    mnusair = c.mnusair;
-    mnupop = c.mnupop;
-    connect(mnuimprimir, &QPushButton::clicked, this, [this] { imprimir(); });
-    if (QAction *pop = mnupop->findChild<QAction *>(QStringLiteral("mnuimprimirpop")))
-        connect(pop, &QAction::triggered, this, [this] { imprimir(); });
+        m_order,
+        {[this] { cadastrar(); }, [this] { editar(); }, [this] { remover(); }, [this] { imprimir(); },
+         [this] { salvarHTML(); }});
+    lbltotal = m_controls.lbltotal;
+    barraprogresso = m_controls.barraprogresso;
     m_relatorio.Progresbar(barraprogresso);
-    connect(mnusalvarhtml, &QPushButton::clicked, this, &frmcd::salvarHTML);
-    connect(mnupop->findChild<QAction *>(QStringLiteral("mnusalvarpop")), &QAction::triggered, this, &frmcd::salvarHTML);
-    mnuorganizar = c.organize;
 
     // Each change of the filter rebuilds the list with the new text.
     connect(txtFiltro, &QLineEdit::textChanged, this, &frmcd::carregar);
@@ -112,14 +96,19 @@ void frmcd::carregar()
     const OrderOption &order = m_order.current();
     const QString filter = txtFiltro->text();
     // The filtered query opens its own connection too: the current one may be another window's.
-    modcontrole::abrirbanco();
+    const Connection *db = catalogueConnection();
     int rows = 0;
     try {
         const char *column = media::filterColumn(cboLocalizar->currentText());
         if (!filter.isEmpty() && !column)
             throw DbError(QStringLiteral("coluna de busca desconhecida."));
-        rows = m_items.load(*m_model, order, column, filter);
-    } catch (const DbError &) {
+        if (db)
+            rows = m_items.load(*m_model, order, column, filter);
+        else
+            m_items.forget();
+    } catch (const DbError &e) {
+        // The list shows nothing rather than a box at each key typed.
+        qCInfo(zelData).noquote() << "media list left empty:" << e.description();
         m_items.forget();
         m_model->clear();
         rows = 0;
@@ -131,10 +120,7 @@ void frmcd::cadastrar() { frmcadcd::openForAdd(); }
 
 void frmcd::editar()
 {
-    const int row = selectedRow(lstlista);
-    if (row < 0)
-        return;
-    frmcadcd::openForEdit(m_model->text(row, 0));
+    editSelected(lstlista, *m_model, [](const QString &code) { frmcadcd::openForEdit(code); });
 }
 
 void frmcd::remover()

@@ -9,9 +9,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QProgressBar;
-class QPushButton;
 class QTreeView;
 
 namespace zel {
@@ -52,14 +50,8 @@ private:
     QComboBox *cboLocalizar = nullptr;
     QLineEdit *txtFiltro = nullptr;
     QLabel *lbltotal = nullptr;
-    QPushButton *mnucadastrar = nullptr;
-    QPushButton *mnueditar = nullptr;
-    QPushButton *mnuremover = nullptr;
-    QPushButton *mnuimprimir = nullptr;
-    QPushButton *mnusalvarhtml = nullptr;
-    QPushButton *mnusair = nullptr;
     QProgressBar *barraprogresso = nullptr;
     c_relatorios m_relatorio;  // drives barraprogresso while a page is saved
-    QMenu *mnupop = nullptr;
-    QMenu *mnuorganizar = nullptr;
+    // mnucadastrar ... mnusair, the pop-up menu mnupop and its submenu mnuorganizar.
+    zel::catalogue::ListControls m_controls{};
 };

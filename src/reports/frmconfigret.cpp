@@ -72,7 +72,8 @@ frmconfigret::frmconfigret(QWidget *parent) : QWidget(parent, Qt::Window | Qt::M
     connect(m_livro.cmdnatela, &QPushButton::clicked, this, &frmconfigret::cmdnatelaliv_Click);
 
     // The lists are read once, when the window loads; failures are not reported.
-    modcontrole::abrirbanco();
+    // A catalogue that cannot be opened has been reported once; the lists then stay empty.
+    catalogueConnection();
     CARREGARCD();
     carregarlivro();
 
@@ -161,9 +162,10 @@ frmconfigret *frmconfigret::abrir(bool livros)
 void frmconfigret::CARREGARCD()
 {
     // Each list on its own: a failing one leaves the names read before the failure and the next is read.
-    catalogue::fillLookup(m_cd.names[0].combo, "cdartista", "artista");
-    catalogue::fillLookup(m_cd.names[2].combo, "cdgenero", "genero");
-    catalogue::fillLookup(m_cd.names[1].combo, "cddist", "dist");
+    Connection *db = &conexao();
+    catalogue::fillLookup(m_cd.names[0].combo, db, "cdartista", "artista");
+    catalogue::fillLookup(m_cd.names[2].combo, db, "cdgenero", "genero");
+    catalogue::fillLookup(m_cd.names[1].combo, db, "cddist", "dist");
 }
 
 void frmconfigret::carregarlivro()
@@ -180,7 +182,7 @@ void frmconfigret::carregarlivro()
         QStringList names;
         bool failed = false;
         try {
-            catalogue::readNames(lists[i].first, lists[i].second, names);
+            catalogue::readNames(conexao(), lists[i].first, lists[i].second, names);
         } catch (const DbError &) {
             failed = true;
         }

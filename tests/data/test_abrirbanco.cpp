@@ -56,6 +56,29 @@ TEST_F(AbrirBanco, OpensTheLocalFileAndFollowsTheSettingAtEveryCall)
     EXPECT_TRUE(conexao().isOpen());
 }
 
+// The windows' way in: the connection once it is open, nothing (and the one box) when it cannot be.
+TEST_F(AbrirBanco, CatalogueConnectionGivesTheOpenConnectionOrNothing)
+{
+    createCatalogue();
+    Connection *db = catalogueConnection();
+    ASSERT_EQ(db, &conexao());
+    EXPECT_TRUE(db->isOpen());
+    EXPECT_EQ(&requireOpen(db), db);
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    settings::setValue(settings::kRedeLocal, folder() + QStringLiteral("/falta.mde"));
+    EXPECT_EQ(catalogueConnection(), nullptr);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ")));
+    try {
+        requireOpen(nullptr);
+        ADD_FAILURE() << "requireOpen(nullptr) returned";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.description(), QStringLiteral("o banco de dados não está aberto."));
+    }
+    EXPECT_EQ(dialogs.calls().size(), 1u) << "no second box";
+}
+
 TEST_F(AbrirBanco, FailuresAreReportedAndChangeNothingOnDisk)
 {
     struct Case {
@@ -240,6 +263,7 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
         std::function<void(Connection &)> fail;
         const char *description;  // the whole description
         const char *engine;       // part of the engine's text, in the log
+        const char *statement;    // the statement that failed, carried and logged
     };
     Connection holder;
     const std::vector<Case> cases = {
@@ -253,7 +277,8 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
              st.bind(1, QString(200000, QLatin1Char('y')));
              st.run();
          },
-         "o disco está cheio; libere espaço no disco do banco de dados e tente novamente.", "full"},
+         "o disco está cheio; libere espaço no disco do banco de dados e tente novamente.", "full",
+         "insert into cadcd (titulo, comentario) values ('x', ?)"},
         {"locked by another computer",
          [&](Connection &c) {
              holder.open(databasePath(), databaseKey());
@@ -261,16 +286,25 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
              c.setBusyTimeout(0);
              c.exec("BEGIN IMMEDIATE");
          },
-         "o banco de dados está em uso por outro computador ou programa; tente novamente em instantes.", "locked"},
+         "o banco de dados está em uso por outro computador ou programa; tente novamente em instantes.", "locked",
+         "BEGIN IMMEDIATE"},
         {"a transaction within a transaction",
          [](Connection &c) {
              c.exec("BEGIN");
              c.exec("BEGIN");
          },
-         "o banco de dados não conseguiu realizar a operação (erro 1).", "within a transaction"},
+         "o banco de dados não conseguiu realizar a operação (erro 1).", "within a transaction", "BEGIN"},
         {"a missing table",
          [](Connection &c) { Statement(c, "select * from tabela_que_falta").run(); },
-         "o banco de dados não conseguiu realizar a operação (erro 1).", "no such table"},
+         "o banco de dados não conseguiu realizar a operação (erro 1).", "no such table",
+         "select * from tabela_que_falta"},
+        {"a statement on a closed connection", [](Connection &) { Connection closed; Statement(closed, "select 1"); },
+         "o banco de dados não está aberto.", "não está aberto", "select 1"},
+        {"a column that is not in the result",
+         [](Connection &c) { Statement(c, "select titulo from cadcd").column("nada"); },
+         "a coluna \"nada\" não existe.", "nada", "select titulo from cadcd"},
+        {"a value bound past the last placeholder", [](Connection &c) { Statement(c, "select ?").bind(2, 7); },
+         "o banco de dados não conseguiu realizar a operação (erro 25).", "out of range", "select ?"},
     };
     const QtMessageHandler previous = qInstallMessageHandler(collect);
     for (const Case &c : cases) {
@@ -283,8 +317,12 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
             ADD_FAILURE() << "no failure";
         } catch (const DbError &e) {
             EXPECT_EQ(e.description(), QString::fromUtf8(c.description));
+            EXPECT_EQ(e.statement(), QByteArray(c.statement));
         }
-        EXPECT_TRUE(logged().join('\n').contains(QString::fromUtf8(c.engine))) << logged().join('\n').toStdString();
+        const QString log = logged().join('\n');
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.engine))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.description))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("in: ") + QString::fromUtf8(c.statement))) << log.toStdString();
         holder.close();
     }
     qInstallMessageHandler(previous);

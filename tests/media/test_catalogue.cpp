@@ -21,30 +21,32 @@ protected:
 TEST_F(Catalogue, CodesMatchLiterally)
 {
     const auto &t = media::cadcd();
-    ASSERT_TRUE(t.find("1"));
-    EXPECT_EQ(t.find("1")->text("titulo"), "Abbey Road");
-    EXPECT_EQ(t.find("1")->date("data"), QDate(2024, 3, 5));
+    Connection &db = conexao();
+    ASSERT_TRUE(t.find(db, "1"));
+    EXPECT_EQ(t.find(db, "1")->text("titulo"), "Abbey Road");
+    EXPECT_EQ(t.find(db, "1")->date("data"), QDate(2024, 3, 5));
     for (const char *code : {"%", "1%", "_", "2_", "", "Automático"})
-        EXPECT_FALSE(t.find(code)) << code;
-    EXPECT_EQ(t.remove("_"), 0);
-    EXPECT_EQ(t.remove("%"), 0);
-    EXPECT_EQ(t.remove("1"), 1);
+        EXPECT_FALSE(t.find(db, code)) << code;
+    EXPECT_EQ(t.remove(db, "_"), 0);
+    EXPECT_EQ(t.remove(db, "%"), 0);
+    EXPECT_EQ(t.remove(db, "1"), 1);
     EXPECT_EQ(column("select \"código\" from cadcd order by 1"), (QStringList{"10", "21", "22", "30"}));
 }
 
 TEST_F(Catalogue, InsertAndUpdateBindEveryValue)
 {
     const auto &t = media::cadcd();
-    const qint64 code = t.insert({{"titulo", QStringLiteral("It's 100% _ok_")},
-                                  {"data", QDate(2026, 12, 13)},
-                                  {"artista", QStringLiteral("D'Ávila ")}});
+    Connection &db = conexao();
+    const qint64 code = t.insert(db, {{"titulo", QStringLiteral("It's 100% _ok_")},
+                                      {"data", QDate(2026, 12, 13)},
+                                      {"artista", QStringLiteral("D'Ávila ")}});
     EXPECT_EQ(code, 31);
     EXPECT_EQ(column("select data || '|' || titulo || '|' || artista from cadcd where \"código\" = 31"),
               QStringList{QStringLiteral("2026-12-13|It's 100% _ok_|D'Ávila ")});
-    t.update("31", {{"titulo", QStringLiteral("Outro")}});
+    t.update(db, "31", {{"titulo", QStringLiteral("Outro")}});
     EXPECT_EQ(column("select titulo from cadcd where \"código\" = 31"), QStringList{"Outro"});
-    EXPECT_THROW(t.update("99", {{"titulo", QStringLiteral("X")}}), DbError);
-    EXPECT_THROW(t.update("3%", {{"titulo", QStringLiteral("X")}}), DbError);
+    EXPECT_THROW(t.update(db, "99", {{"titulo", QStringLiteral("X")}}), DbError);
+    EXPECT_THROW(t.update(db, "3%", {{"titulo", QStringLiteral("X")}}), DbError);
     EXPECT_EQ(column("select count(*) from cadcd where titulo = 'X'"), QStringList{"0"});
 }
 
@@ -52,9 +54,9 @@ TEST_F(Catalogue, LookupNamesInTheStoresOrder)
 {
     exec("insert into cdgenero values (?), (?), (?)", {"Samba", " Rock ", "Samba"});
     QStringList names{"antes"};
-    catalogue::readNames("cdgenero", "genero", names);
+    catalogue::readNames(conexao(), "cdgenero", "genero", names);
     EXPECT_EQ(names, (QStringList{"antes", "Samba", " Rock ", "Samba"}));
-    EXPECT_THROW(catalogue::readNames("cdgenero", "nome", names), DbError);
+    EXPECT_THROW(catalogue::readNames(conexao(), "cdgenero", "nome", names), DbError);
 }
 
 TEST(MediaRules, SearchColumnsCodesAndTotals)
