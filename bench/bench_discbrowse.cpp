@@ -1,8 +1,13 @@
-// Browsing a catalogue of 1,000,000 files on 1,000 discs, each operation side by
-// side with the bare query that feeds it: "Lista de CD/DVD", a click on a disc
-// of 5,000 files, "Localizar" by part of a name (few and many results) and
-// "Exibir Tudo" of every row, with the longest time the window went without
-// handling events and the memory it took.
+// Browsing a catalogue of 1,000,000 files on 1,000 discs (or as many files as
+// the first argument says, e.g. 3000000; the second is the number of warm runs),
+// each operation side by side with the bare query that feeds it: "Lista de
+// CD/DVD", a click on a disc of 5,000 files, "Localizar" by part of a name (few
+// and many results) and "Exibir Tudo" of every row, with the longest time the
+// window went without handling events and the memory it took.
+// Each operation is timed from the click to the list laid out and painted. Its
+// first run is cold (the connection opened again, so its page cache is empty, and
+// the system's file cache dropped when the benchmark may: run it as root), then
+// the median of the warm runs; the bare query is opened and run the same way.
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
@@ -23,6 +28,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
 #include <functional>
 
 namespace {
@@ -73,11 +81,16 @@ double bareOnce(const char *sql, const QStringList &values, long *rows)
     return t.nsecsElapsed() / 1e9;
 }
 
-// The bare query's second run (the first one brings its pages into the cache).
-double bare(const char *sql, const QStringList &values, long *rows)
+// Reopens the program's connection (its page cache empty) after dropping the system's file cache.
+bool dropCaches()
 {
-    bareOnce(sql, values, rows);
-    return bareOnce(sql, values, rows);
+    zel::conexao().close();
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    const bool dropped = drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+    drop.close();
+    modcontrole::abrirbanco();
+    return dropped;
 }
 
 // Runs an operation and measures it and the longest stretch without events.
@@ -110,10 +123,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int files = argc > 1 ? std::max(10000, std::atoi(argv[1])) : 1000000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     bench::Folder folder;
     const QString path = folder.path;
 
-    // 1,000 discs: "Disco 0000" holds 5,000 files, the others about 995 each; 1,000,000 rows in all.
+    // "Disco 0000" holds 5,000 files, the others about 996 each.
     QElapsedTimer clock;
     clock.start();
     {
@@ -124,7 +139,7 @@ int main(int argc, char **argv)
                              "comentarios) VALUES (?,?,?,?,?,?,?,?)");
         const char *ext[] = {"mp3", "txt", "jpg", "doc", "htm", "dll", "zip", "avi", "exe", "pdf"};
         const char *kinds[] = {"Programas", "Backup", "Músicas", "VideoClips", "Misto"};
-        for (int i = 0; i < 1000000; ++i) {
+        for (int i = 0; i < files; ++i) {
             const int disc = i < 5000 ? 0 : 1 + (i - 5000) / 996;
             // One file in 100,000 carries the rare word of the few-results search.
             const QByteArray name = (i % 100000 == 7 ? QByteArray("relatorio-raro-") : QByteArray("arquivo ")) +
@@ -139,8 +154,13 @@ int main(int argc, char **argv)
         }
         t.commit();
     }
-    std::printf("catalogue: 1,000,000 rows on 1,000 discs written in %.1f s; file %.0f MB\n", clock.nsecsElapsed() / 1e9,
-                QFile(path).size() / 1048576.0);
+    std::printf("catalogue: %d rows written in %.1f s; file %.0f MB; %d warm runs; load average %s\n", files,
+                clock.nsecsElapsed() / 1e9, QFile(path).size() / 1048576.0, runs,
+                [] {
+                    QFile f(QStringLiteral("/proc/loadavg"));
+                    f.open(QIODevice::ReadOnly);
+                    return f.readAll().trimmed();
+                }().constData());
 
     QuietDialogs dialogs;
     zel::setDialogs(&dialogs);
@@ -148,49 +168,74 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     modcontrole::abrirbanco();
     long rows = 0;
-    // The file's pages in the database cache first, so every figure below is a warm one.
-    bareOnce("SELECT * FROM arquivos", {}, &rows);
-    auto report = [](const char *what, const Timed &ours, double bareSeconds, long n) {
-        std::printf("%-34s ours %7.3f s | bare query %7.3f s | %5.2fx | rows %7ld | longest freeze %.3f s\n", what,
-                    ours.seconds, bareSeconds, ours.seconds / bareSeconds, n, ours.longestFreeze);
+    auto report = [](const char *what, const char *how, const Timed &ours, double bareSeconds, long n) {
+        std::printf("%-32s %-5s ours %7.4f s | bare query %7.4f s | %5.2fx | rows %7ld | longest freeze %.3f s\n",
+                    what, how, ours.seconds, bareSeconds, ours.seconds / bareSeconds, n, ours.longestFreeze);
+    };
+    // The list laid out and painted: what the user sees.
+    auto shown = [w] {
+        QApplication::processEvents();
+        w->repaint();
+    };
+    // An operation's cold run, then the median of its warm runs, each beside the bare query run the same way.
+    auto measure = [&](const char *what, const std::function<void()> &prepare, const std::function<void()> &operation,
+                       const std::function<long()> &listed, const char *sql, const QStringList &values) {
+        bool dropped = dropCaches();
+        prepare();
+        const Timed cold = timed([&] {
+            operation();
+            shown();
+        });
+        const long n = listed();
+        dropped = dropCaches() && dropped;
+        const double coldBare = bareOnce(sql, values, &rows);
+        report(what, dropped ? "cold" : "cold*", cold, coldBare, n);
+        std::vector<double> ours, bare, freezes;
+        for (int i = 0; i < runs; ++i) {
+            prepare();
+            const Timed t = timed([&] {
+                operation();
+                shown();
+            });
+            ours.push_back(t.seconds);
+            freezes.push_back(t.longestFreeze);
+            bare.push_back(bareOnce(sql, values, &rows));
+        }
+        Timed warm;
+        warm.seconds = bench::medianOf(ours);
+        warm.longestFreeze = bench::medianOf(freezes);
+        report(what, "warm", warm, bench::medianOf(bare), listed());
     };
 
     // Lista de CD/DVD.
-    const double bareList = bare("SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr", {}, &rows);
-    Timed list = timed([&] { w->cmdlistam->click(); });
-    list = timed([&] { w->cmdlistam->click(); });
-    report("Lista de CD/DVD", list, bareList, w->lstcds->count());
+    measure("Lista de CD/DVD", [] {}, [&] { w->cmdlistam->click(); }, [&] { return long(w->lstcds->count()); },
+            "SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr", {});
 
     // A click on the disc of 5,000 files.
-    const std::string discSql = std::string("select * from arquivos where (titulocd like ?") + zel::kLikeEscape + ")";
-    const double bareDisc = bare(discSql.c_str(), {"Disco 0000"}, &rows);
-    auto click = [&] {
-        w->lstcds->setCurrentRow(0);
-        Q_EMIT w->lstcds->itemClicked(w->lstcds->item(0));
-    };
-    Timed disc = timed(click);
-    disc = timed(click);
-    report("click on a disc of 5,000 files", disc, bareDisc, w->discFilesModel()->count());
+    measure("click on a disc of 5,000 files", [] {},
+            [&] {
+                w->lstcds->setCurrentRow(0);
+                Q_EMIT w->lstcds->itemClicked(w->lstcds->item(0));
+            },
+            [&] { return long(w->discFilesModel()->count()); }, "select * from arquivos where titulocd = ?",
+            {"Disco 0000"});
 
-    // Localizar by part of a name.
-    const char *searchSql = "SELECT * FROM arquivos WHERE (titulocd like ?) AND (comentarios like ?) AND (nomearq like ?) "
-                            "AND (tipodados like ?)";
+    // Localizar by part of a name; the bare query has the one condition.
     w->carregarloc();
-    for (const char *word : {"raro", "raro", "mp3", "mp3"}) {
-        const double b = bare(searchSql, {"%%", "%%", QStringLiteral("%%1%").arg(QLatin1String(word)), "%%"}, &rows);
-        w->txtlnome->setText(QString::fromLatin1(word));
-        const Timed t = timed([&] { w->cmdlocalizar->click(); });
-        report(qstrcmp(word, "raro") == 0 ? "Localizar, few results" : "Localizar, many results", t, b,
-               w->searchModel()->count());
+    for (const char *word : {"raro", "mp3"}) {
+        measure(qstrcmp(word, "raro") == 0 ? "Localizar, few results" : "Localizar, many results",
+                [&] { w->txtlnome->setText(QString::fromLatin1(word)); }, [&] { w->cmdlocalizar->click(); },
+                [&] { return long(w->searchModel()->count()); }, "SELECT * FROM arquivos WHERE nomearq like ?",
+                {QStringLiteral("%%1%").arg(QLatin1String(word))});
     }
 
     // Exibir Tudo.
-    const double bareAll = bare("SELECT * FROM arquivos", {}, &rows);
     const long before = statusKb("VmRSS:");
-    const Timed all = timed([&] { w->cmdlexibirtudo->click(); });
-    report("Exibir Tudo", all, bareAll, w->searchModel()->count());
+    measure("Exibir Tudo", [] {}, [&] { w->cmdlexibirtudo->click(); }, [&] { return long(w->searchModel()->count()); },
+            "SELECT * FROM arquivos", {});
     std::printf("memory: resident %ld MB before Exibir Tudo, %ld MB after; peak %ld MB\n", before / 1024,
                 statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);
+    std::printf("(cold* : the system's file cache could not be dropped; only the connection was reopened)\n");
     if (!dialogs.messages.isEmpty())
         std::printf("messages: %s\n", dialogs.messages.join(" / ").toUtf8().constData());
     w->close();

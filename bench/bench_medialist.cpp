@@ -186,6 +186,38 @@ int main(int argc, char **argv)
     std::printf("%-28s %10.1f %10s %7s %8d %s\n", "  \"T\" after another change", changed, "", "",
                 w->model()->count(), w->lastLoadFromMemory() ? "(narrowed the previous read)" : "(read the store)");
 
+    // Narrowing keys repeated: the first key after the store was read (it indexes the filtered column) and the
+    // one after it, medians, each beside the bare statement of its text.
+    {
+        column->setCurrentText(QStringLiteral("Artista"));
+        std::vector<double> first, second, firstBare, secondBare;
+        for (int run = 0; run < kRuns; ++run) {
+            {
+                // A change made elsewhere: the cleared filter reads the store again.
+                zel::Connection other;
+                other.open(path, zel::databaseKey());
+                zel::Statement(other, "update cadcd set comentario = comentario where \"código\" = 5").run();
+            }
+            filter->clear();
+            QApplication::processEvents();
+            first.push_back(bench::ms([&] {
+                type(filter, QStringLiteral("R"));
+                QApplication::processEvents();
+            }));
+            firstBare.push_back(bench::ms([&] { bare(options[0], "artista", QStringLiteral("R%")); }));
+            second.push_back(bench::ms([&] {
+                type(filter, QStringLiteral("o"));
+                QApplication::processEvents();
+            }));
+            secondBare.push_back(bench::ms([&] { bare(options[0], "artista", QStringLiteral("Ro%")); }));
+        }
+        const double f = bench::medianOf(first), fb = bench::medianOf(firstBare);
+        const double n = bench::medianOf(second), nb = bench::medianOf(secondBare);
+        std::printf("\nnarrowing keys \"R\", \"o\" on Artista from an empty filter, medians of %d:\n", kRuns);
+        std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "  first key after a read", f, fb, f / fb, w->model()->count());
+        std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "  next key", n, nb, n / nb, w->model()->count());
+    }
+
     std::printf("\nslowest keystroke: %.1f ms (target: under 100 ms)\n", worst);
     return 0;
 }

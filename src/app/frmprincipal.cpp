@@ -121,7 +121,6 @@ frmprincipal::frmprincipal(QWidget *parent) : QMainWindow(parent)
 
     setCentralWidget(new QWidget(this));
     centralWidget()->setObjectName(QStringLiteral("fundo"));
-    m_background = QIcon(QStringLiteral(":/pictures/fundo-principal.svg")).pixmap(QSize(1280, 1024));
     resize(1024, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -252,8 +251,20 @@ void frmprincipal::menuClick(const QString &name)
 void frmprincipal::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
-    if (m_background.isNull() || !centralWidget())
+    if (!centralWidget())
         return;
+    // The picture is drawn at the size it is shown, when it is first shown (or the window resized),
+    // not at its full size while the window is being built.
+    const QRect area = centralWidget()->geometry();
+    if (area.isEmpty())
+        return;
+    // Stretched over the area as before: rendered at the picture's proportions, at most as large as the
+    // area needs (and never above its own 1280 x 1024).
+    const QSize wanted = QSize(1280, 1024).scaled(area.size(), Qt::KeepAspectRatioByExpanding).boundedTo({1280, 1024});
+    if (m_background.isNull() || m_backgroundFor != wanted) {
+        m_background = QIcon(QStringLiteral(":/pictures/fundo-principal.svg")).pixmap(wanted);
+        m_backgroundFor = wanted;
+    }
     QPainter p(this);
-    p.drawPixmap(centralWidget()->geometry(), m_background);
+    p.drawPixmap(area, m_background);
 }

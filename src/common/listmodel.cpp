@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -32,6 +33,53 @@ namespace {
 constexpr size_t kFirstBlock = 64 * 1024;
 constexpr size_t kLargestBlock = 32 * 1024 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+#ifdef Q_OS_LINUX
+// Large blocks given back by a list are kept for the next load (up to kPoolBytes): its pages are then
+// already there, and the next million rows are not paid for again in pages the system zeroes. Kept
+// blocks are marked free to the system (MADV_FREE), which takes them back when memory runs short.
+constexpr size_t kPoolBytes = 256 * 1024 * 1024;
+struct BlockPool {
+    std::mutex lock;
+    std::vector<std::pair<char *, size_t>> blocks;
+    size_t bytes = 0;
+};
+BlockPool &pool()
+{
+    static BlockPool p;
+    return p;
+}
+
+char *takePooled(size_t capacity)
+{
+    BlockPool &p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    for (size_t i = p.blocks.size(); i-- > 0;) {
+        if (p.blocks[i].second == capacity) {
+            char *data = p.blocks[i].first;
+            p.blocks.erase(p.blocks.begin() + qsizetype(i));
+            p.bytes -= capacity;
+            return data;
+        }
+    }
+    return nullptr;
+}
+
+// False when the pool is full: the caller unmaps the block.
+bool givePooled(char *data, size_t capacity)
+{
+    BlockPool &p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.bytes + capacity > kPoolBytes)
+        return false;
+#ifdef MADV_FREE
+    madvise(data, capacity, MADV_FREE);
+#endif
+    p.blocks.emplace_back(data, capacity);
+    p.bytes += capacity;
+    return true;
+}
+#endif
 }  // namespace
 
 RowArena::RowArena(RowArena &&other) noexcept : m_blocks(std::move(other.m_blocks)) { other.m_blocks.clear(); }
@@ -54,7 +102,9 @@ std::string_view RowArena::store(std::string_view bytes)
         capacity = std::max(capacity, bytes.size());
         Block b{nullptr, capacity, 0, false};
 #ifdef Q_OS_LINUX
-        if (capacity >= kHugePage) {
+        if (capacity >= kHugePage && (b.data = takePooled(capacity)) != nullptr) {
+            b.mapped = true;
+        } else if (capacity >= kHugePage) {
             void *p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p != MAP_FAILED) {
                 madvise(p, capacity, MADV_HUGEPAGE);
@@ -101,7 +151,8 @@ void RowArena::clear()
     for (const Block &b : m_blocks) {
 #ifdef Q_OS_LINUX
         if (b.mapped) {
-            munmap(b.data, b.capacity);
+            if (!givePooled(b.data, b.capacity))
+                munmap(b.data, b.capacity);
             continue;
         }
 #endif

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(zelData, "zelmora.data")
@@ -148,7 +150,9 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
         if (!info.isReadable() || !info.isWritable())
             throw DbError(QStringLiteral("sem permissão para ler e gravar o arquivo \"%1\".").arg(path), SQLITE_PERM);
     }
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // Each connection is used by one thread at a time (the window's one, or a writer's own): the engine's
+    // per-connection mutex around every call is not needed.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     auto fail = [&](int code) {
@@ -173,7 +177,6 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     // 4 KB pages: a full scan of the file list costs about what a plain file does.
     const char *setup =
         "PRAGMA cipher_page_size = 4096;"
-        "PRAGMA cache_size = -262144;"
         "PRAGMA temp_store = MEMORY;";
     rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -186,8 +189,20 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     m_db = db;
     m_path = path;
     m_key = key;
+    fitCache();
     static quint64 opened = 0;
     m_generation = ++opened;
+}
+
+void Connection::fitCache()
+{
+    if (!m_db)
+        return;
+    // The file plus an eighth for its growth, never below the floor nor above the cap.
+    const qint64 size = QFileInfo(m_path).size();
+    const qint64 bytes = std::clamp(size + size / 8, kCacheFloorBytes, kCacheCapBytes);
+    const QByteArray sql = "PRAGMA cache_size = -" + QByteArray::number(bytes / 1024);
+    sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
 bool Connection::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }

@@ -70,6 +70,12 @@ public:
     // How long a statement waits for another connection's lock before it fails as busy.
     void setBusyTimeout(int ms);
 
+    // Sizes the page cache to the file as it is now, within kCacheCapBytes: a scan of every row then reads
+    // and decrypts the file once, not at every search. Pages are taken only as they are read.
+    void fitCache();
+    static constexpr qint64 kCacheFloorBytes = 256LL << 20;
+    static constexpr qint64 kCacheCapBytes = 2048LL << 20;
+
     // Runs SQL text without parameters (schema, pragmas, transaction control).
     void exec(const char *sql);
     qint64 lastInsertId() const;

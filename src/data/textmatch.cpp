@@ -220,6 +220,16 @@ bool likeMatch(std::string_view pattern, std::string_view value, char32_t escape
     return matchValue(compile(pattern, escape), value);
 }
 
+LikePattern::LikePattern(std::string_view pattern, char32_t escape)
+    : m_compiled(std::make_shared<const Pattern>(compile(pattern, escape)))
+{
+}
+
+bool LikePattern::matches(std::string_view value) const
+{
+    return matchValue(*static_cast<const Pattern *>(m_compiled.get()), value);
+}
+
 int comparePortuguese(std::string_view a, std::string_view b)
 {
     auto pa = reinterpret_cast<const unsigned char *>(a.data());

@@ -5,6 +5,7 @@
 //  - collation "ptbr": Portuguese alphabetical order ignoring case and, at the
 //    first level, accents (a, á, B, c, ç, d...).
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,16 @@ void registerTextFunctions(sqlite3 *db);
 
 // Same rules, callable directly (tests, in-memory filtering).
 bool likeMatch(std::string_view patternUtf8, std::string_view valueUtf8, char32_t escape = 0);
+
+// A like pattern prepared once and matched against many values (same rules as likeMatch).
+class LikePattern {
+public:
+    explicit LikePattern(std::string_view patternUtf8, char32_t escape = 0);
+    bool matches(std::string_view valueUtf8) const;
+
+private:
+    std::shared_ptr<const void> m_compiled;
+};
 int comparePortuguese(std::string_view a, std::string_view b);
 
 // The code points of a text with letter case folded exactly as like() folds them: two texts

@@ -179,19 +179,20 @@ RowBatch readRows(Statement &st, IconCaller caller, const ReadTick &tick, size_t
 
 RowBatch discFiles(Connection &c, const QString &title, const ReadTick &tick)
 {
-    const std::string sql = std::string("select * from arquivos where (titulocd like ?") + kLikeEscape + ")";
-    Statement st(c, sql.c_str());
-    st.bind(1, likeLiteral(title));
+    // The list shows the stored titles, and titles are unique ignoring letter case: the stored title matched
+    // exactly finds the same rows, through the title index.
+    Statement st(c, "select * from arquivos where titulocd = ?");
+    st.bind(1, title);
     return readRows(st, IconCaller::DiscFiles, tick);
 }
 
 RowBatch allFiles(Connection &c, const ReadTick &tick)
 {
-    // The count comes from the title index at little cost, and spares the list its regrowing.
-    Statement count(c, "SELECT count(*) FROM arquivos");
-    const size_t expected = count.next() ? size_t(count.integer(0)) : 0;
+    // No count first: on a cold file it reads the whole title index (0.13 s at a million rows), more than
+    // the list's regrowing costs.
+    c.fitCache();
     Statement st(c, "SELECT * FROM arquivos");
-    return readRows(st, IconCaller::ShowAll, tick, expected);
+    return readRows(st, IconCaller::ShowAll, tick);
 }
 
 bool Criteria::empty() const
@@ -202,11 +203,29 @@ bool Criteria::empty() const
 
 RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
 {
-    // Contains: the typed text between wildcards; a "%" or "_" the user typed stays a wildcard.
-    Statement st(c, "SELECT * FROM arquivos WHERE (titulocd like ?) AND (comentarios like ?) AND (nomearq like ?) "
-                    "AND (tipodados like ?)");
-    auto contains = [](const QString &typed) { return QStringLiteral("%") + typed + QStringLiteral("%"); };
-    st.bindAll(contains(k.title), contains(k.comment), contains(k.name), contains(k.dataType));
+    // Contains: the typed text between wildcards; a "%" or "_" the user typed stays a wildcard. A field left
+    // empty is no condition (its "%%" matched every text, never a NULL).
+    const struct {
+        const char *column;
+        const QString &typed;
+    } fields[] = {{"titulocd", k.title}, {"comentarios", k.comment}, {"nomearq", k.name}, {"tipodados", k.dataType}};
+    std::string sql = "SELECT * FROM arquivos WHERE ";
+    QStringList patterns;
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        if (i > 0)
+            sql += " AND ";
+        sql += std::string("(") + fields[i].column;
+        if (fields[i].typed.isEmpty()) {
+            sql += " IS NOT NULL)";
+        } else {
+            sql += " like ?)";
+            patterns << QStringLiteral("%") + fields[i].typed + QStringLiteral("%");
+        }
+    }
+    c.fitCache();
+    Statement st(c, sql.c_str());
+    for (int i = 0; i < patterns.size(); ++i)
+        st.bind(i + 1, patterns.at(i));
     return readRows(st, IconCaller::Search, tick);
 }
 

@@ -94,6 +94,7 @@ int ItemList::readStore(ListModel &model, const catalogue::OrderOption &order, c
 {
     m_read.valid = false;
     m_read.rows.clear();
+    m_indexedColumn = -1;
     model.clear();
     const catalogue::Table &table = cadcd();
     Statement st(conexao(), table.loadSql(order, filterColumn).c_str());
@@ -138,14 +139,30 @@ int ItemList::filterRead(ListModel &model, const char *filterColumn, const QStri
 {
     model.clear();
     const int at = filterColumn ? columnIndex(filterColumn) : -1;
-    const QByteArray pattern = (text + QLatin1Char('%')).toUtf8();
-    const std::string_view patternView(pattern.constData(), size_t(pattern.size()));
+    if (at >= 0 && m_indexedColumn != at) {
+        m_columnText.clear();
+        m_columnStart.assign(1, 0);
+        m_columnStart.reserve(m_read.rows.size() + 1);
+        for (const Row &row : m_read.rows) {
+            m_columnText.append(cellOf(row.cells, at));
+            m_columnStart.push_back(m_columnText.size());
+        }
+        m_indexedColumn = at;
+    }
+    const LikePattern pattern((text + QLatin1Char('%')).toUtf8().toStdString());
     std::vector<PackedRow> packed;
     packed.reserve(at < 0 ? m_read.rows.size() : 0);
-    for (const Row &row : m_read.rows) {
+    for (size_t i = 0; i < m_read.rows.size(); ++i) {
+        const Row &row = m_read.rows[i];
         // A NULL matches no pattern, as in the store.
-        if (at >= 0 && ((row.nulls >> at) & 1u || !likeMatch(patternView, cellOf(row.cells, at))))
-            continue;
+        if (at >= 0) {
+            if ((row.nulls >> at) & 1u)
+                continue;
+            const std::string_view cell(m_columnText.data() + m_columnStart[i],
+                                        m_columnStart[i + 1] - m_columnStart[i]);
+            if (!pattern.matches(cell))
+                continue;
+        }
         PackedRow p;
         p.reserve(row.cells.size() + 1);
         p.addPacked(row.cells);

@@ -36,6 +36,7 @@ public:
     {
         m_read.valid = false;
         m_last.valid = false;
+        m_indexedColumn = -1;
     }
 
 private:
@@ -74,6 +75,11 @@ private:
     };
 
     Read m_read;
+    // The cells of one column of m_read side by side (row i: m_columnText from m_columnStart[i] to
+    // m_columnStart[i + 1]): a key reads them in one pass instead of walking every row to its cell.
+    mutable int m_indexedColumn = -1;
+    mutable std::string m_columnText;
+    mutable std::vector<std::size_t> m_columnStart;
     Answer m_last;
     bool m_fromMemory = false;
 };
