@@ -424,8 +424,11 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
         EXPECT_EQ(lines[i].texts, (QStringList{QStringLiteral("arq%1.txt").arg(rows), "Arquivo TXT", "0,01 MB"}));
         EXPECT_EQ(lines[i].xs, (QList<double>{0, 89 * 110, 107 * 110}));
         EXPECT_LT(lines[i].y, limit);
+        // The empty line (nothing drawn) then the next file: two lines of 220 twips further down.
         ASSERT_LT(i + 1, lines.size());
-        EXPECT_EQ(lines[i + 1].texts, QStringList{""});
+        if (lines[i + 1].page == lines[i].page && lines[i + 1].texts.first().startsWith("arq")) {
+            EXPECT_EQ(lines[i + 1].y, lines[i].y + 440);
+        }
     }
     EXPECT_EQ(rows, 120);
     ASSERT_GE(rec.pages, 3);
@@ -435,7 +438,7 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
         for (const PrintedText &t : rec.page(page)) {
             if (t.text.startsWith("arq"))
                 break;
-            if (!t.text.contains(QStringLiteral("Página")))
+            if (!t.text.contains(QStringLiteral("Página"), Qt::CaseInsensitive))
                 out << t.text;
         }
         return out;
@@ -443,9 +446,10 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
     EXPECT_TRUE(header(1).contains(QStringLiteral("RELATÓRIO DE ARQUIVOS EM CD-ROM/DVD-ROM")));
     EXPECT_EQ(header(2), header(1));
     EXPECT_EQ(rec.page(1).front().face, "Arial");
+    // The last file of a page left the position (after its empty line) at or past the limit.
     for (size_t i = 1; i < lines.size(); ++i)
-        if (lines[i].page != lines[i - 1].page && lines[i - 1].texts == QStringList{""} && lines[i - 1].page == 1) {
-            EXPECT_GE(lines[i - 1].y + 220, limit);  // the empty line ended at or past the limit
+        if (lines[i].page != lines[i - 1].page && lines[i - 1].texts.first().startsWith("arq")) {
+            EXPECT_GE(lines[i - 1].y + 440, limit);
         }
     // The statistics block, then the closing lines.
     QStringList all;
@@ -454,7 +458,8 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
     const qsizetype at = all.indexOf(QStringLiteral("Estatísticas"));
     ASSERT_GE(at, 0);
     const QString rule(132, '_');
-    EXPECT_EQ(all.mid(at, 5), (QStringList{QStringLiteral("Estatísticas"), rule, "",
+    // (the empty text between the rule and the count draws nothing)
+    EXPECT_EQ(all.mid(at, 4), (QStringList{QStringLiteral("Estatísticas"), rule,
                                            QStringLiteral("Você tem 120 arquivos neste cd-rom/dvd-rom"), rule}));
     EXPECT_EQ(selected(w->lstarquivoinc), 119);
 }
@@ -477,8 +482,10 @@ TEST_F(Exports, DiscListPrintoutHasTwoLinesAndAnEmptyOnePerFile)
         EXPECT_EQ(lines[i + 1].texts, (QStringList{"Tipo de dados: Misto", QStringLiteral("Tipo de mídia: ") + s.media,
                                                    QStringLiteral("Tamanho: ") + s.size}));
         EXPECT_EQ(lines[i + 1].xs, (QList<double>{0, 49 * 110, 91 * 110}));
-        EXPECT_EQ(lines[i + 2].texts, QStringList{""});
-        i += 3;
+        EXPECT_EQ(lines[i + 1].y, lines[i].y + 220);
+        // Then an empty line (nothing drawn): the next file three lines below.
+        EXPECT_EQ(lines[i + 2].y, lines[i].y + 660);
+        i += 2;
     }
     bool counted = false;
     for (const Line &l : lines)
