@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace zel;
@@ -525,4 +526,30 @@ TEST_F(Exports, PrinterFailureTexts)
     EXPECT_EQ(dialogs.last().text, kPrintError + "!");
     EXPECT_TRUE(rec.aborted);
     EXPECT_TRUE(w->cmdcimprimir->isEnabled());
+}
+
+TEST_F(Exports, ADiscClickedWhileTheListPrintsIsListedAfterwardsAndNoRowIsLost)
+{
+    exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+         "values (?,?,?,?,?,?,?,?)",
+         {"outro.txt", "Outro disco", "/media/cdrom/outro.txt", "0,00 MB", "2012-01-01", "Arquivo TXT", "Misto", ""});
+    listDisc();
+    recordOn();
+    // Clicked when the printout lets events run, before its first page.
+    QTimer::singleShot(0, w, [this] {
+        const auto found = w->lstcds->findItems(QStringLiteral("Outro disco"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, w->lstcds->visualItemRect(found.first()).center());
+        EXPECT_FALSE(w->cmdcsalvarhtml->isEnabled());
+    });
+    QTest::mouseClick(w->cmdcimprimir, Qt::LeftButton);
+    ASSERT_TRUE(rec.ended);
+    QStringList names;
+    for (const Line &l : linesOf(rec))
+        if (l.texts.size() == 2 && l.texts[1] == QString::fromUtf8(kTitle))
+            names << l.texts[0];
+    EXPECT_EQ(names, (QStringList{"a&b<c>.txt", QStringLiteral("ação.doc"), "bad\\xFF.bin"}));
+    // The disc clicked meanwhile is listed once the printout has ended.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return w->discFilesModel()->count() == 1 && !w->busy(); }));
+    EXPECT_EQ(w->discFilesModel()->text(0, 0), "outro.txt");
 }
