@@ -10,12 +10,15 @@
 #include "discs/disctexts.h"
 #include "discs/discwalk.h"
 #include "discs/drives.h"
+#include "discs/fileexports.h"
 #include "discs/filetypes.h"
 #include "discs/frmadicionando.h"
 #include "common/frmcarregando.h"
 #include "discs/frmeditar.h"
 #include "common/pump.h"
 #include "common/textfield.h"
+#include "reports/modimpressao.h"
+#include "reports/salvarhtml.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -34,6 +37,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -352,7 +356,12 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
     connect(cmdllimpar, &QPushButton::clicked, this, &frmcontrolemidia::limpar);
     connect(cmdeditarcd, &QPushButton::clicked, this, &frmcontrolemidia::editarCd);
     connect(cmdcremover, &QPushButton::clicked, this, &frmcontrolemidia::removerCd);
-    // The exports and printouts of the file lists are added with their own behaviour.
+    connect(cmdihtml, &QPushButton::clicked, this, [this] { salvarLista(true, true); });
+    connect(cmditxt, &QPushButton::clicked, this, [this] { salvarLista(true, false); });
+    connect(cmdiimprimir, &QPushButton::clicked, this, [this] { imprimirLista(true); });
+    connect(cmdcsalvarhtml, &QPushButton::clicked, this, [this] { salvarLista(false, true); });
+    connect(cmdcsalvartxt, &QPushButton::clicked, this, [this] { salvarLista(false, false); });
+    connect(cmdcimprimir, &QPushButton::clicked, this, [this] { imprimirLista(false); });
 
     showPanel(Panel::Principal);
     resize(960, 640);
@@ -1061,4 +1070,114 @@ void frmcontrolemidia::removerCd()
     }
     zel::info(this, QStringLiteral("Confirmação"), QStringLiteral("O cd-rom foi removido com sucesso!"));
     listaDEcd();
+}
+
+namespace {
+
+void selectRow(QTreeView *view, int row)
+{
+    if (row >= 0 && row < view->model()->rowCount())
+        view->selectionModel()->setCurrentIndex(view->model()->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// Makes the row being written the selected one whenever events run (about every 30 ms): the list
+// follows the export without a selection change per row.
+zel::discs::RowVisit followRows(QTreeView *view, zel::EventPump &pump)
+{
+    return [view, &pump](int row) {
+        if (pump.due()) {
+            selectRow(view, row);
+            pump.run();
+        }
+    };
+}
+
+}  // namespace
+
+void frmcontrolemidia::salvarLista(bool include, bool html)
+{
+    if (m_busy)
+        return;
+    QTreeView *view = include ? lstarquivoinc : lstcdsarquivos;
+    zel::ListModel *model = include ? m_incluir : m_arquivos;
+    // The disc list's page is written even without rows (its table then has the heading row only).
+    if (model->count() == 0 && (include || !html)) {
+        zel::warn(this, QStringLiteral("Info"), QStringLiteral("A lista de arquivos está vazia!"));
+        return;
+    }
+    // The dialog offers the folder and name last chosen, with the extension of this export.
+    const QString suffix = html ? QStringLiteral(".html") : QStringLiteral(".txt");
+    QString start;
+    if (!m_lastExport.isEmpty()) {
+        const QFileInfo last(m_lastExport);
+        start = last.dir().filePath(last.completeBaseName() + suffix);
+    }
+    const QString path =
+        zel::dialogs().saveFile(this, QStringLiteral("Define o local para salvar o arquivo"),
+                                html ? QStringLiteral("Arquivos HTML(*.html)") : QStringLiteral("Arquivos de texto (*.txt)"),
+                                start);
+    if (path.isEmpty())
+        return;
+    m_lastExport = path;
+
+    Busy busy(this);
+    QString failure;
+    {
+        // The file replaces a former one of the same name only once complete.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            failure = zel::reports::openFailureText(path, file.errorString());
+        } else {
+            zel::EventPump pump;
+            const zel::discs::RowVisit visit = followRows(view, pump);
+            const zel::discs::FileList list = include ? zel::discs::FileList::Include : zel::discs::FileList::Disc;
+            const bool written = html ? zel::discs::writeFileListHtml(file, *model, list, visit)
+                                      : zel::discs::writeFileListText(file, *model, list, QDateTime::currentDateTime(),
+                                                                      visit);
+            if (!written || !file.commit())
+                failure = zel::reports::writeFailureText(path, file.errorString());
+        }
+    }
+    selectRow(view, model->count() - 1);
+    if (!failure.isEmpty()) {
+        zel::showError(this, failure);
+        return;
+    }
+    zel::info(this, QStringLiteral("Info"), QStringLiteral("Lista salva com sucesso!"));
+}
+
+void frmcontrolemidia::imprimirLista(bool include)
+{
+    if (m_busy || zel::printing::printoutRunning())
+        return;
+    QTreeView *view = include ? lstarquivoinc : lstcdsarquivos;
+    zel::ListModel *model = include ? m_incluir : m_arquivos;
+    if (model->count() == 0) {
+        zel::warn(this, QStringLiteral("Info"), QStringLiteral("A lista de arquivos está vazia!"));
+        return;
+    }
+    if (!include && selectedTitle().isEmpty()) {
+        zel::warn(this, QStringLiteral("Info"), QStringLiteral("Selecione um cd-rom/dvd-rom!"));
+        return;
+    }
+    const QString count = include
+                              ? QStringLiteral("Você tem %1 arquivos neste cd-rom/dvd-rom").arg(model->count())
+                              : lblarquivosnocd->text();
+    const QString error = QStringLiteral(
+        "Ocorreu um erro ao tentar imprimir verifique se a impressora está ligada e conectada ao seu computador");
+
+    // No include, listing or other export starts meanwhile, so the rows stay as they are while events run.
+    Busy busy(this);
+    zel::EventPump pump;
+    zel::printing::PrintoutOptions options;
+    options.errorText = include ? error : error + QLatin1Char('!');
+    zel::printing::runPrintout(
+        this,
+        [&](zel::printing::PrintDevice &p) {
+            zel::discs::printFileList(p, *model, include ? zel::discs::FileList::Include : zel::discs::FileList::Disc,
+                                      count, [] { QCoreApplication::processEvents(); }, followRows(view, pump));
+        },
+        options);
+    selectRow(view, model->count() - 1);
 }

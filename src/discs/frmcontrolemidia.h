@@ -141,6 +141,9 @@ private:
     void limpar();
     void editarCd();
     void removerCd();
+    // The exports of the two file lists (include: lstarquivoinc; otherwise lstcdsarquivos).
+    void salvarLista(bool include, bool html);
+    void imprimirLista(bool include);
     QString selectedTitle() const;
 
     zel::ListModel *m_incluir;
@@ -152,6 +155,7 @@ private:
     QString m_listedTitle;        // the disc last listed, or tried to be
     QString m_shownTitle;         // the disc whose files lstcdsarquivos shows
     QString m_titleBeforePress;   // the disc chosen when the mouse was pressed on lstcds
+    QString m_lastExport;         // the file the last export was saved to: the save dialog starts there
     QStringList m_chosenFolders;  // folders chosen as the disc with "..."
     QTimer *m_driveTimer = nullptr;
     size_t m_unreadable = 0;      // folders and files the last walk could not read

@@ -45,8 +45,10 @@ struct ShownBar {
     QProgressBar *bar;
 };
 
+}  // namespace
+
 // Why a file could not be created, in words a person understands.
-QString openFailure(const QString &path, const QString &reason)
+QString openFailureText(const QString &path, const QString &reason)
 {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(path);
@@ -58,7 +60,11 @@ QString openFailure(const QString &path, const QString &reason)
         .arg(shown, reason);
 }
 
-}  // namespace
+QString writeFailureText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("não foi possível gravar o arquivo \"%1\" (%2). Verifique se há espaço no disco.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
 
 HtmlPage mediaListPage()
 {
@@ -125,10 +131,9 @@ void salvarHTML(QWidget *window, const HtmlPage &page, const QTreeView *lstlista
         // The page replaces a former one only once complete: a failed save leaves the former page as it was.
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
-            failure = openFailure(path, file.errorString());
+            failure = openFailureText(path, file.errorString());
         } else if (!writeListPage(file, page, lstlista, exporter) || !file.commit()) {
-            failure = QStringLiteral("não foi possível gravar o arquivo \"%1\" (%2). Verifique se há espaço no disco.")
-                          .arg(QDir::toNativeSeparators(path), file.errorString());
+            failure = writeFailureText(path, file.errorString());
         }
     }
     if (!failure.isEmpty()) {

@@ -27,6 +27,11 @@ HtmlPage mediaListPage();
 HtmlPage bookListPage();
 HtmlPage statisticsPage(const QString &caption, const QString &subheading);
 
+// Why a chosen file could not be created or written, in words a person understands (the description
+// shown after "Ocorreu o seguinte erro: "); reason: the system's error text.
+QString openFailureText(const QString &path, const QString &reason);
+QString writeFailureText(const QString &path, const QString &reason);
+
 // The page, from "<html>" to its last line, written to an open device; false when a write failed.
 bool writeListPage(QIODevice &device, const HtmlPage &page, const QTreeView *list, c_relatorios &exporter);
 

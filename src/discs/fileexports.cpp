@@ -1,0 +1,277 @@
+#include "discs/fileexports.h"
+
+#include "common/listmodel.h"
+#include "common/shell.h"
+#include "reports/cp1252.h"
+#include "reports/htmloutput.h"
+#include "reports/modimpressao.h"
+#include "reports/printdevice.h"
+
+#include <QIODevice>
+#include <QLocale>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zel::discs {
+namespace {
+
+// Columns of the two lists (see includeListHeaders and fileListHeaders).
+namespace inc {
+constexpr int name = 0, size = 1, type = 2, path = 3;
+}
+namespace disc {
+constexpr int name = 0, title = 1, comment = 2, dataType = 3, mediaType = 4, path = 5, size = 6;
+}
+
+const char *const kRightsLine = "© Zelmora. Todos os direitos reservados.";
+
+bool isAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The cells a list's exports use, in the order of its HTML row.
+std::vector<int> exportedColumns(FileList list)
+{
+    if (list == FileList::Include)
+        return {inc::name, inc::size, inc::type, inc::path};
+    return {disc::name, disc::title, disc::comment, disc::dataType, disc::mediaType, disc::path, disc::size};
+}
+
+// Lines of a text file gathered and passed to the device in large pieces, in Windows-1252
+// or, when asked, in UTF-8 after a byte-order mark.
+class TextOutput {
+public:
+    TextOutput(QIODevice &device, bool utf8) : m_device(device), m_utf8(utf8)
+    {
+        m_buffer.reserve(kChunk + 4096);
+        if (utf8)
+            m_buffer.append("\xEF\xBB\xBF");
+    }
+    TextOutput &put(std::string_view utf8)
+    {
+        if (m_utf8 || isAscii(utf8))
+            m_buffer.append(utf8);
+        else
+            m_encoder.append(utf8, m_buffer, cp1252::questionMark);  // never reached: the texts were checked
+        if (m_buffer.size() >= kChunk)
+            flush();
+        return *this;
+    }
+    TextOutput &put(const char *utf8) { return put(std::string_view(utf8)); }
+    TextOutput &putText(const QString &text) { return put(std::string_view(text.toStdString())); }
+    TextOutput &endLine()
+    {
+        m_buffer.append("\r\n");
+        return *this;
+    }
+    TextOutput &line(std::string_view utf8) { return put(utf8).endLine(); }
+    bool flush()
+    {
+        if (!m_failed && !m_buffer.empty()
+            && m_device.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
+            m_failed = true;
+        m_buffer.clear();
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 20;
+    QIODevice &m_device;
+    bool m_utf8;
+    std::string m_buffer;
+    cp1252::Encoder m_encoder;
+    bool m_failed = false;
+};
+
+QString generatedLine(const QDateTime &now)
+{
+    const QLocale locale;
+    return QStringLiteral("Gerado em ") + locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(" às ")
+           + locale.toString(now.time(), QLocale::LongFormat);
+}
+
+bool needsUtf8(const ListModel &model, FileList list, const QString &generated)
+{
+    cp1252::Encoder encoder;
+    if (!encoder.encodable(QStringView(generated)))
+        return true;
+    const std::vector<int> columns = exportedColumns(list);
+    for (int r = 0; r < model.count(); ++r)
+        for (int c : columns) {
+            const std::string_view cell = model.cellUtf8(r, c);
+            if (!isAscii(cell) && !encoder.encodable(cell))
+                return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool writeFileListHtml(QIODevice &device, const ListModel &model, FileList list, const RowVisit &visit)
+{
+    const bool include = list == FileList::Include;
+    reports::HtmlOutput out(device);
+    for (const char *line :
+         {"<html>", "<head>", "<meta http-equiv='Content-Language' content='pt-br'>",
+          "<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>",
+          "<title>Lista de Arquivos do cd/dvd</title>", "<style fprolloverstyle>A:hover {color: red; font-weight: bold}",
+          "</style>",
+          "<body topmargin='0' leftmargin='0' rightmargin='0' bottommargin='0' marginwidth='0' marginheight='0'>",
+          "<table border='1' width='100%' height='50'>", "<tr>", "<td bgcolor='#99CCFF'>", "<p align='center'>",
+          "<font face='Courier' style='font-size: 20pt; font-style: italic'><b>",
+          "Lista de Arquivos do CD/DVD</b></font></td>", "</tr>", "</table>", "<table border='1' width='100%'>", "<tr>"})
+        out.line(line);
+    const std::vector<const char *> headings =
+        include ? std::vector<const char *>{"Nome do arquivo", "Tamanho", "Tipo de arquivo", "Local do arquivo"}
+                : std::vector<const char *>{"Nome do arquivo", "Titulo do cd", "Comentários", "Tipo de dados",
+                                            "Local do arquivo"};
+    for (const char *h : headings)
+        out.markup("<td bgcolor='#008080'><font color='#FFFFFF'><b>")
+            .markup(QString::fromUtf8(h))
+            .line("</b></font></td>");
+    out.line("</tr>");
+
+    const std::vector<int> cells = include ? std::vector<int>{inc::name, inc::size, inc::type, inc::path}
+                                           : std::vector<int>{disc::name, disc::title, disc::comment, disc::dataType,
+                                                              disc::path};
+    for (int r = 0; r < model.count(); ++r) {
+        if (visit)
+            visit(r);
+        out.markup("<tr><td>");
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i)
+                out.markup("</td><td>");
+            out.text(model.cellUtf8(r, cells[i]));
+        }
+        out.markup("</td>").endLine();
+        out.line("</tr>");
+    }
+
+    for (const char *line : {"</table>", "<table border='1' width='100%' height='50'>", "<tr>", "<td bgcolor='#99CCFF'>",
+                             "<p align='center'>"})
+        out.line(line);
+    out.line(include ? "<font face='Courier' style='font-size: 14pt'>Gerado com o Zelmora de CD/DVD/VHS<br>"
+                     : "<font face='Courier' style='font-size: 14pt'>Gerado com o Zelmora de CD/DVD/VHS e livro<br>");
+    out.markup(QString::fromUtf8(kRightsLine)).line("<br>");
+    const QString site = reports::escapeHtml(zel::siteAddress());
+    out.markup(QStringLiteral("<a href='%1'>%1</a> </font></td>").arg(site)).endLine();
+    for (const char *line : {"</tr>", "</table>", "</body>", "</html>"})
+        out.line(line);
+    return out.flush();
+}
+
+bool textNeedsUtf8(const ListModel &model, FileList list)
+{
+    return needsUtf8(model, list, generatedLine(QDateTime::currentDateTime()));
+}
+
+bool writeFileListText(QIODevice &device, const ListModel &model, FileList list, const QDateTime &now,
+                       const RowVisit &visit)
+{
+    const bool include = list == FileList::Include;
+    const QString generated = generatedLine(now);
+    TextOutput out(device, needsUtf8(model, list, generated));
+    const std::string rule(135, '-');
+    out.line("LISTA DE ARQUIVOS DO CD/DVD");
+    out.line("Relatório gerado em TXT");
+    out.line(rule);
+    for (int r = 0; r < model.count(); ++r) {
+        if (visit)
+            visit(r);
+        if (include) {
+            out.put(" Nome do arquivo: ").put(model.cellUtf8(r, inc::name)).put("  -  Tamanho: ")
+                .put(model.cellUtf8(r, inc::size)).endLine();
+            out.put(" Tipo de arquivo: ").put(model.cellUtf8(r, inc::type)).endLine();
+            out.put(" Local do arquivo: ").put(model.cellUtf8(r, inc::path)).endLine();
+        } else {
+            out.put(" Nome do arquivo: ").put(model.cellUtf8(r, disc::name)).put("  -  Título do cd: ")
+                .put(model.cellUtf8(r, disc::title)).endLine();
+            out.put(" Comentários: ").put(model.cellUtf8(r, disc::comment)).put(" - Tipo de dados: ")
+                .put(model.cellUtf8(r, disc::dataType)).endLine();
+            out.put(" Tipo de mídia: ").put(model.cellUtf8(r, disc::mediaType)).put(" - Tamanho: ")
+                .put(model.cellUtf8(r, disc::size)).endLine();
+            out.put(" Local do arquivo: ").put(model.cellUtf8(r, disc::path)).endLine();
+        }
+        out.line("  ");
+    }
+    out.line(rule);
+    out.putText(generated).endLine();
+    out.endLine();
+    out.line(include ? "Zelmora de CD/DVD/VHS" : "Zelmora de CD/DVD/VHS e livro");
+    out.line(kRightsLine);
+    out.putText(zel::siteAddress()).endLine();
+    return out.flush();
+}
+
+QString fileListTitle() { return QStringLiteral("RELATÓRIO DE ARQUIVOS EM CD-ROM/DVD-ROM"); }
+
+void printFileList(printing::PrintDevice &p, const ListModel &model, FileList list, const QString &count,
+                   const std::function<void()> &runEvents, const RowVisit &visit)
+{
+    const bool include = list == FileList::Include;
+    void (*header)() = include ? &modimpressao::cabecalhoLivro : &modimpressao::cabecalhoCD;
+    auto cell = [&model](int r, int c) {
+        const std::string_view s = model.cellUtf8(r, c);
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    };
+
+    p.setFontName(QStringLiteral("Arial"));
+    const double limit = std::round(p.height() - 1000);
+    modimpressao::pagina = 0;
+    if (runEvents)
+        runEvents();
+    modimpressao::tituloRelatorio = fileListTitle();
+    header();
+
+    const QString dataTypeLabel = QStringLiteral("Tipo de dados: ");
+    const QString mediaTypeLabel = QStringLiteral("Tipo de mídia: ");
+    const QString sizeLabel = QStringLiteral("Tamanho: ");
+    const int n = model.count();
+    for (int r = 0; r < n; ++r) {
+        if (p.y() >= limit) {
+            p.newPage();
+            header();
+        }
+        p.setFontSize(11);
+        if (visit)
+            visit(r);
+        if (include) {
+            p.tab(0);
+            p.print(cell(r, inc::name));
+            p.tab(90);
+            p.print(cell(r, inc::type));
+            p.tab(108);
+            p.printLine(cell(r, inc::size));
+        } else {
+            p.tab(0);
+            p.print(cell(r, disc::name));
+            p.tab(92);
+            p.printLine(cell(r, disc::title));
+            p.tab(0);
+            p.print(dataTypeLabel + cell(r, disc::dataType));
+            p.tab(50);
+            p.print(mediaTypeLabel + cell(r, disc::mediaType));
+            p.tab(92);
+            p.printLine(sizeLabel + cell(r, disc::size));
+        }
+        p.tab(0);
+        p.printLine(QString());
+    }
+
+    modimpressao::quebraPagina();
+    const QString rule(132, QLatin1Char('_'));
+    for (const QString &line : {QStringLiteral("Estatísticas"), rule, QString(), count, rule}) {
+        p.tab(0);
+        p.printLine(line);
+    }
+    modimpressao::rodape();
+}
+
+}  // namespace zel::discs
