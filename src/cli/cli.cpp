@@ -7,8 +7,12 @@
 #include "discs/disctexts.h"
 #include "discs/discwalk.h"
 #include "discs/drives.h"
+#include "discs/fileexports.h"
+#include "reports/salvarhtml.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QSaveFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -412,9 +416,35 @@ int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
     if (a.positional.size() != 1 || a.values.size() != 1)
         return usageError(err, QStringLiteral("exportar"),
                           QStringLiteral("informe o TÍTULO e um só destino, --html ARQUIVO ou --txt ARQUIVO"));
-    // The disc-list exports of the window are not built yet; nothing is written meanwhile.
-    return fail(err, QStringLiteral("A exportação da lista de arquivos ainda não está disponível nesta versão do "
-                                    "Zelmora; nada foi salvo."));
+    if (!openCatalogue(err))
+        return NoCatalogue;
+    // The disc is named as the disc list shows it; letter case aside, as titles are unique that way.
+    const QString typed = a.positional.first();
+    QString title;
+    zel::ListModel files(fileListHeaders());
+    try {
+        for (const QString &t : discTitles(zel::conexao())) {
+            if (t.compare(typed, Qt::CaseInsensitive) == 0 && (title.isEmpty() || t == typed))
+                title = t;
+        }
+        if (title.isEmpty())
+            return fail(err, QStringLiteral("Nenhum cd/dvd com o título \"%1\" está cadastrado; nada foi salvo.").arg(typed));
+        files.append(discFiles(zel::conexao(), title));
+    } catch (const zel::DbError &e) {
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+    const bool html = a.values.contains(QStringLiteral("--html"));
+    const QString target = a.values.value(html ? QStringLiteral("--html") : QStringLiteral("--txt"));
+    // As the disc window saves its disc list: the same lines, written whole or not at all.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + zel::reports::openFailureText(target, file.errorString()));
+    const bool written = html ? writeFileListHtml(file, files, FileList::Disc)
+                              : writeFileListText(file, files, FileList::Disc, QDateTime::currentDateTime());
+    if (!written || !file.commit())
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + zel::reports::writeFailureText(target, file.errorString()));
+    out << QStringLiteral("Lista salva com sucesso!") << Qt::endl;
+    return Ok;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTextStream>
@@ -115,8 +116,14 @@ TEST_F(Cli, TableOfRuns)
          "Imagem\t" + iso + "/Documentos/2024/março/notas.txt\tnotas.txt\t0,00 MB\n", ""},
         {"nothing found", {}, {"localizar", "--nome", "inexistente"}, 1, "",
          "Nenhum arquivo foi encontrado com os dados informados!\n"},
-        {"export not built yet", {}, {"exportar", "Imagem", "--html", folder() + "/lista.html"}, 1, "",
-         "A exportação da lista de arquivos ainda não está disponível nesta versão do Zelmora; nada foi salvo.\n"},
+        {"export as HTML", {}, {"exportar", "imagem", "--html", folder() + "/lista.html"}, 0,
+         "Lista salva com sucesso!\n", ""},
+        {"export as text", {}, {"exportar", "Imagem", "--txt", folder() + "/lista.txt"}, 0,
+         "Lista salva com sucesso!\n", ""},
+        {"export of an unknown disc", {}, {"exportar", "Nenhum", "--txt", folder() + "/nada.txt"}, 1, "",
+         "Nenhum cd/dvd com o título \"Nenhum\" está cadastrado; nada foi salvo.\n"},
+        {"export into a missing folder", {}, {"exportar", "Imagem", "--txt", folder() + "/falta/lista.txt"}, 1, "",
+         "Ocorreu o seguinte erro: ", StartsWith},
         {"wrong password", [] { settings::setValue(settings::kSenhaBanco, "errada"); }, {"discos"}, 3, "", kOpenError,
          StartsWith},
         {"no catalogue",
@@ -144,7 +151,17 @@ TEST_F(Cli, TableOfRuns)
     }
     QDir::setCurrent(cwd);
     EXPECT_EQ(column("select LocalArq from arquivos where titulocd = 'Relativo'"), QStringList({tree + "/Beta/x.txt"}));
-    EXPECT_FALSE(QFileInfo::exists(folder() + "/lista.html"));
+    // The exports are the disc window's own files of the disc's list, one line per file.
+    QFile page(folder() + "/lista.html"), text(folder() + "/lista.txt");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray html = page.readAll(), txt = text.readAll();
+    EXPECT_TRUE(html.startsWith("<html>\r\n<head>\r\n"));
+    EXPECT_EQ(html.count("<tr><td>"), 18);
+    EXPECT_TRUE(html.contains("<tr><td>notas.txt</td><td>Imagem</td>"));
+    EXPECT_TRUE(txt.startsWith("LISTA DE ARQUIVOS DO CD/DVD\r\n"));
+    EXPECT_EQ(txt.count(" Nome do arquivo: "), 18);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/nada.txt"));
     EXPECT_EQ(column("select count(*) from arquivos where titulocd in ('Cortada', 'Outro', 'Nada', 'Sistema')"),
               QStringList({"0"}));
 
