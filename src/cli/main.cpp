@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <csignal>
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zelmora_CD_DVD"));
+    // Standard error carries the command's own Portuguese messages; the data layer's log lines are
+    // for whoever asks for them (QT_LOGGING_RULES="zelmora.data=true").
+    QLoggingCategory::setFilterRules(QStringLiteral("zelmora.data=false"));
     std::signal(SIGINT, onInterrupt);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -551,7 +551,8 @@ void frmcontrolemidia::refreshDrives()
         roots << d.root;
     }
     for (const QString &folder : std::as_const(m_chosenFolders)) {
-        if (!roots.contains(folder) && QFileInfo(folder).isDir()) {
+        // A folder picked with "..." stays offered while it is there; so does a disc image file.
+        if (!roots.contains(folder) && (QFileInfo(folder).isDir() || isDiscImage(folder))) {
             offered.append({QDir::toNativeSeparators(folder), folder});
             roots << folder;
         }

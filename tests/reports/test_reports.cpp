@@ -122,7 +122,9 @@ TEST_F(GeneralReport, GeralTwiceKeepsOneWindowWithOneCopyOfEachRow)
 
 TEST_F(GeneralReport, AFailingStatementShowsTheErrorAndKeepsTheWindow)
 {
+    // The table is there (the catalogue opens), its reading fails.
     exec("drop table livros");
+    exec("create table livros (outro text)");
     menu("mnurettodosliv");
     auto *liv = existingWindow<frmretlivro>();
     ASSERT_TRUE(liv);
@@ -132,7 +134,7 @@ TEST_F(GeneralReport, AFailingStatementShowsTheErrorAndKeepsTheWindow)
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Erro"));
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Ocorreu o seguinte erro: "))) << dialogs.last().text.toStdString();
-    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("livros"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("não existe"))) << dialogs.last().text.toStdString();
 }
 
 class PersonalisedReport : public ReportTest {
