@@ -196,6 +196,29 @@ private:
 // How long the write waits for another computer's lock before it asks whether to go on waiting.
 constexpr qint64 kWaitBeforeAsking = 60000;
 
+// Starts the listing of a disc or image: the loading dialog as created (caption, texts and
+// "Cancelar" of its own), events run once, and the hooks through which the scan moves the bar,
+// lets events run and sees "Cancelar". The pump must outlive the hooks.
+ScanHooks startScan(zel::EventPump &pump)
+{
+    zel::cancelado = false;
+    frmcarregando::fechar();
+    frmcarregando *dialog = zel::openWindow<frmcarregando>();
+    dialog->progressobarra->setRange(0, 2);
+    pump.run();
+    ScanHooks hooks;
+    hooks.setRange = setBarEnd;
+    hooks.setValue = setBar;
+    hooks.events = [&pump](bool now) {
+        if (now)
+            pump.run();
+        else
+            pump.tick();
+    };
+    hooks.cancelled = [] { return zel::cancelado; };
+    return hooks;
+}
+
 // Walk and listing of a disc image file, as walkAndList does for a drive: the
 // same loading dialog, events, cancel and status. An image that cannot be read
 // is reported and lists nothing.
@@ -211,22 +234,8 @@ bool listImage(QWidget *window, const QString &file, zel::ListModel &list, QLabe
     if (!image.check())
         return refuse();
     list.clear();
-    zel::cancelado = false;
-    frmcarregando::fechar();
-    frmcarregando *dialog = zel::openWindow<frmcarregando>();
-    dialog->progressobarra->setRange(0, 2);
     zel::EventPump pump;
-    pump.run();
-    ScanHooks hooks;
-    hooks.setRange = setBarEnd;
-    hooks.setValue = setBar;
-    hooks.events = [&pump](bool now) {
-        if (now)
-            pump.run();
-        else
-            pump.tick();
-    };
-    hooks.cancelled = [] { return zel::cancelado; };
+    const ScanHooks hooks = startScan(pump);
     switch (scanImage(image, caller, list, hooks)) {
     case ImageOutcome::Listed:
         return true;
@@ -746,24 +755,8 @@ bool frmcontrolemidia::walkAndList(bool include)
         return false;
     }
     m_incluir->clear();
-    zel::cancelado = false;
-    // The loading dialog as created: caption, texts and "Cancelar" of its own.
-    frmcarregando::fechar();
-    frmcarregando *dialog = zel::openWindow<frmcarregando>();
-    dialog->progressobarra->setRange(0, 2);
     zel::EventPump pump;
-    pump.run();
-
-    ScanHooks hooks;
-    hooks.setRange = setBarEnd;
-    hooks.setValue = setBar;
-    hooks.events = [&pump](bool now) {
-        if (now)
-            pump.run();
-        else
-            pump.tick();
-    };
-    hooks.cancelled = [] { return zel::cancelado; };
+    const ScanHooks hooks = startScan(pump);
     const ScanOutcome outcome =
         scanDisc(walk, include ? IconCaller::Include : IconCaller::Verify, *m_incluir, hooks);
     m_unreadable = walk.unreadableCount();
