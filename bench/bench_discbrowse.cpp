@@ -29,6 +29,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 #include <functional>
@@ -85,6 +87,9 @@ double bareOnce(const char *sql, const QStringList &values, long *rows)
 bool dropCaches()
 {
     zel::conexao().close();
+    // The closed connection's page cache goes back to the system, as in a program just started: the next
+    // run, ours or the bare query, pays alike for the memory it fills.
+    ::malloc_trim(0);
     ::sync();
     QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
     const bool dropped = drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
@@ -162,6 +167,14 @@ int main(int argc, char **argv)
                     return f.readAll().trimmed();
                 }().constData());
 
+    // The file just written is read once through, so the first operation measured does not pay alone for
+    // bringing it into the system's cache (when that cache cannot be dropped, every cold run finds it there).
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        while (!f.read(1 << 20).isEmpty()) {
+        }
+    }
     QuietDialogs dialogs;
     zel::setDialogs(&dialogs);
     auto *w = zel::openWindow<frmcontrolemidia>();
@@ -180,7 +193,11 @@ int main(int argc, char **argv)
     // An operation's cold run, then the median of its warm runs, each beside the bare query run the same way.
     auto measure = [&](const char *what, const std::function<void()> &prepare, const std::function<void()> &operation,
                        const std::function<long()> &listed, const char *sql, const QStringList &values) {
+        // ZEL_BENCH_ONLY=text runs only the operations whose name holds the text (for profiling one of them).
+        if (const char *only = std::getenv("ZEL_BENCH_ONLY"); only && !std::strstr(what, only))
+            return;
         bool dropped = dropCaches();
+        if (std::getenv("ZEL_BARE_FIRST")) { std::printf("bare first %.4f\n", bareOnce(sql, values, &rows)); dropCaches(); }
         prepare();
         const Timed cold = timed([&] {
             operation();

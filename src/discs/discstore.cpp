@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace zel::discs {
 
@@ -151,15 +152,14 @@ QList<QPair<QString, qint64>> discFileCounts(Connection &c)
 namespace {
 
 // Reads every row of a select * on arquivos in the file lists' column order.
-RowBatch readRows(Statement &st, IconCaller caller, const ReadTick &tick, size_t expected = 0)
+// Appends the statement's rows; tick() runs every 4,096 rows and false from it stops the reading.
+void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick)
 {
     const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),
               dataType = st.column("tipodados"), media = st.column("tipomidia"), path = st.column("LocalArq"),
               size = st.column("tamanho"), date = st.column("criacao");
     const int columns[] = {name, title, comment, dataType, media, path, size, date};
     const int iconFrom = caller == IconCaller::DiscFiles ? media : name;
-    RowBatch rows;
-    rows.reserve(expected);
     while (st.next()) {
         for (int column : columns) {
             int n = 0;
@@ -172,6 +172,12 @@ RowBatch readRows(Statement &st, IconCaller caller, const ReadTick &tick, size_t
         if ((rows.size() & 4095) == 0 && tick && !tick())
             break;
     }
+}
+
+RowBatch readRows(Statement &st, IconCaller caller, const ReadTick &tick)
+{
+    RowBatch rows;
+    readRowsInto(rows, st, caller, tick);
     return rows;
 }
 
@@ -209,24 +215,63 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
         const char *column;
         const QString &typed;
     } fields[] = {{"titulocd", k.title}, {"comentarios", k.comment}, {"nomearq", k.name}, {"tipodados", k.dataType}};
-    std::string sql = "SELECT * FROM arquivos WHERE ";
+    // The typed texts are tested first: most rows fail there, and the others' checks then cost nothing.
+    std::vector<std::string> conditions;
     QStringList patterns;
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        if (i > 0)
-            sql += " AND ";
-        sql += std::string("(") + fields[i].column;
-        if (fields[i].typed.isEmpty()) {
-            sql += " IS NOT NULL)";
-        } else {
-            sql += " like ?)";
-            patterns << QStringLiteral("%") + fields[i].typed + QStringLiteral("%");
-        }
+    for (const auto &field : fields) {
+        if (field.typed.isEmpty())
+            continue;
+        conditions.push_back(std::string("(") + field.column + " like ?)");
+        patterns << QStringLiteral("%") + field.typed + QStringLiteral("%");
     }
+    for (const auto &field : fields) {
+        if (field.typed.isEmpty())
+            conditions.push_back(std::string("(") + field.column + " IS NOT NULL)");
+    }
+    std::string where;
+    for (size_t i = 0; i < conditions.size(); ++i)
+        where += (i > 0 ? " AND " : "") + conditions[i];
     c.fitCache();
-    Statement st(c, sql.c_str());
-    for (int i = 0; i < patterns.size(); ++i)
-        st.bind(i + 1, patterns.at(i));
-    return readRows(st, IconCaller::Search, tick);
+    if (!tick) {
+        Statement st(c, ("SELECT * FROM arquivos WHERE " + where).c_str());
+        for (int i = 0; i < patterns.size(); ++i)
+            st.bind(i + 1, patterns.at(i));
+        return readRows(st, IconCaller::Search, tick);
+    }
+    // A search that finds little steps once through the whole table: read in slices of row numbers (the
+    // table's own order, so the same rows in the same order), events run between slices, when no statement is
+    // open, and "Cancelar" is answered within a slice.
+    // Each in its own subquery: together in one they would cost a pass over the table.
+    Statement bounds(c, "SELECT (SELECT min(rowid) FROM arquivos), (SELECT max(rowid) FROM arquivos)");
+    if (!bounds.next() || bounds.isNull(0))
+        return {};
+    const qint64 first = bounds.integer(0), last = bounds.integer(1);
+    bounds.reset();
+    const quint64 generation = c.generation();
+    Statement st(c, ("SELECT * FROM arquivos WHERE rowid BETWEEN ? AND ? AND " + where).c_str());
+    RowBatch rows;
+    // About 65,536 rows a slice; row numbers far apart (rows removed, or written by another program) make the
+    // slices wider, never more than 4,096 of them.
+    const quint64 span = quint64(last) - quint64(first);
+    const quint64 slice = std::max<quint64>(65536, span / 4096 + 1);
+    for (qint64 from = first;;) {
+        const qint64 to = quint64(last) - quint64(from) < slice ? last : qint64(quint64(from) + slice - 1);
+        st.reset();
+        st.bind(1, from).bind(2, to);
+        for (int i = 0; i < patterns.size(); ++i)
+            st.bind(i + 3, patterns.at(i));
+        bool stopped = false;
+        readRowsInto(rows, st, IconCaller::Search, [&] {
+            stopped = !tick();
+            return !stopped;
+        });
+        st.reset();
+        // The catalogue opened again on another file meanwhile: its rows are not this search's.
+        if (to == last || stopped || !tick() || c.generation() != generation)
+            break;
+        from = to + 1;
+    }
+    return rows;
 }
 
 int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields)

@@ -98,6 +98,9 @@ struct Criteria {
     // All four are empty once leading and trailing spaces are removed.
     bool empty() const;
 };
+// The rows matching every filled criterion (an empty one only asks for a value), in the table's order. With
+// a tick the table is read in slices of row numbers: tick() runs between them and every 4,096 rows found, and
+// false from it ends the search with the rows found so far.
 RowBatch searchFiles(Connection &c, const Criteria &criteria, const ReadTick &tick = {});
 
 // Gives every row of disc oldTitle the new title, data type and comment, in

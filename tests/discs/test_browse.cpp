@@ -2,11 +2,13 @@
 // search, and editing and removing a disc.
 #include "common/listmodel.h"
 #include "common/windows.h"
+#include "data/catalog.h"
 #include "data/settings.h"
 #include "data/textrules.h"
 #include "discfixture.h"
 #include "common/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
+#include "discs/discstore.h"
 #include "discs/frmeditar.h"
 
 #include <QAbstractItemModelTester>
@@ -322,6 +324,42 @@ TEST_F(Browse, SearchCriteria)
     QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
     ASSERT_EQ(w->searchModel()->count(), 1);
     EXPECT_EQ(w->searchModel()->icon(0), 1);
+}
+
+// A search with a tick reads the table in slices of row numbers: row numbers far apart, negative or near the
+// largest give the same rows in the same order as one statement, the tick runs between slices, and a tick
+// answering false ends the search with what was found.
+TEST_F(Browse, SearchInSlicesFindsTheSameRowsInTheTableOrder)
+{
+    const qint64 rowids[] = {-9000000000000000000LL, -3, 70000, 70001, 200000, 4000000000LL, 9000000000000000000LL};
+    int i = 0;
+    for (qint64 rowid : rowids) {
+        exec("insert into arquivos (rowid, nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+             "comentarios) values (?,?,'Esparso','/x','0,00 MB','2020-01-01','Arquivo TXT','Misto','c')",
+             {QString::number(rowid), QStringLiteral("esparso%1.txt").arg(i++)});
+    }
+    // A NULL in a column left empty keeps the row out, as it always did.
+    exec("insert into arquivos (rowid, nomearq, titulocd) values (5000000, 'esparso-nulo.txt', 'Esparso')");
+    Connection &c = *catalogueConnection();
+    auto names = [](RowBatch &&rows) {
+        ListModel m(discs::fileListHeaders());
+        m.append(std::move(rows));
+        QStringList out;
+        for (int r = 0; r < m.count(); ++r)
+            out << m.text(r, 0);
+        return out;
+    };
+    const discs::Criteria criteria{QString(), QString(), QStringLiteral("esparso"), QString()};
+    const QStringList whole = names(discs::searchFiles(c, criteria));
+    ASSERT_EQ(whole.size(), 7);
+    EXPECT_EQ(whole.first(), "esparso0.txt");
+    EXPECT_EQ(whole.last(), "esparso6.txt");
+    int ticks = 0;
+    EXPECT_EQ(names(discs::searchFiles(c, criteria, [&] { return ++ticks > 0; })), whole);
+    EXPECT_GT(ticks, 2);
+    // Stopped at the first slice's end: only the rows of the first slice.
+    ticks = 0;
+    EXPECT_EQ(names(discs::searchFiles(c, criteria, [&] { return ++ticks < 1; })), whole.mid(0, 1));
 }
 
 TEST_F(Browse, OrderInWhichTheSearchFieldsAndTheResultAreEmptied)
