@@ -226,6 +226,7 @@ int main(int argc, char **argv)
 
     // Lista de CD/DVD.
     measure("Lista de CD/DVD", [] {}, [&] { w->cmdlistam->click(); }, [&] { return long(w->lstcds->count()); },
+            // The plain DISTINCT statement, which reads every entry of the title index.
             "SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr", {});
 
     // A click on the disc of 5,000 files.

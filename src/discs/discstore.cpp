@@ -133,7 +133,17 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
 
 QStringList discTitles(Connection &c)
 {
-    Statement st(c, "SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr");
+    // The distinct titles of a big catalogue: from each title straight to the next one through the title
+    // index (a few pages per disc), not through every file's entry; a title left NULL is listed as DISTINCT
+    // would list it.
+    Statement st(c,
+                 "WITH RECURSIVE t(title) AS ("
+                 " SELECT (SELECT min(titulocd) FROM arquivos)"
+                 " UNION ALL"
+                 " SELECT (SELECT min(titulocd) FROM arquivos WHERE titulocd > t.title) FROM t WHERE t.title IS NOT NULL)"
+                 " SELECT title FROM t WHERE title IS NOT NULL"
+                 " UNION ALL SELECT NULL WHERE EXISTS (SELECT 1 FROM arquivos WHERE titulocd IS NULL)"
+                 " ORDER BY 1 COLLATE ptbr");
     QStringList out;
     while (st.next())
         out << st.text(0);
@@ -151,8 +161,7 @@ QList<QPair<QString, qint64>> discFileCounts(Connection &c)
 
 namespace {
 
-// Reads every row of a select * on arquivos in the file lists' column order.
-// Appends the statement's rows; tick() runs every 4,096 rows and false from it stops the reading.
+// Appends the rows of a select * on arquivos in the file lists' column order; tick() runs every 4,096 rows and false from it stops the reading.
 void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick)
 {
     const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),

@@ -121,6 +121,12 @@ TEST_F(Browse, DiscListOnceEachInPortugueseOrder)
     EXPECT_FALSE(existingWindow<frmcarregando>());
     EXPECT_TRUE(dialogs.calls().empty());
 
+    // A title stored in other letter case or with other accents is another title; a NULL one is listed empty.
+    exec("insert into arquivos (nomearq, titulocd) values ('a', 'ROCK'), ('b', 'Abaco'), ('c', NULL), ('d', NULL)");
+    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    EXPECT_EQ(titles(), QStringList({"", "Abaco", "Ábaco", "Backup 1", "beta", "Cem%_certo", "Cemxxcerto", "D'Angelo",
+                                     "Fotos 2011", "rock", "ROCK"}));
+
     // Each click reloads; an empty catalogue leaves the list empty, silently.
     exec("delete from arquivos");
     QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
