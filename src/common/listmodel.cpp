@@ -82,48 +82,81 @@ bool givePooled(char *data, size_t capacity)
 #endif
 }  // namespace
 
-RowArena::RowArena(RowArena &&other) noexcept : m_blocks(std::move(other.m_blocks)) { other.m_blocks.clear(); }
+RowArena::RowArena(RowArena &&other) noexcept : m_blocks(std::move(other.m_blocks)), m_rowStart(other.m_rowStart)
+{
+    other.m_blocks.clear();
+    other.m_rowStart = 0;
+}
 
 RowArena &RowArena::operator=(RowArena &&other) noexcept
 {
     if (this != &other) {
         clear();
         m_blocks = std::move(other.m_blocks);
+        m_rowStart = other.m_rowStart;
         other.m_blocks.clear();
+        other.m_rowStart = 0;
     }
     return *this;
 }
 
+void RowArena::appendSlow(std::string_view bytes)
+{
+    // The open row moves whole to a new block, with room for these bytes and a separator.
+    const size_t open = m_blocks.empty() ? 0 : m_blocks.back().used - m_rowStart;
+    const size_t needed = open + bytes.size() + 1;
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes.size() + 1) {
+        const char *from = m_blocks.empty() ? nullptr : m_blocks.back().data + m_rowStart;
+        newBlock(needed);
+        Block &b = m_blocks.back();
+        if (open > 0) {
+            std::memcpy(b.data, from, open);
+            m_blocks[m_blocks.size() - 2].used -= open;
+        }
+        b.used = open;
+        m_rowStart = 0;
+    }
+    Block &b = m_blocks.back();
+    if (!bytes.empty())
+        std::memcpy(b.data + b.used, bytes.data(), bytes.size());
+    b.used += bytes.size();
+}
+
+void RowArena::newBlock(size_t atLeast)
+{
+    // Blocks double up to 32 MB: small lists stay small, big ones take few blocks.
+    size_t capacity = m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().capacity * 2, kLargestBlock);
+    capacity = std::max(capacity, atLeast);
+    Block b{nullptr, capacity, 0, false};
+#ifdef Q_OS_LINUX
+    if (capacity >= kHugePage && (b.data = takePooled(capacity)) != nullptr) {
+        b.mapped = true;
+    } else if (capacity >= kHugePage) {
+        void *p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            madvise(p, capacity, MADV_HUGEPAGE);
+            b.data = static_cast<char *>(p);
+            b.mapped = true;
+        }
+    }
+#endif
+    if (!b.data)
+        b.data = static_cast<char *>(std::malloc(capacity));
+    if (!b.data)
+        throw std::bad_alloc();
+    m_blocks.push_back(b);
+}
+
 std::string_view RowArena::store(std::string_view bytes)
 {
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes.size()) {
-        // Blocks double up to 32 MB: small lists stay small, big ones take few blocks.
-        size_t capacity = m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().capacity * 2, kLargestBlock);
-        capacity = std::max(capacity, bytes.size());
-        Block b{nullptr, capacity, 0, false};
-#ifdef Q_OS_LINUX
-        if (capacity >= kHugePage && (b.data = takePooled(capacity)) != nullptr) {
-            b.mapped = true;
-        } else if (capacity >= kHugePage) {
-            void *p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-                madvise(p, capacity, MADV_HUGEPAGE);
-                b.data = static_cast<char *>(p);
-                b.mapped = true;
-            }
-        }
-#endif
-        if (!b.data)
-            b.data = static_cast<char *>(std::malloc(capacity));
-        if (!b.data)
-            throw std::bad_alloc();
-        m_blocks.push_back(b);
-    }
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes.size())
+        newBlock(bytes.size());
     Block &b = m_blocks.back();
     char *at = b.data + b.used;
     if (!bytes.empty())
         std::memcpy(at, bytes.data(), bytes.size());
     b.used += bytes.size();
+    m_rowStart = b.used;
     return {at, bytes.size()};
 }
 
@@ -132,6 +165,7 @@ void RowArena::adopt(RowArena &&other)
     // The adopted blocks go before the last one, so the block still being filled stays last.
     if (m_blocks.empty()) {
         m_blocks = std::move(other.m_blocks);
+        m_rowStart = other.m_rowStart;
     } else {
         m_blocks.insert(m_blocks.end() - 1, other.m_blocks.begin(), other.m_blocks.end());
     }
@@ -159,12 +193,7 @@ void RowArena::clear()
         std::free(b.data);
     }
     m_blocks.clear();
-}
-
-void RowBatch::add(std::string_view utf8)
-{
-    m_current.append(utf8);
-    m_current.push_back('\0');
+    m_rowStart = 0;
 }
 
 void RowBatch::add(const QString &text)
@@ -173,16 +202,8 @@ void RowBatch::add(const QString &text)
     add(std::string_view(u.constData(), size_t(u.size())));
 }
 
-void RowBatch::endRow(int icon)
-{
-    const std::string_view stored = m_arena.store(m_current);
-    m_rows.push_back({stored.data(), uint32_t(stored.size()), int32_t(icon)});
-    m_current.clear();
-}
-
 void RowBatch::clear()
 {
-    m_current.clear();
     m_rows.clear();
     m_arena.clear();
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,34 @@ public:
 
     // Copies the bytes into the arena; the copy stays where it is until clear().
     std::string_view store(std::string_view bytes);
+    // Builds a row in place: bytes appended to the open row, then closeRow() gives it and opens the next.
+    // A row that outgrows its block moves whole to a new one. store() is not mixed with an open row.
+    void append(std::string_view bytes)
+    {
+        if (!m_blocks.empty() && m_blocks.back().capacity - m_blocks.back().used >= bytes.size() + 1) {
+            Block &b = m_blocks.back();
+            if (!bytes.empty())
+                std::memcpy(b.data + b.used, bytes.data(), bytes.size());
+            b.used += bytes.size();
+            return;
+        }
+        appendSlow(bytes);
+    }
+    // Appends a cell and its separator.
+    void appendCell(std::string_view bytes)
+    {
+        append(bytes);
+        m_blocks.back().data[m_blocks.back().used++] = '\0';  // append() left room for it
+    }
+    std::string_view closeRow()
+    {
+        if (m_blocks.empty())
+            return {};
+        Block &b = m_blocks.back();
+        const std::string_view row(b.data + m_rowStart, b.used - m_rowStart);
+        m_rowStart = b.used;
+        return row;
+    }
     // Takes over the other arena's blocks (pointers into them stay valid).
     void adopt(RowArena &&other);
     void clear();
@@ -65,7 +94,10 @@ private:
         size_t used;
         bool mapped;
     };
+    void newBlock(size_t atLeast);
+    void appendSlow(std::string_view bytes);
     std::vector<Block> m_blocks;
+    size_t m_rowStart = 0;  // where the open row begins in the last block
 };
 
 // A row as the model keeps it: its packed cells and its icon.
@@ -79,9 +111,13 @@ struct RowRef {
 class RowBatch {
 public:
     // Cells of the row being built, in column order; endRow() closes it.
-    void add(std::string_view utf8);
+    void add(std::string_view utf8) { m_arena.appendCell(utf8); }
     void add(const QString &text);
-    void endRow(int icon = 0);
+    void endRow(int icon = 0)
+    {
+        const std::string_view stored = m_arena.closeRow();
+        m_rows.push_back({stored.data(), uint32_t(stored.size()), int32_t(icon)});
+    }
 
     size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
@@ -90,7 +126,6 @@ public:
 
 private:
     friend class ListModel;
-    std::string m_current;
     RowArena m_arena;
     std::vector<RowRef> m_rows;
 };
@@ -118,7 +153,7 @@ public:
     QString text(int row, int column) const;
     // The cell as stored (UTF-8), valid until the rows change.
     std::string_view cellUtf8(int row, int column) const { return cell(row, column); }
-    // Every cell of a row as stored, separated by '\0' (no trailing separator), valid until the rows change.
+    // Every cell of a row as stored, each followed by '\0', valid until the rows change.
     std::string_view rowUtf8(int row) const { return {m_rows[size_t(row)].data, m_rows[size_t(row)].size}; }
     int icon(int row) const { return m_rows[size_t(row)].icon; }
     int count() const { return int(m_rows.size()); }

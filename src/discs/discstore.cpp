@@ -206,8 +206,16 @@ RowBatch allFiles(Connection &c, const ReadTick &tick)
     // No count first: on a cold file it reads the whole title index (0.13 s at a million rows), more than
     // the list's regrowing costs.
     c.fitCache();
+    // Room for every row at once, from the row numbers' span (two steps down the table's tree; exact unless
+    // rows were removed), so the row list is not copied as it grows.
+    Statement span(c, "SELECT (SELECT max(rowid) FROM arquivos) - (SELECT min(rowid) FROM arquivos) + 1");
+    const qint64 expected = span.next() && !span.isNull(0) ? span.integer(0) : 0;
+    span.reset();
     Statement st(c, "SELECT * FROM arquivos");
-    return readRows(st, IconCaller::ShowAll, tick);
+    RowBatch rows;
+    rows.reserve(size_t(std::clamp<qint64>(expected, 0, 16 * 1024 * 1024)));
+    readRowsInto(rows, st, IconCaller::ShowAll, tick);
+    return rows;
 }
 
 bool Criteria::empty() const

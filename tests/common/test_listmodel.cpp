@@ -56,3 +56,30 @@ TEST(ListModelTest, RowsFromEverySourceReadBackExactly)
     model.appendTexts({"de novo"});
     EXPECT_EQ(model.text(0, 0), QStringLiteral("de novo"));
 }
+
+// Rows are built in place in the batch's blocks: a row that outgrows its block moves whole to the next one,
+// and a cell bigger than any block gets a block of its own; every cell reads back exactly.
+TEST(ListModelTest, RowsCrossingBlocksReadBackExactly)
+{
+    ListModel model({QStringLiteral("Nome"), QStringLiteral("Local")});
+    RowBatch batch;
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (int i = 0; i < 3000; ++i) {
+        // Mostly short rows, some of 40 KB (half a first block), and a few of 300 KB.
+        const size_t big = i % 97 == 5 ? 300000 : i % 13 == 0 ? 40000 : 0;
+        std::string name = "arquivo " + std::to_string(i);
+        std::string path = std::string(big, char('a' + i % 26)) + "/" + name;
+        batch.add(name);
+        batch.add(path);
+        batch.endRow(i % 5);
+        expected.emplace_back(std::move(name), std::move(path));
+    }
+    model.append(std::move(batch));
+    ASSERT_EQ(model.count(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(model.cellUtf8(i, 0), expected[size_t(i)].first) << i;
+        ASSERT_EQ(model.cellUtf8(i, 1), expected[size_t(i)].second) << i;
+        ASSERT_EQ(model.rowUtf8(i).size(), expected[size_t(i)].first.size() + expected[size_t(i)].second.size() + 2);
+        ASSERT_EQ(model.icon(i), i % 5);
+    }
+}
