@@ -183,14 +183,14 @@ int fail(QTextStream &err, const QString &message)
     return Failed;
 }
 
-// Opens the catalogue the location setting names, with the password setting;
+// Opens the catalogue the location setting names, with the password setting, or gives nothing;
 // the opening error goes to the error stream.
-bool openCatalogue(QTextStream &err)
+zel::Connection *openCatalogue(QTextStream &err)
 {
     zel::setOpenErrorReporter([&err](const QString &message) { err << message << Qt::endl; });
-    modcontrole::abrirbanco();
+    zel::Connection *db = zel::catalogueConnection();
     zel::setOpenErrorReporter({});
-    return zel::conexao().isOpen();
+    return db;
 }
 
 // A progress line redrawn in place on a terminal, no more often than it can be read.
@@ -248,10 +248,11 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
     const bool image = isDiscImage(location);
     if (!image && isSystemDrive(location))
         return fail(err, texts::systemDrive());
-    if (!openCatalogue(err))
+    zel::Connection *db = openCatalogue(err);
+    if (!db)
         return NoCatalogue;
     try {
-        if (titleExists(zel::conexao(), title))
+        if (titleExists(*db, title))
             return fail(err, texts::duplicateTitle());
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
@@ -299,7 +300,7 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
         return fail(err, texts::noFiles());
 
     // The writing runs to its end once begun.
-    const WriteOutcome written = writeDisc(zel::conexao(), list, fields, QDate::currentDate(), [&](int i, int total) {
+    const WriteOutcome written = writeDisc(*db, list, fields, QDate::currentDate(), [&](int i, int total) {
         progress.show(QStringLiteral("Adicionando arquivo %1 de %2").arg(i).arg(total), i == total);
     });
     progress.finish();
@@ -349,13 +350,14 @@ int localizar(const QStringList &args, QTextStream &out, QTextStream &err)
                           QStringLiteral("argumento inesperado: %1").arg(a.positional.first()));
     const Criteria criteria{a.values.value(QStringLiteral("--titulo")), a.values.value(QStringLiteral("--comentario")),
                             a.values.value(QStringLiteral("--nome")), a.values.value(QStringLiteral("--tipo"))};
-    if (!openCatalogue(err))
+    zel::Connection *db = openCatalogue(err);
+    if (!db)
         return NoCatalogue;
     // Without criteria the search lists every file, as "Localizar" falls back on "Exibir Tudo".
     const bool everything = criteria.empty();
     zel::ListModel found(fileListHeaders());
     try {
-        found.append(everything ? allFiles(zel::conexao()) : searchFiles(zel::conexao(), criteria));
+        found.append(everything ? allFiles(*db) : searchFiles(*db, criteria));
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
@@ -392,10 +394,11 @@ int discos(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!a.positional.isEmpty())
         return usageError(err, QStringLiteral("discos"),
                           QStringLiteral("argumento inesperado: %1").arg(a.positional.first()));
-    if (!openCatalogue(err))
+    zel::Connection *db = openCatalogue(err);
+    if (!db)
         return NoCatalogue;
     try {
-        for (const auto &[title, files] : discFileCounts(zel::conexao()))
+        for (const auto &[title, files] : discFileCounts(*db))
             out << tsvField(title) << QLatin1Char('\t') << files << QLatin1Char('\n');
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
@@ -416,20 +419,21 @@ int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
     if (a.positional.size() != 1 || a.values.size() != 1)
         return usageError(err, QStringLiteral("exportar"),
                           QStringLiteral("informe o TÍTULO e um só destino, --html ARQUIVO ou --txt ARQUIVO"));
-    if (!openCatalogue(err))
+    zel::Connection *db = openCatalogue(err);
+    if (!db)
         return NoCatalogue;
     // The disc is named as the disc list shows it; letter case aside, as titles are unique that way.
     const QString typed = a.positional.first();
     QString title;
     zel::ListModel files(fileListHeaders());
     try {
-        for (const QString &t : discTitles(zel::conexao())) {
+        for (const QString &t : discTitles(*db)) {
             if (t.compare(typed, Qt::CaseInsensitive) == 0 && (title.isEmpty() || t == typed))
                 title = t;
         }
         if (title.isEmpty())
             return fail(err, QStringLiteral("Nenhum cd/dvd com o título \"%1\" está cadastrado; nada foi salvo.").arg(typed));
-        files.append(discFiles(zel::conexao(), title));
+        files.append(discFiles(*db, title));
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }

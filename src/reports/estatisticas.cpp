@@ -134,11 +134,11 @@ std::string categoryCountSql(const CategoryEntry &entry)
            entry.itemColumn;
 }
 
-int countByName(const CategoryEntry &entry, RowBatch &rows)
+int countByName(Connection &c, const CategoryEntry &entry, RowBatch &rows)
 {
     FoldedCounts items;
     {
-        Statement st(conexao(), categoryCountSql(entry).c_str());
+        Statement st(c, categoryCountSql(entry).c_str());
         while (st.next()) {
             if (st.isNull(0))
                 continue;
@@ -149,7 +149,7 @@ int countByName(const CategoryEntry &entry, RowBatch &rows)
     }
 
     const std::string namesSql = std::string("select ") + entry.nameColumn + " from " + entry.nameTable;
-    Statement names(conexao(), namesSql.c_str());
+    Statement names(c, namesSql.c_str());
     std::u32string key;
     std::string count;
     int n = 0;
@@ -180,12 +180,12 @@ const char *fileFiguresSqlOnly()
            "from (select titulocd, substr(tipomidia, -3) as e from arquivos limit -1)";
 }
 
-FileFigures fileFigures()
+FileFigures fileFigures(Connection &c)
 {
     FileFigures f;
     FilePass pass{&f, {}, {}, false};
     // The aggregate lives for this statement only: it writes into the figures above.
-    sqlite3 *db = conexao().handle();
+    sqlite3 *db = c.handle();
     const int flags = SQLITE_UTF8;
     if (sqlite3_create_function(db, "arquivos_resumo", 2, flags, &pass, nullptr, filePassStep, filePassFinal) !=
         SQLITE_OK)
@@ -194,7 +194,7 @@ FileFigures fileFigures()
         sqlite3 *db;
         ~Unregister() { sqlite3_create_function(db, "arquivos_resumo", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr); }
     } unregister{db};
-    Statement st(conexao(), fileFiguresSql());
+    Statement st(c, fileFiguresSql());
     st.next();
     return f;
 }

@@ -13,8 +13,8 @@
 // aggregate (registered for that statement) gathers the distinct disc titles
 // by exact text, the file count and the nine type groups.
 //
-// Every function works on the program-wide connection (callers open it with
-// modcontrole::abrirbanco() first) and throws zel::DbError on a failure.
+// Every function works on the connection it is given (the windows pass
+// zel::catalogueConnection()) and throws zel::DbError on a failure.
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +24,7 @@
 #include <string>
 
 namespace zel {
+class Connection;
 class RowBatch;
 }
 
@@ -51,7 +52,7 @@ std::string categoryCountSql(const CategoryEntry &entry);
 
 // Appends one row per lookup name, in the store's order: the name as stored and its count in decimal.
 // Returns the number of rows.
-int countByName(const CategoryEntry &entry, RowBatch &rows);
+int countByName(Connection &c, const CategoryEntry &entry, RowBatch &rows);
 
 // The nine type groups of the file statistics, in the window's order.
 enum class FileGroup { Audio, Pictures, Video, Executables, Zip, Txt, Doc, Pdf, Others };
@@ -69,6 +70,6 @@ struct FileFigures {
 const char *fileFiguresSql();
 // The same figures (no titles) in plain SQL: the bare aggregate statement the benchmark compares with.
 const char *fileFiguresSqlOnly();
-FileFigures fileFigures();
+FileFigures fileFigures(Connection &c);
 
 }  // namespace zel::reports

@@ -61,13 +61,13 @@ void CategoryWindow::mostrar(const CategoryEntry &entry)
     m_model->setHeader(0, QString::fromUtf8(entry.header));
     m_model->clear();
 
-    modcontrole::abrirbanco();
-    // abrirbanco has shown why the catalogue could not be opened: one failure, one box.
-    if (!conexao().isOpen())
+    // A catalogue that cannot be opened has been reported: one failure, one box.
+    Connection *db = catalogueConnection();
+    if (!db)
         return;
     RowBatch rows;
     try {
-        countByName(entry, rows);
+        countByName(*db, entry, rows);
     } catch (const DbError &e) {
         m_model->append(std::move(rows));
         showError(this, e.description());

@@ -123,7 +123,7 @@ void frmestcddvd::carregarest()
         return;
     }
 
-    modcontrole::abrirbanco();
+    zel::Connection *db = zel::catalogueConnection();
     lstcdslista->clear();
 
     // The database file in use, by the location setting; a file that cannot be read keeps "0 bytes".
@@ -134,7 +134,7 @@ void frmestcddvd::carregarest()
 
     zel::reports::FileFigures f;
     try {
-        f = zel::reports::fileFigures();
+        f = zel::reports::fileFigures(zel::requireOpen(db));
     } catch (const zel::DbError &) {
         // A failing read is skipped: the figures keep the values they had.
         frmcarregando::fechar();

@@ -102,11 +102,11 @@ void geral(Kind kind)
 {
     ReportWindow *w = showWindow(kind);
     w->limpar();
-    modcontrole::abrirbanco();
-    if (!conexao().isOpen())
+    Connection *db = catalogueConnection();
+    if (!db)
         return;  // the opening error has been told
     try {
-        Query query(kind);
+        Query query(*db, kind);
         w->preencher(query);
     } catch (const DbError &e) {
         showError(w, e.description());
@@ -115,12 +115,12 @@ void geral(Kind kind)
 
 void personalizado(Kind kind, const Filters &filters, QWidget *owner)
 {
-    modcontrole::abrirbanco();
-    if (!conexao().isOpen())
+    Connection *db = catalogueConnection();
+    if (!db)
         return;
     std::unique_ptr<Query> query;
     try {
-        query = std::make_unique<Query>(kind, filters);
+        query = std::make_unique<Query>(*db, kind, filters);
     } catch (const DbError &e) {
         showError(owner, e.description());
         return;

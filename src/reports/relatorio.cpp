@@ -58,8 +58,8 @@ std::string reportSql(Kind kind, const Filters &filters)
     return sql + where;
 }
 
-Query::Query(Kind kind, const Filters &filters)
-    : m_kind(kind), m_statement(std::make_unique<Statement>(conexao(), reportSql(kind, filters).c_str()))
+Query::Query(Connection &c, Kind kind, const Filters &filters)
+    : m_kind(kind), m_statement(std::make_unique<Statement>(c, reportSql(kind, filters).c_str()))
 {
     int i = 0;
     if (filters.byDate) {

@@ -52,7 +52,7 @@ std::string reportSql(Kind kind, const Filters &filters = {});
 // A report statement prepared and bound on the program-wide connection (open it first with abrirbanco).
 class Query {
 public:
-    explicit Query(Kind kind, const Filters &filters = {});
+    Query(Connection &c, Kind kind, const Filters &filters = {});
     ~Query();
     // Appends every row to the model; returns how many. On a failure the rows read so far are in the
     // model and the DbError is thrown.
