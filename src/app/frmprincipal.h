@@ -31,6 +31,4 @@ private:
     void buildToolbar();
     QToolBar *m_toolbar = nullptr;
     QLabel *m_status = nullptr;
-    QPixmap m_background;  // rendered at the first paint, at the size it is shown
-    QSize m_backgroundFor;
 };
