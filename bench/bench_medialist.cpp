@@ -190,7 +190,7 @@ int main(int argc, char **argv)
     // one after it, medians, each beside the bare statement of its text.
     {
         column->setCurrentText(QStringLiteral("Artista"));
-        std::vector<double> first, second, firstBare, secondBare;
+        std::vector<double> first, second, firstBare, secondBare, firstKey, secondKey;
         for (int run = 0; run < kRuns; ++run) {
             {
                 // A change made elsewhere: the cleared filter reads the store again.
@@ -201,12 +201,12 @@ int main(int argc, char **argv)
             filter->clear();
             QApplication::processEvents();
             first.push_back(bench::ms([&] {
-                type(filter, QStringLiteral("R"));
+                firstKey.push_back(bench::ms([&] { type(filter, QStringLiteral("R")); }));
                 QApplication::processEvents();
             }));
             firstBare.push_back(bench::ms([&] { bare(options[0], "artista", QStringLiteral("R%")); }));
             second.push_back(bench::ms([&] {
-                type(filter, QStringLiteral("o"));
+                secondKey.push_back(bench::ms([&] { type(filter, QStringLiteral("o")); }));
                 QApplication::processEvents();
             }));
             secondBare.push_back(bench::ms([&] { bare(options[0], "artista", QStringLiteral("Ro%")); }));
@@ -216,6 +216,11 @@ int main(int argc, char **argv)
         std::printf("\nnarrowing keys \"R\", \"o\" on Artista from an empty filter, medians of %d:\n", kRuns);
         std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "  first key after a read", f, fb, f / fb, w->model()->count());
         std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "  next key", n, nb, n / nb, w->model()->count());
+        // The key itself (the list rebuilt) apart from the painting of the window that follows.
+        std::printf("%-28s %10.1f %10s %7s  then painted in %.1f ms\n", "  first key, list rebuilt", bench::medianOf(firstKey), "",
+                    "", f - bench::medianOf(firstKey));
+        std::printf("%-28s %10.1f %10s %7s  then painted in %.1f ms\n", "  next key, list rebuilt", bench::medianOf(secondKey), "",
+                    "", n - bench::medianOf(secondKey));
     }
 
     std::printf("\nslowest keystroke: %.1f ms (target: under 100 ms)\n", worst);

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -53,6 +54,9 @@ struct Pattern {
     std::u32string tokens;
     bool matchesEverything = false;  // only '%'
     bool asciiOnly = true;
+    // No '%' but perhaps a last one ("abc%", "a_c"): matched while reading the value, which stops at the
+    // first difference instead of folding the whole value first.
+    bool anchored = false;
 };
 
 Pattern compile(std::string_view pat, char32_t escape)
@@ -82,6 +86,8 @@ Pattern compile(std::string_view pat, char32_t escape)
             p.asciiOnly = false;
     }
     p.matchesEverything = allAny && !p.tokens.empty();
+    const size_t anys = size_t(std::count(p.tokens.begin(), p.tokens.end(), char32_t(Pattern::Any)));
+    p.anchored = anys == 0 || (anys == 1 && p.tokens.back() == Pattern::Any);
     return p;
 }
 
@@ -114,6 +120,20 @@ bool matchValue(const Pattern &p, std::string_view value)
 {
     if (p.matchesEverything)
         return true;
+    if (p.anchored) {
+        const bool open = !p.tokens.empty() && p.tokens.back() == Pattern::Any;
+        const size_t n = p.tokens.size() - (open ? 1 : 0);
+        auto s = reinterpret_cast<const unsigned char *>(value.data());
+        const auto end = s + value.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (s >= end)
+                return false;
+            const char32_t c = fold(decode(s, end));
+            if (p.tokens[i] != Pattern::One && p.tokens[i] != c)
+                return false;
+        }
+        return open || s >= end;
+    }
     bool ascii = true;
     for (unsigned char c : value) {
         if (c >= 0x80) {

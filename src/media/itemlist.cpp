@@ -23,18 +23,6 @@ int columnIndex(const char *column)
     return -1;
 }
 
-std::string_view cellOf(const std::string &cells, int column)
-{
-    std::string_view s = cells;
-    for (int i = 0; i < column; ++i) {
-        const size_t end = s.find('\0');
-        if (end == std::string_view::npos)
-            return {};
-        s.remove_prefix(end + 1);
-    }
-    return s.substr(0, s.find('\0'));
-}
-
 }  // namespace
 
 ItemList::Stamp ItemList::stamp()
@@ -94,7 +82,8 @@ int ItemList::readStore(ListModel &model, const catalogue::OrderOption &order, c
 {
     m_read.valid = false;
     m_read.rows.clear();
-    m_indexedColumn = -1;
+    m_read.starts.clear();
+    m_kept.valid = false;
     model.clear();
     const catalogue::Table &table = cadcd();
     Statement st(conexao(), table.loadSql(order, filterColumn).c_str());
@@ -104,6 +93,7 @@ int ItemList::readStore(ListModel &model, const catalogue::OrderOption &order, c
     for (const char *c : table.listColumns())
         columns.push_back(st.column(c));
     std::vector<Row> rows;
+    std::vector<std::uint32_t> starts;
     std::vector<std::string_view> cells(columns.size());
     while (st.next()) {
         Row row{{}, 0};
@@ -120,18 +110,21 @@ int ItemList::readStore(ListModel &model, const catalogue::OrderOption &order, c
         for (size_t i = 0; i < cells.size(); ++i) {
             if (i)
                 row.cells.push_back('\0');
+            starts.push_back(std::uint32_t(row.cells.size()));
             row.cells.append(cells[i]);
         }
+        starts.push_back(std::uint32_t(row.cells.size() + 1));
         rows.push_back(std::move(row));
     }
-    std::vector<PackedRow> packed(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        packed[i].reserve(rows[i].cells.size() + 1);
-        packed[i].addPacked(rows[i].cells);
+    RowBatch batch;
+    batch.reserve(rows.size());
+    for (const Row &row : rows) {
+        batch.add(row.cells);
+        batch.endRow();
     }
-    model.append(std::move(packed));
-    m_read = {true, now, order.column, filterColumn ? filterColumn : "", filterColumn ? text : QString(),
-              std::move(rows)};
+    model.append(std::move(batch));
+    m_read = {true,         now, order.column, filterColumn ? filterColumn : "", filterColumn ? text : QString(),
+              std::move(rows), std::move(starts)};
     return int(m_read.rows.size());
 }
 
@@ -139,37 +132,44 @@ int ItemList::filterRead(ListModel &model, const char *filterColumn, const QStri
 {
     model.clear();
     const int at = filterColumn ? columnIndex(filterColumn) : -1;
-    if (at >= 0 && m_indexedColumn != at) {
-        m_columnText.clear();
-        m_columnStart.assign(1, 0);
-        m_columnStart.reserve(m_read.rows.size() + 1);
-        for (const Row &row : m_read.rows) {
-            m_columnText.append(cellOf(row.cells, at));
-            m_columnStart.push_back(m_columnText.size());
-        }
-        m_indexedColumn = at;
-    }
-    const LikePattern pattern((text + QLatin1Char('%')).toUtf8().toStdString());
-    std::vector<PackedRow> packed;
-    packed.reserve(at < 0 ? m_read.rows.size() : 0);
-    for (size_t i = 0; i < m_read.rows.size(); ++i) {
-        const Row &row = m_read.rows[i];
-        // A NULL matches no pattern, as in the store.
-        if (at >= 0) {
+    const size_t stride = cadcd().listColumns().size() + 1;
+    RowBatch batch;
+    auto keep = [&](std::uint32_t i) {
+        batch.add(m_read.rows[i].cells);
+        batch.endRow();
+    };
+    if (at < 0) {
+        m_kept.valid = false;
+        batch.reserve(m_read.rows.size());
+        for (std::uint32_t i = 0; i < m_read.rows.size(); ++i)
+            keep(i);
+    } else {
+        const LikePattern pattern((text + QLatin1Char('%')).toUtf8().toStdString());
+        // Adding to the text only removes rows: the rows the shorter text kept are the only candidates.
+        const bool narrows = m_kept.valid && m_kept.column == at && text.startsWith(m_kept.text);
+        std::vector<std::uint32_t> kept;
+        auto test = [&](std::uint32_t i) {
+            const Row &row = m_read.rows[i];
+            // A NULL matches no pattern, as in the store.
             if ((row.nulls >> at) & 1u)
-                continue;
-            const std::string_view cell(m_columnText.data() + m_columnStart[i],
-                                        m_columnStart[i + 1] - m_columnStart[i]);
-            if (!pattern.matches(cell))
-                continue;
+                return;
+            const std::uint32_t *s = m_read.starts.data() + i * stride + at;
+            if (!pattern.matches(std::string_view(row.cells.data() + s[0], s[1] - 1 - s[0])))
+                return;
+            kept.push_back(i);
+            keep(i);
+        };
+        if (narrows) {
+            for (std::uint32_t i : m_kept.rows)
+                test(i);
+        } else {
+            for (std::uint32_t i = 0; i < m_read.rows.size(); ++i)
+                test(i);
         }
-        PackedRow p;
-        p.reserve(row.cells.size() + 1);
-        p.addPacked(row.cells);
-        packed.push_back(std::move(p));
+        m_kept = {true, at, text, std::move(kept)};
     }
-    const int n = int(packed.size());
-    model.append(std::move(packed));
+    const int n = int(batch.size());
+    model.append(std::move(batch));
     return n;
 }
 

@@ -36,7 +36,7 @@ public:
     {
         m_read.valid = false;
         m_last.valid = false;
-        m_indexedColumn = -1;
+        m_kept.valid = false;
     }
 
 private:
@@ -58,6 +58,10 @@ private:
         std::string column;  // empty: no filter
         QString text;
         std::vector<Row> rows;
+        // Where each cell begins in its row's cells: row i's cell c spans from starts[i * (n + 1) + c] to
+        // starts[i * (n + 1) + c + 1] - 1, n being the number of columns. Noted while reading, so a key finds
+        // the filtered cell of every row without walking the row.
+        std::vector<std::uint32_t> starts;
     };
 
     static Stamp stamp();
@@ -75,11 +79,15 @@ private:
     };
 
     Read m_read;
-    // The cells of one column of m_read side by side (row i: m_columnText from m_columnStart[i] to
-    // m_columnStart[i + 1]): a key reads them in one pass instead of walking every row to its cell.
-    mutable int m_indexedColumn = -1;
-    mutable std::string m_columnText;
-    mutable std::vector<std::size_t> m_columnStart;
+    // The rows of m_read the last filtered key kept (column, text): a key that adds to that text only
+    // looks at them.
+    struct Kept {
+        bool valid = false;
+        int column = -1;
+        QString text;
+        std::vector<std::uint32_t> rows;
+    };
+    mutable Kept m_kept;
     Answer m_last;
     bool m_fromMemory = false;
 };

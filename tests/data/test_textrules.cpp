@@ -112,4 +112,18 @@ TEST(TextRulesPlain, DirectMatcher)
     EXPECT_TRUE(likeMatch("50\\%", "50%", U'\\'));
     EXPECT_FALSE(likeMatch("50\\%", "500", U'\\'));
     EXPECT_TRUE(likeMatch("%É%", "café"));
+    // Patterns without a '%' but perhaps a last one are matched while the value is read: the same answers.
+    const struct {
+        const char *pattern, *value;
+        bool matches;
+    } anchored[] = {
+        {"ação%", "AÇÃO Direta", true},  {"ação%", "AÇÃ", false},          {"ação%", "", false},
+        {"a_b", "aÇb", true},            {"a_b", "aÇbb", false},           {"a_b", "ab", false},
+        {"", "", true},                  {"", "x", false},                 {"x%", "X\xff\xfe", true},
+        {"\xff%", "\xff\x41", true},    {"ωμέγα%", "ΩΜΈΓΑ και", true},    {"t_tulo 1", "Título 1", true},
+        {"t_tulo 1", "Título 10", false}, {"😀%", "😀 festa", true},      {"_%", "", false},
+        {"_%", "é", true},
+    };
+    for (const auto &c : anchored)
+        EXPECT_EQ(likeMatch(c.pattern, c.value), c.matches) << c.pattern << " | " << c.value;
 }
