@@ -65,19 +65,6 @@ QLineEdit *field(QWidget *parent, const char *name)
     return edit;
 }
 
-QComboBox *dataTypes(QWidget *parent, const char *name, const QString &initial)
-{
-    auto *combo = named(new QComboBox(parent), name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
-                     QStringLiteral("VideoClips"), QStringLiteral("Misto")});
-    combo->setCurrentIndex(-1);
-    combo->setEditText(initial);
-    zel::typedAsIs(combo);
-    return combo;
-}
-
 void selectViewRow(QTreeView *view, int row)
 {
     if (row >= 0 && row < view->model()->rowCount())
@@ -102,6 +89,19 @@ const QString kInfoLocalizar = QStringLiteral(
     "''Incluír CD/DVD'', o software irá mostrar onde o arquivo se encontra, ou seja, em qual CD/DVD.");
 
 }  // namespace
+
+QComboBox *dataTypeBox(QWidget *parent, const char *name, const QString &initial)
+{
+    auto *combo = named(new QComboBox(parent), name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
+                     QStringLiteral("VideoClips"), QStringLiteral("Misto")});
+    combo->setCurrentIndex(-1);
+    combo->setEditText(initial);
+    zel::typedAsIs(combo);
+    return combo;
+}
 
 LockedWhile::LockedWhile(std::initializer_list<QWidget *> widgets)
 {
@@ -152,7 +152,7 @@ SearchPage::SearchPage(ListModel *found, QWidget *parent) : QFrame(parent), m_fo
     txtlnome = field(this, "txtlnome");
     txtltitulo = field(this, "txtltitulo");
     txtlcomentarios = field(this, "txtlcomentarios");
-    cboldados = dataTypes(this, "cboldados", QString());
+    cboldados = dataTypeBox(this, "cboldados", QString());
     cmdlocalizar = named(new QPushButton(QStringLiteral("Localizar"), this), "cmdlocalizar");
     cmdlexibirtudo = named(new QPushButton(QStringLiteral("Exibir Tudo"), this), "cmdlexibirtudo");
     cmdllimpar = named(new QPushButton(QStringLiteral("Limpar"), this), "cmdllimpar");
@@ -208,7 +208,7 @@ IncludePage::IncludePage(ListModel *files, QWidget *parent) : QFrame(parent)
     txtititulo = field(this, "txtititulo");
     txtititulo->setToolTip(QStringLiteral("Título do cd/dvd"));
     txticomentario = field(this, "txticomentario");
-    cboidados = dataTypes(this, "cboidados", QStringLiteral("Misto"));
+    cboidados = dataTypeBox(this, "cboidados", QStringLiteral("Misto"));
     cmdiinluir = named(new QPushButton(QStringLiteral("ADICIONAR CD/DVD"), this), "cmdiinluir");
     cmdverificar = named(new QPushButton(QStringLiteral("Verificar"), this), "cmdverificar");
     lstarquivoinc = zel::makeListView(this, "lstarquivoinc", files);

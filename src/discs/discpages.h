@@ -26,6 +26,10 @@ class ListModel;
 
 namespace zel::discs {
 
+// The editable data-type drop-down of the search and include pages and of the disc editor:
+// "Programas", "Backup", "Músicas", "VideoClips", "Misto", none chosen, initial as its text.
+QComboBox *dataTypeBox(QWidget *parent, const char *name, const QString &initial);
+
 // Fields disabled for the length of an operation that relies on their values.
 class LockedWhile {
 public:
