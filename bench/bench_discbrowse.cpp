@@ -178,6 +178,11 @@ int main(int argc, char **argv)
     QuietDialogs dialogs;
     zel::setDialogs(&dialogs);
     auto *w = zel::openWindow<frmcontrolemidia>();
+    auto *cmdlistam = w->findChild<QPushButton *>("cmdlistam");
+    auto *lstcds = w->findChild<QListWidget *>("lstcds");
+    auto *txtlnome = w->findChild<QLineEdit *>("txtlnome");
+    auto *cmdlocalizar = w->findChild<QPushButton *>("cmdlocalizar");
+    auto *cmdlexibirtudo = w->findChild<QPushButton *>("cmdlexibirtudo");
     QApplication::processEvents();
     modcontrole::abrirbanco();
     long rows = 0;
@@ -225,15 +230,15 @@ int main(int argc, char **argv)
     };
 
     // Lista de CD/DVD.
-    measure("Lista de CD/DVD", [] {}, [&] { w->cmdlistam->click(); }, [&] { return long(w->lstcds->count()); },
+    measure("Lista de CD/DVD", [] {}, [&] { cmdlistam->click(); }, [&] { return long(lstcds->count()); },
             // The plain DISTINCT statement, which reads every entry of the title index.
             "SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr", {});
 
     // A click on the disc of 5,000 files.
     measure("click on a disc of 5,000 files", [] {},
             [&] {
-                w->lstcds->setCurrentRow(0);
-                Q_EMIT w->lstcds->itemClicked(w->lstcds->item(0));
+                lstcds->setCurrentRow(0);
+                Q_EMIT lstcds->itemClicked(lstcds->item(0));
             },
             [&] { return long(w->discFilesModel()->count()); }, "select * from arquivos where titulocd = ?",
             {"Disco 0000"});
@@ -242,14 +247,14 @@ int main(int argc, char **argv)
     w->carregarloc();
     for (const char *word : {"raro", "mp3"}) {
         measure(qstrcmp(word, "raro") == 0 ? "Localizar, few results" : "Localizar, many results",
-                [&] { w->txtlnome->setText(QString::fromLatin1(word)); }, [&] { w->cmdlocalizar->click(); },
+                [&] { txtlnome->setText(QString::fromLatin1(word)); }, [&] { cmdlocalizar->click(); },
                 [&] { return long(w->searchModel()->count()); }, "SELECT * FROM arquivos WHERE nomearq like ?",
                 {QStringLiteral("%%1%").arg(QLatin1String(word))});
     }
 
     // Exibir Tudo.
     const long before = statusKb("VmRSS:");
-    measure("Exibir Tudo", [] {}, [&] { w->cmdlexibirtudo->click(); }, [&] { return long(w->searchModel()->count()); },
+    measure("Exibir Tudo", [] {}, [&] { cmdlexibirtudo->click(); }, [&] { return long(w->searchModel()->count()); },
             "SELECT * FROM arquivos", {});
     std::printf("memory: resident %ld MB before Exibir Tudo, %ld MB after; peak %ld MB\n", before / 1024,
                 statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);

@@ -14,6 +14,7 @@
 #include "common/listmodel.h"
 #include "discs/frmcontrolemidia.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,12 +41,13 @@ public:
     QString systemRoot() override { return QStringLiteral("/nonexistent"); }
 };
 
-// Records when the first message box is asked for.
+// Records when the first message box is asked for; answers the file dialog with file.
 class TimingDialogs final : public zel::Dialogs {
 public:
     QElapsedTimer *clock = nullptr;
     double at = -1;
     QString text;
+    QString file;
     void message(QWidget *, zel::MsgIcon, const QString &, const QString &t) override
     {
         if (at < 0) {
@@ -55,7 +57,7 @@ public:
     }
     bool question(QWidget *, const QString &, const QString &) override { return false; }
     QString input(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return file; }
     QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
 };
 
@@ -180,12 +182,13 @@ int main(int argc, char **argv)
     dialogs.clock = &clock;
     zel::setDialogs(&dialogs);
     auto *w = zel::openWindow<frmcontrolemidia>();
-    w->cmdincluirm->click();
-    w->chooseFolder(iso);
-    w->txtititulo->setText(QStringLiteral("Imagem de teste"));
+    w->findChild<QPushButton *>("cmdincluirm")->click();
+    dialogs.file = iso;  // "..." -> "Uma imagem de cd/dvd (.iso)..."
+    w->findChild<QAction *>("mnuimagem")->trigger();
+    w->findChild<QLineEdit *>("txtititulo")->setText(QStringLiteral("Imagem de teste"));
     QApplication::processEvents();
     clock.restart();
-    w->cmdiinluir->click();
+    w->findChild<QPushButton *>("cmdiinluir")->click();
     const double oursSeconds = dialogs.at;
     const double floor = listSeconds + insertSeconds;
 
@@ -193,7 +196,7 @@ int main(int argc, char **argv)
                 floor, floorRows);
     std::printf("ours: ADICIONAR CD/DVD on the image, click to success message: %.3f s (%.2fx the floor; target 1.5x); "
                 "status \"%s\"\n",
-                oursSeconds, oursSeconds / floor, w->lblstat->text().toUtf8().constData());
+                oursSeconds, oursSeconds / floor, w->findChild<QLabel *>("lblstat")->text().toUtf8().constData());
     std::printf("reference: libarchive's bare header loop %.3f s (%d entries); ours is %.2fx (bare read + bulk insert)\n",
                 bareSeconds, entries, oursSeconds / (bareSeconds + insertSeconds));
     std::printf("reference: our image walk and listing alone %.3f s (%d rows)\n", scanSeconds, listed2.count());

@@ -143,18 +143,18 @@ int main(int argc, char **argv)
     dialogs.clock = &clock;
     zel::setDialogs(&dialogs);
     auto *w = zel::openWindow<frmcontrolemidia>();
-    w->cmdincluirm->click();
-    w->txtititulo->setText(QStringLiteral("Disco de teste"));
+    w->findChild<QPushButton *>("cmdincluirm")->click();
+    w->findChild<QLineEdit *>("txtititulo")->setText(QStringLiteral("Disco de teste"));
     QApplication::processEvents();
     clock.restart();
-    w->cmdiinluir->click();
+    w->findChild<QPushButton *>("cmdiinluir")->click();
     const double oursSeconds = dialogs.at;
     const double total = clock.nsecsElapsed() / 1e9;
 
     std::printf("floor: find %.3f s + bulk insert %.3f s = %.3f s (%lld lines)\n", findSeconds, insertSeconds,
                 findSeconds + insertSeconds, static_cast<long long>(found.size() - 1));
     std::printf("ours: ADICIONAR CD/DVD, click to success message: %.3f s (%.2fx the floor); status \"%s\"; to the end of the click %.3f s\n",
-                oursSeconds, oursSeconds / (findSeconds + insertSeconds), w->lblstat->text().toUtf8().constData(), total);
+                oursSeconds, oursSeconds / (findSeconds + insertSeconds), w->findChild<QLabel *>("lblstat")->text().toUtf8().constData(), total);
     std::printf("message: %s\n", dialogs.text.toUtf8().constData());
     std::printf("peak memory: %ld KB after the floor, %ld KB after ours\n", floorPeak, peakKb());
     w->close();

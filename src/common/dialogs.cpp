@@ -47,6 +47,11 @@ public:
     {
         return QFileDialog::getSaveFileName(parent, title, start, filter);
     }
+
+    QString folder(QWidget *parent, const QString &title, const QString &start) override
+    {
+        return QFileDialog::getExistingDirectory(parent, title, start);
+    }
 };
 
 Dialogs *&current()
@@ -56,6 +61,8 @@ Dialogs *&current()
 }
 
 }  // namespace
+
+QString Dialogs::folder(QWidget *, const QString &, const QString &) { return {}; }
 
 Dialogs &dialogs()
 {

@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes, Yes/No questions, the input box and the file dialogs go
+// Message boxes, Yes/No questions, the input box, the file dialogs and the folder picker go
 // through this interface. The program uses the Qt implementation; tests
 // install a scripted one that records each call and returns queued answers.
 
@@ -22,6 +22,9 @@ public:
     // File dialogs with one filter ("Descrição (*.ext)"); an empty result means cancelled.
     virtual QString openFile(QWidget *parent, const QString &title, const QString &filter, const QString &start) = 0;
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &start) = 0;
+    // The folder picker, starting at start; an empty result means cancelled. Implementations that
+    // never pick a folder may leave it: it then answers as cancelled.
+    virtual QString folder(QWidget *parent, const QString &title, const QString &start);
 };
 
 Dialogs &dialogs();

@@ -67,3 +67,34 @@ void frmcarregando::closeEvent(QCloseEvent *event)
     if (event->isAccepted() && zel::windowSlot<frmcarregando>() == this)
         zel::windowSlot<frmcarregando>() = nullptr;
 }
+
+namespace zel {
+
+LoadingDialog::LoadingDialog(Opening opening)
+{
+    if (opening == Opening::AsCreated)
+        frmcarregando::fechar();
+    m_dialog = openWindow<frmcarregando>();
+}
+
+LoadingDialog::LoadingDialog(const QString &caption, const QString &text) : LoadingDialog()
+{
+    m_dialog->setWindowTitle(caption);
+    m_dialog->lbltexto->setText(text);
+}
+
+LoadingDialog::~LoadingDialog() { close(); }
+
+frmcarregando *LoadingDialog::dialog() const
+{
+    return m_dialog && existingWindow<frmcarregando>() == m_dialog ? m_dialog.data() : nullptr;
+}
+
+void LoadingDialog::close()
+{
+    if (frmcarregando *d = dialog())
+        d->close();
+    m_dialog = nullptr;
+}
+
+}  // namespace zel

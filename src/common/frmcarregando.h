@@ -5,8 +5,10 @@
 //
 // Open it with zel::openWindow<frmcarregando>(): a dialog that was closed is
 // created anew with its initial texts; one still open keeps what its last
-// user wrote into it.
+// user wrote into it. An operation shows it through zel::LoadingDialog, which
+// closes it on every way out.
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -35,3 +37,32 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
 };
+
+namespace zel {
+
+// Shows the loading dialog for the length of a scope and closes it on every way out of it (early
+// returns, errors, exceptions). close() closes it sooner, before a message box for example; a
+// dialog closed meanwhile ("Cancelar") is left alone, and so is one that another operation opened
+// after it.
+class LoadingDialog {
+public:
+    enum class Opening {
+        AsLeft,     // the dialog still open keeps the texts its last user gave it; a closed one comes anew
+        AsCreated,  // always the dialog as created: its own caption, texts and "Cancelar"
+    };
+    explicit LoadingDialog(Opening opening = Opening::AsLeft);
+    // The dialog with this caption and text.
+    LoadingDialog(const QString &caption, const QString &text);
+    ~LoadingDialog();
+    LoadingDialog(const LoadingDialog &) = delete;
+    LoadingDialog &operator=(const LoadingDialog &) = delete;
+
+    // The dialog shown, while it is still open.
+    frmcarregando *dialog() const;
+    void close();
+
+private:
+    QPointer<frmcarregando> m_dialog;
+};
+
+}  // namespace zel

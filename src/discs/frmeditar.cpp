@@ -4,6 +4,7 @@
 #include "common/modcontrole.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "discs/discpages.h"
 #include "discs/discstore.h"
 #include "common/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
@@ -51,14 +52,7 @@ frmeditar::frmeditar(QWidget *parent) : QWidget(parent, Qt::Window)
     txttitulo = field(this, "txttitulo");
     txttitulo->setToolTip(QStringLiteral("Título do cd/dvd"));
     txtcomentario = field(this, "txtcomentario");
-    cbodados = named(new QComboBox(this), "cbodados");
-    cbodados->setEditable(true);
-    cbodados->setInsertPolicy(QComboBox::NoInsert);
-    cbodados->addItems({QStringLiteral("Programas"), QStringLiteral("Backup"), QStringLiteral("Músicas"),
-                        QStringLiteral("VideoClips"), QStringLiteral("Misto")});
-    cbodados->setCurrentIndex(-1);
-    cbodados->setEditText(QStringLiteral("Misto"));
-    zel::typedAsIs(cbodados);
+    cbodados = zel::discs::dataTypeBox(this, "cbodados", QStringLiteral("Misto"));
     cmdsalvar = named(new QPushButton(QStringLiteral("Salvar alterações"), this), "cmdsalvar");
     cmdcancelar = named(new QPushButton(QStringLiteral("Cancelar"), this), "cmdcancelar");
 

@@ -158,12 +158,15 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
          [](WriteSafety &) {},
          [](frmcontrolemidia *w) {
              activate(w);
-             for (QWidget *f : std::initializer_list<QWidget *>{w->txtititulo, w->txticomentario, w->cboidados}) {
+             for (QWidget *f : std::initializer_list<QWidget *>{child<QLineEdit>(w, "txtititulo"),
+                                                                child<QLineEdit>(w, "txticomentario"),
+                                                                child<QComboBox>(w, "cboidados")}) {
                  f->setFocus();
                  QTest::keyClick(f, Qt::Key_End);
                  QTest::keyClicks(f, QStringLiteral(" outro"));
              }
-             w->txtititulo->setText(QStringLiteral("Outro disco"));  // even a change the program makes
+             // even a change the program makes
+             child<QLineEdit>(w, "txtititulo")->setText(QStringLiteral("Outro disco"));
          },
          {kAllWritten},
          15,
@@ -184,9 +187,9 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
         c.prepare(*this);
 
         auto *w = openWindow<frmcontrolemidia>();
-        w->txtititulo->setText(kTitle);
-        w->txticomentario->setText(kComment);
-        w->cboidados->setEditText(kType);
+        child<QLineEdit>(w, "txtititulo")->setText(kTitle);
+        child<QLineEdit>(w, "txticomentario")->setText(kComment);
+        child<QComboBox>(w, "cboidados")->setEditText(kType);
         bool acted = false, writing = false;
         QTimer watch;
         watch.setInterval(0);
@@ -202,13 +205,13 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
             c.act(w);
         });
         watch.start();
-        QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
         watch.stop();
         EXPECT_TRUE(acted) << "the action ran during the write";
         EXPECT_EQ(writing, !c.duringWalk);
         EXPECT_EQ(dialogs.messages(), c.messages);
         EXPECT_EQ(discRows(database), std::make_pair(c.written, c.written)) << "no row lost, merged or misfiled";
-        EXPECT_TRUE(w->txtititulo->isEnabled());
+        EXPECT_TRUE(child<QLineEdit>(w, "txtititulo")->isEnabled());
         c.check();
     }
 }

@@ -5,6 +5,8 @@
 #include "discs/drives.h"
 #include "support/testenv.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -64,6 +66,19 @@ inline void makeDisc(const QString &root, const QString &outside)
     QFile::link(outside, root + "/Beta/fora.txt");
     makeFolder(root + "/Zeta");
     writeFile(root + "/Zeta/z1.txt");
+}
+
+// The root of the disc window's chosen drive, folder or image: what a walk reads.
+inline QString chosenRoot(const QWidget *window)
+{
+    return child<QComboBox>(window, "driverlocal")->currentData().toString();
+}
+
+// "..." -> "Uma pasta..." in the disc window, the folder picker answered with folder.
+inline void chooseFolder(ScriptedDialogs &dialogs, QWidget *window, const QString &folder)
+{
+    dialogs.answerFile(folder);
+    child<QAction>(window, "mnupasta")->trigger();
 }
 
 // Paths, in listing order, of the files of makeDisc.

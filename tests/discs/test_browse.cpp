@@ -65,16 +65,16 @@ protected:
     QStringList titles() const
     {
         QStringList out;
-        for (int i = 0; i < w->lstcds->count(); ++i)
-            out << w->lstcds->item(i)->text();
+        for (int i = 0; i < child<QListWidget>(w, "lstcds")->count(); ++i)
+            out << child<QListWidget>(w, "lstcds")->item(i)->text();
         return out;
     }
     void clickTitle(const QString &title)
     {
-        const auto found = w->lstcds->findItems(title, Qt::MatchExactly);
+        const auto found = child<QListWidget>(w, "lstcds")->findItems(title, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << title.toStdString();
-        const QRect r = w->lstcds->visualItemRect(found.first());
-        QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, r.center());
+        const QRect r = child<QListWidget>(w, "lstcds")->visualItemRect(found.first());
+        QTest::mouseClick(child<QListWidget>(w, "lstcds")->viewport(), Qt::LeftButton, {}, r.center());
     }
     static QStringList column(ListModel *m, int c)
     {
@@ -111,7 +111,7 @@ TEST_F(Browse, DiscListOnceEachInPortugueseOrder)
         size = d->lbltexto->font().pointSize();
         cancelShown = d->cmdcancelar->isVisibleTo(d);
     });
-    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
     EXPECT_EQ(titles(), QStringList({"Ábaco", "Backup 1", "beta", "Cem%_certo", "Cemxxcerto", "D'Angelo", "Fotos 2011", "rock"}));
     EXPECT_EQ(caption, "Carregando CD/DVD...");
     EXPECT_EQ(body, " O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por "
@@ -123,13 +123,13 @@ TEST_F(Browse, DiscListOnceEachInPortugueseOrder)
 
     // A title stored in other letter case or with other accents is another title; a NULL one is listed empty.
     exec("insert into arquivos (nomearq, titulocd) values ('a', 'ROCK'), ('b', 'Abaco'), ('c', NULL), ('d', NULL)");
-    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
     EXPECT_EQ(titles(), QStringList({"", "Abaco", "Ábaco", "Backup 1", "beta", "Cem%_certo", "Cemxxcerto", "D'Angelo",
                                      "Fotos 2011", "rock", "ROCK"}));
 
     // Each click reloads; an empty catalogue leaves the list empty, silently.
     exec("delete from arquivos");
-    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
     EXPECT_TRUE(titles().isEmpty());
     EXPECT_TRUE(dialogs.calls().empty());
 }
@@ -151,24 +151,24 @@ TEST_F(Browse, LoadingDialogOfEachOperation)
         bool cancelShown;
     };
     const Case cases[] = {
-        {"Lista de CD/DVD", [&] { QTest::mouseClick(w->cmdlistam, Qt::LeftButton); }, "Carregando CD/DVD...",
-         "Carregando arquivos ...",
+        {"Lista de CD/DVD", [&] { QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton); },
+         "Carregando CD/DVD...", "Carregando arquivos ...",
          " O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por favor "
          "aguarde ...",
          12, false},
         {"a title", [&] { clickTitle("rock"); }, "Carregando lista", "Carregando arquivos ...", initialText, normalSize,
          true},
-        {"Exibir Tudo", [&] { QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton); }, "Localizando arquivos ....",
-         "Carregando arquivos ...", searchText, normalSize, true},
+        {"Exibir Tudo", [&] { QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton); },
+         "Localizando arquivos ....", "Carregando arquivos ...", searchText, normalSize, true},
         {"Localizar",
          [&] {
-             w->txtlnome->setText("mp3");
-             QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+             child<QLineEdit>(w, "txtlnome")->setText("mp3");
+             QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
          },
          "Localizando arquivos ....", "Carregando arquivos ...", searchText, normalSize, true},
         {"Salvar alterações",
          [&] {
-             QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+             QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
              QTest::mouseClick(existingWindow<frmeditar>()->cmdsalvar, Qt::LeftButton);
          },
          "Carregando lista", "Atualizando dados ...",
@@ -210,7 +210,7 @@ TEST_F(Browse, ClickOnATitleListsItsFilesWithTheStoredMediaTypeIcons)
     clickTitle("rock");
     ListModel *m = w->discFilesModel();
     ASSERT_EQ(m->count(), 2);
-    EXPECT_EQ(w->lblarquivosnocd->text(), "Este cd/dvd possuí 2 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblarquivosnocd")->text(), "Este cd/dvd possuí 2 arquivos.");
     const int midi = column(m, 0).indexOf("musica.midi");
     ASSERT_GE(midi, 0);
     EXPECT_EQ(m->icon(midi), 3);  // from "Arquivo IDI"
@@ -227,7 +227,7 @@ TEST_F(Browse, ClickOnATitleListsItsFilesWithTheStoredMediaTypeIcons)
     clickTitle("D'Angelo");
     EXPECT_EQ(column(m, 0), QStringList({"dangelo.wav"}));
     EXPECT_EQ(m->icon(0), 1);
-    EXPECT_EQ(w->lblarquivosnocd->text(), "Este cd/dvd possuí 1 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblarquivosnocd")->text(), "Este cd/dvd possuí 1 arquivos.");
     QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     clickTitle("D'Angelo");  // the selected title again lists again
     EXPECT_EQ(m->count(), 1);
@@ -236,15 +236,16 @@ TEST_F(Browse, ClickOnATitleListsItsFilesWithTheStoredMediaTypeIcons)
 TEST_F(Browse, ShowAllListsEveryFileAndEmptiesTheCriteria)
 {
     w->carregarloc();
-    w->txtlnome->setText("x");
-    w->cboldados->setEditText("y");
-    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+    child<QLineEdit>(w, "txtlnome")->setText("x");
+    child<QComboBox>(w, "cboldados")->setEditText("y");
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
     EXPECT_EQ(w->searchModel()->count(), 11);
     const int midi = column(w->searchModel(), 0).indexOf("musica.midi");
     EXPECT_EQ(w->searchModel()->icon(midi), 1);  // "Exibir Tudo" classifies the name: MIDI is audio
-    for (QLineEdit *e : {w->txtlnome, w->txtltitulo, w->txtlcomentarios})
+    for (QLineEdit *e :
+         {child<QLineEdit>(w, "txtlnome"), child<QLineEdit>(w, "txtltitulo"), child<QLineEdit>(w, "txtlcomentarios")})
         EXPECT_TRUE(e->text().isEmpty());
-    EXPECT_TRUE(w->cboldados->currentText().isEmpty());
+    EXPECT_TRUE(child<QComboBox>(w, "cboldados")->currentText().isEmpty());
     EXPECT_FALSE(existingWindow<frmcarregando>());
     EXPECT_TRUE(dialogs.calls().empty());
 }
@@ -256,17 +257,17 @@ TEST_F(Browse, ShowAllOnAnEmptyCatalogue)
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "not cancelled");
         dialogs.clear();
-        w->txtlnome->setText("guardado");
+        child<QLineEdit>(w, "txtlnome")->setText("guardado");
         if (cancel)
             QTimer::singleShot(0, [] {
                 if (auto *d = existingWindow<frmcarregando>())
                     QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
             });
-        QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
         ASSERT_EQ(dialogs.messages(), QStringList({"Nenhum arquivo foi encontrado!"}));
         EXPECT_EQ(dialogs.last().title, "Localizar");
         EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
-        EXPECT_EQ(w->txtlnome->text(), "guardado");
+        EXPECT_EQ(child<QLineEdit>(w, "txtlnome")->text(), "guardado");
         EXPECT_FALSE(existingWindow<frmcarregando>());
     }
 }
@@ -274,7 +275,7 @@ TEST_F(Browse, ShowAllOnAnEmptyCatalogue)
 TEST_F(Browse, ShowAllCancelledBeforeTheFirstRowListsNothing)
 {
     QTimer::singleShot(0, [] { QTest::mouseClick(existingWindow<frmcarregando>()->cmdcancelar, Qt::LeftButton); });
-    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
     EXPECT_EQ(w->searchModel()->count(), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_FALSE(existingWindow<frmcarregando>());
@@ -303,11 +304,11 @@ TEST_F(Browse, SearchCriteria)
         SCOPED_TRACE(std::string(c.name) + "|" + c.title + "|" + c.comment + "|" + c.dataType);
         dialogs.clear();
         w->searchModel()->clear();
-        w->txtlnome->setText(QString::fromUtf8(c.name));
-        w->txtltitulo->setText(QString::fromUtf8(c.title));
-        w->txtlcomentarios->setText(QString::fromUtf8(c.comment));
-        w->cboldados->setEditText(QString::fromUtf8(c.dataType));
-        QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+        child<QLineEdit>(w, "txtlnome")->setText(QString::fromUtf8(c.name));
+        child<QLineEdit>(w, "txtltitulo")->setText(QString::fromUtf8(c.title));
+        child<QLineEdit>(w, "txtlcomentarios")->setText(QString::fromUtf8(c.comment));
+        child<QComboBox>(w, "cboldados")->setEditText(QString::fromUtf8(c.dataType));
+        QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
         QStringList expected = c.expected;
         expected.sort();
         EXPECT_EQ(found(), expected);
@@ -317,17 +318,19 @@ TEST_F(Browse, SearchCriteria)
             EXPECT_EQ(dialogs.last().title, "Localizar");
             EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
             // The criteria stay, so they can be corrected.
-            EXPECT_EQ(w->txtltitulo->text(), QString::fromUtf8(c.title));
-            EXPECT_EQ(w->txtlnome->text(), QString::fromUtf8(c.name));
+            EXPECT_EQ(child<QLineEdit>(w, "txtltitulo")->text(), QString::fromUtf8(c.title));
+            EXPECT_EQ(child<QLineEdit>(w, "txtlnome")->text(), QString::fromUtf8(c.name));
         } else {
             EXPECT_TRUE(dialogs.calls().empty());
-            EXPECT_TRUE(w->txtlnome->text().isEmpty() && w->txtltitulo->text().isEmpty() &&
-                        w->txtlcomentarios->text().isEmpty() && w->cboldados->currentText().isEmpty());
+            EXPECT_TRUE(child<QLineEdit>(w, "txtlnome")->text().isEmpty() &&
+                        child<QLineEdit>(w, "txtltitulo")->text().isEmpty() &&
+                        child<QLineEdit>(w, "txtlcomentarios")->text().isEmpty() &&
+                        child<QComboBox>(w, "cboldados")->currentText().isEmpty());
         }
     }
     // Icons of the search classify the name, as "Exibir Tudo" does.
-    w->txtlnome->setText("midi");
-    QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+    child<QLineEdit>(w, "txtlnome")->setText("midi");
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
     ASSERT_EQ(w->searchModel()->count(), 1);
     EXPECT_EQ(w->searchModel()->icon(0), 1);
 }
@@ -377,24 +380,27 @@ TEST_F(Browse, OrderInWhichTheSearchFieldsAndTheResultAreEmptied)
                 emptied << name;
         };
     };
-    QObject::connect(w->txtlcomentarios, &QLineEdit::textChanged, w, record("txtlcomentarios"));
-    QObject::connect(w->txtltitulo, &QLineEdit::textChanged, w, record("txtltitulo"));
-    QObject::connect(w->cboldados, &QComboBox::editTextChanged, w, record("cboldados"));
-    QObject::connect(w->txtlnome, &QLineEdit::textChanged, w, record("txtlnome"));
+    QObject::connect(child<QLineEdit>(w, "txtlcomentarios"), &QLineEdit::textChanged, w, record("txtlcomentarios"));
+    QObject::connect(child<QLineEdit>(w, "txtltitulo"), &QLineEdit::textChanged, w, record("txtltitulo"));
+    QObject::connect(child<QComboBox>(w, "cboldados"), &QComboBox::editTextChanged, w, record("cboldados"));
+    QObject::connect(child<QLineEdit>(w, "txtlnome"), &QLineEdit::textChanged, w, record("txtlnome"));
     QObject::connect(w->searchModel(), &QAbstractItemModel::modelReset, w, [&] { emptied << "lstlocalizar"; });
     QObject::connect(w->searchModel(), &QAbstractItemModel::rowsRemoved, w, [&] { emptied << "lstlocalizar"; });
     const std::pair<QPushButton *, QStringList> cases[] = {
-        {w->cmdlexibirtudo, {"lstlocalizar", "txtlcomentarios", "txtltitulo", "cboldados", "txtlnome"}},
-        {w->cmdlocalizar, {"lstlocalizar", "txtlcomentarios", "txtltitulo", "cboldados", "txtlnome"}},
-        {w->cmdllimpar, {"txtlcomentarios", "txtltitulo", "lstlocalizar", "cboldados", "txtlnome"}},
+        {child<QPushButton>(w, "cmdlexibirtudo"),
+         {"lstlocalizar", "txtlcomentarios", "txtltitulo", "cboldados", "txtlnome"}},
+        {child<QPushButton>(w, "cmdlocalizar"),
+         {"lstlocalizar", "txtlcomentarios", "txtltitulo", "cboldados", "txtlnome"}},
+        {child<QPushButton>(w, "cmdllimpar"),
+         {"txtlcomentarios", "txtltitulo", "lstlocalizar", "cboldados", "txtlnome"}},
     };
     for (const auto &[button, expected] : cases) {
         SCOPED_TRACE(button->objectName().toStdString());
         w->searchModel()->appendTexts({"a", "b", "c", "d", "e", "f", "g", "2011-01-01"}, 3);
-        w->txtlnome->setText("mp3");
-        w->txtltitulo->setText("Backup");
-        w->txtlcomentarios->setText("cópias");
-        w->cboldados->setEditText("Backup");
+        child<QLineEdit>(w, "txtlnome")->setText("mp3");
+        child<QLineEdit>(w, "txtltitulo")->setText("Backup");
+        child<QLineEdit>(w, "txtlcomentarios")->setText("cópias");
+        child<QComboBox>(w, "cboldados")->setEditText("Backup");
         emptied.clear();
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(emptied, expected);
@@ -403,24 +409,26 @@ TEST_F(Browse, OrderInWhichTheSearchFieldsAndTheResultAreEmptied)
 
 TEST_F(Browse, CriteriaOfSpacesOnlyListEverything)
 {
-    w->txtlnome->setText("   ");
-    w->txtltitulo->setText(" ");
-    QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+    child<QLineEdit>(w, "txtlnome")->setText("   ");
+    child<QLineEdit>(w, "txtltitulo")->setText(" ");
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
     EXPECT_EQ(w->searchModel()->count(), 11);
-    EXPECT_TRUE(w->txtlnome->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(w, "txtlnome")->text().isEmpty());
 }
 
 TEST_F(Browse, ClearEmptiesCriteriaAndResult)
 {
-    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
-    w->txtlnome->setText("a");
-    w->txtltitulo->setText("b");
-    w->txtlcomentarios->setText("c");
-    w->cboldados->setEditText("d");
-    QTest::mouseClick(w->cmdllimpar, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
+    child<QLineEdit>(w, "txtlnome")->setText("a");
+    child<QLineEdit>(w, "txtltitulo")->setText("b");
+    child<QLineEdit>(w, "txtlcomentarios")->setText("c");
+    child<QComboBox>(w, "cboldados")->setEditText("d");
+    QTest::mouseClick(child<QPushButton>(w, "cmdllimpar"), Qt::LeftButton);
     EXPECT_EQ(w->searchModel()->count(), 0);
-    EXPECT_TRUE(w->txtlnome->text().isEmpty() && w->txtltitulo->text().isEmpty() && w->txtlcomentarios->text().isEmpty() &&
-                w->cboldados->currentText().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(w, "txtlnome")->text().isEmpty() &&
+                child<QLineEdit>(w, "txtltitulo")->text().isEmpty() &&
+                child<QLineEdit>(w, "txtlcomentarios")->text().isEmpty() &&
+                child<QComboBox>(w, "cboldados")->currentText().isEmpty());
 }
 
 // ---- Editing ------------------------------------------------------------------
@@ -428,7 +436,7 @@ TEST_F(Browse, ClearEmptiesCriteriaAndResult)
 TEST_F(Browse, EditWithoutASelectedTitle)
 {
     w->carregarlista();
-    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({"Nenhum cd/dvd selecionado!"}));
     EXPECT_EQ(dialogs.last().title, "Info");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
@@ -439,7 +447,7 @@ TEST_F(Browse, EditorOpensWithTheFirstRowsCommentAndDataType)
 {
     w->carregarlista();
     clickTitle("rock");
-    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
     auto *e = existingWindow<frmeditar>();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->windowTitle(), "Editar dados");
@@ -455,7 +463,7 @@ TEST_F(Browse, EditorOpensWithTheFirstRowsCommentAndDataType)
 
     // Opened again while open: the same editor, refilled, an empty comment included.
     clickTitle("Ábaco");
-    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
     EXPECT_EQ(existingWindow<frmeditar>(), e);
     EXPECT_EQ(e->txtantigo->text(), "Ábaco");
     EXPECT_EQ(e->txtcomentario->text(), "");
@@ -466,7 +474,7 @@ TEST_F(Browse, EditChecksInOrder)
 {
     w->carregarlista();
     clickTitle("rock");
-    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
     auto *e = existingWindow<frmeditar>();
     ASSERT_TRUE(e);
     struct Case {
@@ -492,7 +500,7 @@ TEST_F(Browse, EditRewritesEveryRowOfTheDisc)
 {
     w->carregarlista();
     clickTitle("Cem%_certo");
-    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
     auto *e = existingWindow<frmeditar>();
     e->txttitulo->setText("  Certo d'agora ");
     e->txtcomentario->setText(" novo ");
@@ -508,7 +516,7 @@ TEST_F(Browse, EditRewritesEveryRowOfTheDisc)
               QStringList({"Backup|novo|certo.bat"}));
     EXPECT_TRUE(titles().contains("Certo d'agora"));
     EXPECT_FALSE(titles().contains("Cem%_certo"));
-    EXPECT_TRUE(w->piclista->isVisibleTo(w));
+    EXPECT_TRUE(child<QFrame>(w, "piclista")->isVisibleTo(w));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(existingWindow<frmeditar>());
     EXPECT_FALSE(existingWindow<frmcarregando>());
@@ -518,7 +526,7 @@ TEST_F(Browse, EditWithTheSameTitleSavesCommentAndTypeTrimmed)
 {
     w->carregarlista();
     clickTitle("Backup 1");
-    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
     auto *e = existingWindow<frmeditar>();
     e->txttitulo->setText("  Backup 1  ");
     e->txtcomentario->setText("  outras  ");
@@ -545,7 +553,7 @@ TEST_F(Browse, EditOfATitleStoredWithBlanksNeverMergesTwoDiscs)
         SCOPED_TRACE(c.stored);
         dialogs.clear();
         clickTitle(QString::fromUtf8(c.stored));
-        QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
         auto *e = existingWindow<frmeditar>();
         ASSERT_TRUE(e);
         EXPECT_EQ(e->txttitulo->text(), QString::fromUtf8(c.stored));  // saved unchanged
@@ -563,7 +571,7 @@ TEST_F(Browse, CancelClosesTheEditorWithoutSaving)
 {
     w->carregarlista();
     clickTitle("beta");
-    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
     auto *e = existingWindow<frmeditar>();
     e->txttitulo->setText("gama");
     QTest::mouseClick(e->cmdcancelar, Qt::LeftButton);
@@ -579,7 +587,7 @@ TEST_F(Browse, RemoveAsksAndDeletesOnlyThatDisc)
     w->carregarlista();
     clickTitle("Cem%_certo");
     dialogs.answerNo();
-    QTest::mouseClick(w->cmdcremover, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdcremover"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().kind, "question");
     EXPECT_EQ(dialogs.last().text, "Tem certeza que deseja deletar o cd-rom Cem%_certo e todo seu conteúdo?");
@@ -588,7 +596,7 @@ TEST_F(Browse, RemoveAsksAndDeletesOnlyThatDisc)
 
     dialogs.clear();
     dialogs.answerYes();
-    QTest::mouseClick(w->cmdcremover, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdcremover"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({"O cd-rom foi removido com sucesso!"}));
     EXPECT_EQ(dialogs.last().title, "Confirmação");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
@@ -603,7 +611,7 @@ TEST_F(Browse, RemoveWithNoTitleSelected)
 {
     w->carregarlista();
     dialogs.answerYes();
-    QTest::mouseClick(w->cmdcremover, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdcremover"), Qt::LeftButton);
     ASSERT_GE(dialogs.calls().size(), 2u);
     EXPECT_EQ(dialogs.calls()[0].text, "Tem certeza que deseja deletar o cd-rom  e todo seu conteúdo?");
     EXPECT_EQ(dialogs.messages(), QStringList({"O cd-rom foi removido com sucesso!"}));
@@ -613,13 +621,42 @@ TEST_F(Browse, RemoveWithNoTitleSelected)
 TEST_F(Browse, DatabaseThatCannotBeOpenedIsReportedOnceAndTheDialogCloses)
 {
     settings::setValue(settings::kRedeLocal, folder() + "/nao-existe.mde");
-    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
-    QTest::mouseClick(w->cmdlexibirtudo, Qt::LeftButton);
-    w->txtlnome->setText("mp3");
-    QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
+    child<QLineEdit>(w, "txtlnome")->setText("mp3");
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
     const QStringList messages = dialogs.messages();
     ASSERT_EQ(messages.size(), 3);
     for (const QString &m : messages)
         EXPECT_TRUE(m.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ")) << m.toStdString();
     EXPECT_FALSE(existingWindow<frmcarregando>());
+}
+
+TEST_F(Browse, LoadingDialogClosedBeforeTheBoxWhenTheReadingFails)
+{
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
+    ASSERT_TRUE(titles().contains("rock"));
+    // The table is there (the catalogue opens), its reading fails.
+    exec("drop table arquivos");
+    exec("create table arquivos (outro text)");
+    // At each message box: 1 while the loading dialog is still on screen.
+    WatchingDialogs watching(dialogs, [] { return existingWindow<frmcarregando>() ? 1 : 0; });
+    setDialogs(&watching);
+    clickTitle("rock");
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizarm"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
+    child<QLineEdit>(w, "txtlnome")->setText("mp3");
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
+    setDialogs(&dialogs);
+    // The title's files, Exibir Tudo and the disc list fail; the search finds nothing to match.
+    const QStringList messages = dialogs.messages();
+    ASSERT_EQ(messages.size(), 4) << messages.join('\n').toStdString();
+    for (int i : {0, 1, 3})
+        EXPECT_TRUE(messages[i].startsWith("Ocorreu o seguinte erro: ")) << messages[i].toStdString();
+    EXPECT_EQ(messages[2], "Nenhum arquivo foi encontrado com os dados informados!");
+    EXPECT_EQ(watching.atMessage, QList<int>({0, 0, 0, 0}));
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_FALSE(w->busy());
 }

@@ -72,7 +72,7 @@ protected:
         dialogs.answerFile(iso);
         auto *action = w->findChild<QAction *>(QStringLiteral("mnuimagem"));
         ASSERT_TRUE(action);
-        ASSERT_EQ(w->cmdpasta->menu()->actions().value(1), action);
+        ASSERT_EQ(child<QPushButton>(w, "cmdpasta")->menu()->actions().value(1), action);
         action->trigger();
     }
 
@@ -136,35 +136,35 @@ TEST_F(DiscImageTest, ChosenWithTheDotsButtonItsStoredRowsEqualThoseOfTheFolder)
     EXPECT_EQ(dialogs.last().kind, "open");
     EXPECT_EQ(dialogs.last().title, "Selecione a imagem do cd/dvd");
     EXPECT_EQ(dialogs.last().preset, "Imagens de cd/dvd (*.iso)");
-    EXPECT_EQ(w->chosenRoot(), iso);
-    EXPECT_EQ(w->driverlocal->currentText(), iso);
+    EXPECT_EQ(chosenRoot(w), iso);
+    EXPECT_EQ(child<QComboBox>(w, "driverlocal")->currentText(), iso);
     dialogs.clear();
 
     // While the image is read, the search panel is used: typing there loses no row.
-    w->txtititulo->setText(QStringLiteral("Imagem"));
-    w->txticomentario->setText(QStringLiteral("cópia, \"nova\""));
-    w->cboidados->setEditText(QStringLiteral("Backup"));
+    child<QLineEdit>(w, "txtititulo")->setText(QStringLiteral("Imagem"));
+    child<QLineEdit>(w, "txticomentario")->setText(QStringLiteral("cópia, \"nova\""));
+    child<QComboBox>(w, "cboidados")->setEditText(QStringLiteral("Backup"));
     QString dialogCaption;
     QTimer::singleShot(0, [&] {
         if (auto *d = existingWindow<frmcarregando>())
             dialogCaption = d->windowTitle();
-        w->cmdlocalizarm->click();
-        w->txtlnome->setFocus();
-        QTest::keyClicks(w->txtlnome, QStringLiteral("notas"));
+        child<QPushButton>(w, "cmdlocalizarm")->click();
+        child<QLineEdit>(w, "txtlnome")->setFocus();
+        QTest::keyClicks(child<QLineEdit>(w, "txtlnome"), QStringLiteral("notas"));
     });
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(dialogCaption, "Carregando lista");
-    EXPECT_EQ(w->txtlnome->text(), "notas");
+    EXPECT_EQ(child<QLineEdit>(w, "txtlnome")->text(), "notas");
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
-    EXPECT_EQ(w->lblstat->text(), "18 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "18 arquivos.");
     EXPECT_FALSE(existingWindow<frmcarregando>());
     EXPECT_FALSE(existingWindow<frmadicionando>());
 
     // The same tree as a folder, under another title.
     dialogs.clear();
-    w->chooseFolder(tree);
-    w->txtititulo->setText(QStringLiteral("Pasta"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    chooseFolder(dialogs, w, tree);
+    child<QLineEdit>(w, "txtititulo")->setText(QStringLiteral("Pasta"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
 
     auto stored = [&](const QString &title, const QString &root) {
@@ -186,9 +186,9 @@ TEST_F(DiscImageTest, ChosenWithTheDotsButtonItsStoredRowsEqualThoseOfTheFolder)
     // Verificar reads the image as well, writing nothing.
     chooseImage(w, iso);
     dialogs.clear();
-    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdverificar"), Qt::LeftButton);
     EXPECT_TRUE(dialogs.calls().empty());
-    EXPECT_EQ(w->lblstat->text(), "18 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "18 arquivos.");
     EXPECT_EQ(rows(), 36);
 }
 
@@ -219,9 +219,9 @@ TEST_F(DiscImageTest, DamagedImageIsReportedAndNothingIsWritten)
         const QString bad = folder() + "/" + QString::fromLatin1(c.name);
         c.make(bad);
         chooseImage(w, bad);
-        w->txtititulo->setText(QString::fromLatin1(c.name));
-        for (QPushButton *button : {w->cmdiinluir, w->cmdverificar}) {
-            w->lblstat->setText(QStringLiteral("antes"));
+        child<QLineEdit>(w, "txtititulo")->setText(QString::fromLatin1(c.name));
+        for (QPushButton *button : {child<QPushButton>(w, "cmdiinluir"), child<QPushButton>(w, "cmdverificar")}) {
+            child<QLabel>(w, "lblstat")->setText(QStringLiteral("antes"));
             dialogs.clear();
             QTest::mouseClick(button, Qt::LeftButton);
             ASSERT_EQ(dialogs.messages().size(), 1);
@@ -231,7 +231,7 @@ TEST_F(DiscImageTest, DamagedImageIsReportedAndNothingIsWritten)
             EXPECT_TRUE(dialogs.last().text.startsWith(prefix)) << dialogs.last().text.toStdString();
             EXPECT_TRUE(dialogs.last().text.endsWith(". Nada foi listado nem incluído no banco de dados."));
             EXPECT_EQ(w->includeModel()->count(), 0);
-            EXPECT_EQ(w->lblstat->text(), "antes");
+            EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "antes");
             EXPECT_FALSE(existingWindow<frmcarregando>());
             EXPECT_FALSE(existingWindow<frmadicionando>());
         }
@@ -246,10 +246,10 @@ TEST_F(DiscImageTest, CancelWhileTheImageIsReadWritesNothing)
     auto *w = openWindow<frmcontrolemidia>();
     chooseImage(w, iso);
     dialogs.clear();
-    w->txtititulo->setText(QStringLiteral("Cancelada"));
+    child<QLineEdit>(w, "txtititulo")->setText(QStringLiteral("Cancelada"));
     QTimer::singleShot(0, [] { QTest::mouseClick(existingWindow<frmcarregando>()->cmdcancelar, Qt::LeftButton); });
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
-    EXPECT_EQ(w->lblstat->text(), "A operação foi cancelada");
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "A operação foi cancelada");
     EXPECT_EQ(w->includeModel()->count(), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_EQ(rows(), 0);

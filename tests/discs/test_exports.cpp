@@ -147,9 +147,9 @@ protected:
     // The include list of the fixture disc, through "Verificar".
     void verify()
     {
-        QTest::mouseClick(w->cmdincluirm, Qt::LeftButton);
-        w->txtititulo->setText(QStringLiteral("Teste"));
-        QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "cmdincluirm"), Qt::LeftButton);
+        child<QLineEdit>(w, "txtititulo")->setText(QStringLiteral("Teste"));
+        QTest::mouseClick(child<QPushButton>(w, "cmdverificar"), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([this] { return !w->busy(); }));
         dialogs.clear();
         ASSERT_EQ(w->includeModel()->count(), 4);
@@ -157,11 +157,12 @@ protected:
     // The disc list with the catalogue's disc clicked.
     void listDisc()
     {
-        QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([this] { return !w->busy(); }));
-        const auto found = w->lstcds->findItems(QString::fromUtf8(kTitle), Qt::MatchExactly);
+        const auto found = child<QListWidget>(w, "lstcds")->findItems(QString::fromUtf8(kTitle), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
-        QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, w->lstcds->visualItemRect(found.first()).center());
+        QTest::mouseClick(child<QListWidget>(w, "lstcds")->viewport(), Qt::LeftButton, {},
+                          child<QListWidget>(w, "lstcds")->visualItemRect(found.first()).center());
         ASSERT_TRUE(QTest::qWaitFor([this] { return w->discFilesModel()->count() == 3; }));
         EXPECT_TRUE(QTest::qWaitFor([this] { return !w->busy(); }));
         dialogs.clear();
@@ -204,7 +205,7 @@ TEST_F(Exports, IncludeListAsHtmlLineByLine)
 {
     verify();
     ListModel *m = w->includeModel();
-    const QString path = save(w->cmdihtml, "inc.html");
+    const QString path = save(child<QPushButton>(w, "cmdihtml"), "inc.html");
     ASSERT_EQ(dialogs.calls().size(), 2u);
     EXPECT_EQ(dialogs.calls()[0].kind, "save");
     EXPECT_EQ(dialogs.calls()[0].title, kDialogTitle);
@@ -235,14 +236,14 @@ TEST_F(Exports, IncludeListAsHtmlLineByLine)
     EXPECT_TRUE(bytes.contains("<tr><td>a\xE7\xE3o.doc</td>"));
     EXPECT_TRUE(bytes.contains("<tr><td>&#26085;&#26412;.mp3</td>"));
     EXPECT_TRUE(bytes.contains("<tr><td>it&#39;s.txt</td>"));
-    EXPECT_EQ(selected(w->lstarquivoinc), 3);
+    EXPECT_EQ(selected(child<QTreeView>(w, "lstarquivoinc")), 3);
 }
 
 TEST_F(Exports, IncludeListAsTextFallsBackToUtf8ForTheCjkName)
 {
     verify();
     ListModel *m = w->includeModel();
-    const QString path = save(w->cmditxt, "inc.txt");
+    const QString path = save(child<QPushButton>(w, "cmditxt"), "inc.txt");
     EXPECT_EQ(dialogs.calls()[0].preset, "Arquivos de texto (*.txt)");
     EXPECT_EQ(dialogs.last().text, kSaved);
     const QString rule(135, '-');
@@ -262,13 +263,13 @@ TEST_F(Exports, IncludeListAsTextFallsBackToUtf8ForTheCjkName)
     EXPECT_EQ(f.lines.mid(expected.size() + 1),
               (QStringList{"", "Zelmora de CD/DVD/VHS", QStringLiteral("© Zelmora. Todos os direitos reservados."),
                            "https://www.zelmora.com.br"}));
-    EXPECT_EQ(selected(w->lstarquivoinc), 3);
+    EXPECT_EQ(selected(child<QTreeView>(w, "lstarquivoinc")), 3);
 }
 
 TEST_F(Exports, DiscListAsHtmlAndTextLineByLine)
 {
     listDisc();
-    const QString html = save(w->cmdcsalvarhtml, "disco.html");
+    const QString html = save(child<QPushButton>(w, "cmdcsalvarhtml"), "disco.html");
     EXPECT_EQ(dialogs.last().text, kSaved);
     const QString comment = QStringLiteral("cópias \"boas\"");
     QStringList expected = htmlHead({"Nome do arquivo", "Titulo do cd", QStringLiteral("Comentários"), "Tipo de dados",
@@ -283,7 +284,7 @@ TEST_F(Exports, DiscListAsHtmlAndTextLineByLine)
     EXPECT_EQ(f.lines, expected);
 
     // Every name here fits Windows-1252; \xFF stays written as the list shows it.
-    const QString text = save(w->cmdcsalvartxt, "disco.txt");
+    const QString text = save(child<QPushButton>(w, "cmdcsalvartxt"), "disco.txt");
     EXPECT_EQ(dialogs.last().text, kSaved);
     const QString rule(135, '-');
     expected = QStringList{"LISTA DE ARQUIVOS DO CD/DVD", QStringLiteral("Relatório gerado em TXT"), rule};
@@ -305,12 +306,12 @@ TEST_F(Exports, DiscListAsHtmlAndTextLineByLine)
     QFile raw(text);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_TRUE(raw.readAll().contains(" Nome do arquivo: bad\\xFF.bin  -  T\xEDtulo do cd: Disco & <Um>\r\n"));
-    EXPECT_EQ(selected(w->lstcdsarquivos), 2);
+    EXPECT_EQ(selected(child<QTreeView>(w, "lstcdsarquivos")), 2);
 }
 
 TEST_F(Exports, DiscListPageWithNoDiscClickedHasTheHeadingRowOnly)
 {
-    const QString path = save(w->cmdcsalvarhtml, "vazio.html");
+    const QString path = save(child<QPushButton>(w, "cmdcsalvarhtml"), "vazio.html");
     EXPECT_EQ(dialogs.last().text, kSaved);
     QStringList expected = htmlHead({"Nome do arquivo", "Titulo do cd", QStringLiteral("Comentários"), "Tipo de dados",
                                      "Local do arquivo"});
@@ -320,7 +321,9 @@ TEST_F(Exports, DiscListPageWithNoDiscClickedHasTheHeadingRowOnly)
 
 TEST_F(Exports, EmptyListsAreRefusedWithoutAFileDialog)
 {
-    for (QPushButton *b : {w->cmdihtml, w->cmditxt, w->cmdiimprimir, w->cmdcsalvartxt, w->cmdcimprimir}) {
+    for (QPushButton *b :
+         {child<QPushButton>(w, "cmdihtml"), child<QPushButton>(w, "cmditxt"), child<QPushButton>(w, "cmdiimprimir"),
+          child<QPushButton>(w, "cmdcsalvartxt"), child<QPushButton>(w, "cmdcimprimir")}) {
         SCOPED_TRACE(b->objectName().toStdString());
         dialogs.clear();
         QTest::mouseClick(b, Qt::LeftButton);
@@ -338,17 +341,17 @@ TEST_F(Exports, CancelWritesNothingAndSaysNothingAndTheDialogRemembersTheLastFil
 {
     verify();
     // First export: the dialog starts empty; cancelled, nothing is written.
-    QTest::mouseClick(w->cmditxt, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmditxt"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().kind, "save");
     EXPECT_EQ(dialogs.last().text, QString());
-    const QString chosen = save(w->cmdihtml, "lista.html");
+    const QString chosen = save(child<QPushButton>(w, "cmdihtml"), "lista.html");
     EXPECT_TRUE(QFile::exists(chosen));
     dialogs.clear();
     // Cancelled after an earlier export: offered the same folder and name, nothing written or said.
     QFile::remove(chosen);
-    QTest::mouseClick(w->cmdihtml, Qt::LeftButton);
-    QTest::mouseClick(w->cmditxt, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdihtml"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmditxt"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 2u);
     EXPECT_EQ(dialogs.calls()[0].kind, "save");
     EXPECT_EQ(dialogs.calls()[0].text, chosen);
@@ -365,9 +368,11 @@ TEST_F(Exports, FileThatCannotBeWrittenIsReportedAndNotCalledSaved)
         QPushButton *button;
         QString path, text;
     } cases[] = {
-        {w->cmdihtml, folder() + "/nao/existe.html",
-         QStringLiteral("Ocorreu o seguinte erro: a pasta do arquivo \"%1\" não existe.").arg(folder() + "/nao/existe.html")},
-        {w->cmditxt, folder(), QStringLiteral("Ocorreu o seguinte erro: \"%1\" é uma pasta, não um arquivo.").arg(folder())},
+        {child<QPushButton>(w, "cmdihtml"), folder() + "/nao/existe.html",
+         QStringLiteral("Ocorreu o seguinte erro: a pasta do arquivo \"%1\" não existe.")
+             .arg(folder() + "/nao/existe.html")},
+        {child<QPushButton>(w, "cmditxt"), folder(),
+         QStringLiteral("Ocorreu o seguinte erro: \"%1\" é uma pasta, não um arquivo.").arg(folder())},
     };
     for (const auto &c : cases) {
         dialogs.clear();
@@ -411,7 +416,7 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
         m->appendTexts({QStringLiteral("arq%1.txt").arg(i), "0,01 MB", "Arquivo TXT", QStringLiteral("/m/arq%1.txt").arg(i)});
     const double height = 16000;
     recordOn(height);
-    QTest::mouseClick(w->cmdiimprimir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiimprimir"), Qt::LeftButton);
     EXPECT_TRUE(dialogs.calls().empty());
     ASSERT_TRUE(rec.ended);
     const std::vector<Line> lines = linesOf(rec);
@@ -462,14 +467,14 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
     // (the empty text between the rule and the count draws nothing)
     EXPECT_EQ(all.mid(at, 4), (QStringList{QStringLiteral("Estatísticas"), rule,
                                            QStringLiteral("Você tem 120 arquivos neste cd-rom/dvd-rom"), rule}));
-    EXPECT_EQ(selected(w->lstarquivoinc), 119);
+    EXPECT_EQ(selected(child<QTreeView>(w, "lstarquivoinc")), 119);
 }
 
 TEST_F(Exports, DiscListPrintoutHasTwoLinesAndAnEmptyOnePerFile)
 {
     listDisc();
     recordOn();
-    QTest::mouseClick(w->cmdcimprimir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdcimprimir"), Qt::LeftButton);
     EXPECT_TRUE(dialogs.calls().empty());
     ASSERT_TRUE(rec.ended);
     const std::vector<Line> lines = linesOf(rec);
@@ -492,14 +497,14 @@ TEST_F(Exports, DiscListPrintoutHasTwoLinesAndAnEmptyOnePerFile)
     for (const Line &l : lines)
         counted |= l.texts == QStringList{QStringLiteral("Este cd/dvd possuí 3 arquivos.")};
     EXPECT_TRUE(counted);
-    EXPECT_EQ(selected(w->lstcdsarquivos), 2);
+    EXPECT_EQ(selected(child<QTreeView>(w, "lstcdsarquivos")), 2);
 }
 
 TEST_F(Exports, DiscListPrintoutWithoutAChosenDisc)
 {
     w->discFilesModel()->appendTexts({"a", "b", "c", "d", "e", "f", "g", "2011-01-01"});
     recordOn();
-    QTest::mouseClick(w->cmdcimprimir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdcimprimir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
     EXPECT_EQ(dialogs.last().title, "Info");
@@ -511,7 +516,7 @@ TEST_F(Exports, PrinterFailureTexts)
 {
     verify();
     recordOn(16000, 5);
-    QTest::mouseClick(w->cmdiimprimir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiimprimir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(dialogs.last().title, "Erro");
@@ -520,12 +525,12 @@ TEST_F(Exports, PrinterFailureTexts)
 
     listDisc();
     rec = {};
-    QTest::mouseClick(w->cmdcimprimir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdcimprimir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(dialogs.last().text, kPrintError + "!");
     EXPECT_TRUE(rec.aborted);
-    EXPECT_TRUE(w->cmdcimprimir->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "cmdcimprimir")->isEnabled());
 }
 
 TEST_F(Exports, ADiscClickedWhileTheListPrintsIsListedAfterwardsAndNoRowIsLost)
@@ -537,12 +542,13 @@ TEST_F(Exports, ADiscClickedWhileTheListPrintsIsListedAfterwardsAndNoRowIsLost)
     recordOn();
     // Clicked when the printout lets events run, before its first page.
     QTimer::singleShot(0, w, [this] {
-        const auto found = w->lstcds->findItems(QStringLiteral("Outro disco"), Qt::MatchExactly);
+        const auto found = child<QListWidget>(w, "lstcds")->findItems(QStringLiteral("Outro disco"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
-        QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, w->lstcds->visualItemRect(found.first()).center());
-        EXPECT_FALSE(w->cmdcsalvarhtml->isEnabled());
+        QTest::mouseClick(child<QListWidget>(w, "lstcds")->viewport(), Qt::LeftButton, {},
+                          child<QListWidget>(w, "lstcds")->visualItemRect(found.first()).center());
+        EXPECT_FALSE(child<QPushButton>(w, "cmdcsalvarhtml")->isEnabled());
     });
-    QTest::mouseClick(w->cmdcimprimir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdcimprimir"), Qt::LeftButton);
     ASSERT_TRUE(rec.ended);
     QStringList names;
     for (const Line &l : linesOf(rec))

@@ -48,7 +48,7 @@ protected:
     frmcontrolemidia *window(const QString &title)
     {
         auto *w = openWindow<frmcontrolemidia>();
-        w->txtititulo->setText(title);
+        child<QLineEdit>(w, "txtititulo")->setText(title);
         return w;
     }
     int rows() { return column("select count(*) from arquivos").value(0).toInt(); }
@@ -63,9 +63,9 @@ TEST_F(Include, EmptyTitleIsRefused)
 {
     createCatalogue();
     auto *w = window(QString());
-    w->txticomentario->setFocus();
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
-    EXPECT_EQ(w->focusWidget(), w->txtititulo);
+    child<QLineEdit>(w, "txticomentario")->setFocus();
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+    EXPECT_EQ(w->focusWidget(), child<QLineEdit>(w, "txtititulo"));
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().text, "Digite um título para o cd-rom!");
     EXPECT_EQ(dialogs.last().title, "Erro");
@@ -78,14 +78,14 @@ TEST_F(Include, SystemDriveIsRefusedBeforeAnyDatabaseAccess)
     // No catalogue at all: touching the database would show the opening error.
     drives.system = root;
     auto *w = window(QStringLiteral("Meu disco"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({kSystemDrive}));
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
     EXPECT_EQ(w->includeModel()->count(), 0);
 
     dialogs.clear();
-    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdverificar"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({kSystemDrive}));
 }
 
@@ -94,16 +94,16 @@ TEST_F(Include, TitleDifferingOnlyInLetterCaseIsADuplicate)
     createCatalogue();
     exec("insert into arquivos (nomearq, titulocd) values ('x', 'Fotos 2011')");
     auto *w = window(QStringLiteral("FOTOS 2011"));
-    w->txticomentario->setFocus();
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
-    EXPECT_EQ(w->focusWidget(), w->txtititulo);
+    child<QLineEdit>(w, "txticomentario")->setFocus();
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+    EXPECT_EQ(w->focusWidget(), child<QLineEdit>(w, "txtititulo"));
     EXPECT_EQ(dialogs.messages(), QStringList({"Já existe um cd-rom cadastrado com este nome, selecione outro nome!"}));
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_EQ(rows(), 1);
     // A wildcard in the title stands for itself: "Fotos%" is a new title.
     dialogs.clear();
-    w->txtititulo->setText(QStringLiteral("Fotos%"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    child<QLineEdit>(w, "txtititulo")->setText(QStringLiteral("Fotos%"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
 }
 
@@ -111,15 +111,15 @@ TEST_F(Include, WritesEveryFileWithEveryColumn)
 {
     createCatalogue();
     auto *w = window(QStringLiteral("  Backup 1 "));  // stored as typed
-    w->txticomentario->setText(QStringLiteral("cópia de 'agosto'"));
-    w->cboidados->setEditText(QStringLiteral("Backup"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    child<QLineEdit>(w, "txticomentario")->setText(QStringLiteral("cópia de 'agosto'"));
+    child<QComboBox>(w, "cboidados")->setEditText(QStringLiteral("Backup"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
 
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().text, "Todos os arquivos foram incluídos com sucesso no banco de dados");
     EXPECT_EQ(dialogs.last().title, "Adicionar");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
-    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "15 arquivos.");
     EXPECT_FALSE(existingWindow<frmcarregando>());
     EXPECT_FALSE(existingWindow<frmadicionando>());
 
@@ -145,9 +145,9 @@ TEST_F(Include, VerifyListsWithoutWriting)
 {
     createCatalogue();
     auto *w = window(QString());  // no title needed
-    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdverificar"), Qt::LeftButton);
     EXPECT_TRUE(dialogs.calls().empty());
-    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "15 arquivos.");
     EXPECT_EQ(w->includeModel()->count(), 15);
     EXPECT_EQ(w->includeModel()->icon(6), 3);  // tema.mid: the verify row
     EXPECT_EQ(w->includeModel()->icon(7), 3);  // tema.midi
@@ -169,20 +169,20 @@ TEST_F(Include, CancelStopsAndWritesNothing)
         EXPECT_EQ(d->progressobarra->maximum(), 2);
         QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
     });
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(caption, "Carregando lista");
     EXPECT_EQ(headline, "Carregando arquivos ...");
     EXPECT_TRUE(cancelado);
-    EXPECT_EQ(w->lblstat->text(), "A operação foi cancelada");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "A operação foi cancelada");
     EXPECT_EQ(w->includeModel()->count(), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(existingWindow<frmadicionando>());
 
     // The next operation clears the flag and runs to its end.
-    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdverificar"), Qt::LeftButton);
     EXPECT_FALSE(cancelado);
-    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "15 arquivos.");
 }
 
 TEST_F(Include, CancelOnADiscWithoutFoldersStopsAtTheListing)
@@ -193,10 +193,10 @@ TEST_F(Include, CancelOnADiscWithoutFoldersStopsAtTheListing)
     writeFile(flat + "/um.txt");
     drives.list = {{flat, QString(), true}};
     auto *w = openWindow<frmcontrolemidia>();
-    w->txtititulo->setText(QStringLiteral("Plano"));
+    child<QLineEdit>(w, "txtititulo")->setText(QStringLiteral("Plano"));
     QTimer::singleShot(0, [] { QTest::mouseClick(existingWindow<frmcarregando>()->cmdcancelar, Qt::LeftButton); });
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
-    EXPECT_EQ(w->lblstat->text(), "A operação foi cancelada");
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "A operação foi cancelada");
     EXPECT_EQ(rows(), 0);
 }
 
@@ -208,11 +208,11 @@ TEST_F(Include, DiscWithoutFilesWritesNothingAndSaysSo)
     writeFile(empty + "/.oculto");
     drives.list = {{empty, QString(), true}};
     auto *w = openWindow<frmcontrolemidia>();
-    w->txtititulo->setText(QStringLiteral("Vazio"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    child<QLineEdit>(w, "txtititulo")->setText(QStringLiteral("Vazio"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(),
               QStringList({"Nenhum arquivo foi encontrado neste cd/dvd; nada foi incluído no banco de dados."}));
-    EXPECT_EQ(w->lblstat->text(), "0 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "0 arquivos.");
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(existingWindow<frmadicionando>());
 }
@@ -222,7 +222,7 @@ TEST_F(Include, DriveThatCannotBeReadIsReported)
     createCatalogue();
     drives.list = {{folder() + "/sem-disco", QString(), true}};
     auto *w = window(QStringLiteral("Nada"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({"Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o "
                                                "cd-rom/dvd-rom está inserido na unidade e tente novamente!"}));
     EXPECT_EQ(dialogs.last().title, "erro");
@@ -236,7 +236,7 @@ TEST_F(Include, WritingFailureKeepsTheDialogAndSaysHowManyWereWritten)
     exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'LEIAME' "
          "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
     auto *w = window(QStringLiteral("Falha"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
@@ -250,13 +250,13 @@ TEST_F(Include, WritingFailureKeepsTheDialogAndSaysHowManyWereWritten)
     ASSERT_TRUE(d);  // stays open, on top again
     EXPECT_EQ(d->lbladicionando->text(), "Adiconando arquivo 4 de 15");
     EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(w->lblstat->text(), outcome) << "the rows written, not the rows listed";
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), outcome) << "the rows written, not the rows listed";
 }
 
 TEST_F(Include, DatabaseThatCannotBeOpenedIsReportedOnce)
 {
     auto *w = window(QStringLiteral("Sem banco"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
     EXPECT_FALSE(existingWindow<frmcarregando>());
@@ -293,20 +293,23 @@ TEST_F(Include, NoSecondOperationWhileOneRuns)
     bool busy = false, includeEnabled = true, exportEnabled = true;
     QTimer::singleShot(0, [&] {
         busy = w->busy();
-        includeEnabled = w->cmdiinluir->isEnabled() || w->cmdverificar->isEnabled();
-        exportEnabled = w->cmdihtml->isEnabled() || w->cmdcimprimir->isEnabled();
-        w->cmdiinluir->click();
-        w->cmdverificar->click();
-        QMetaObject::invokeMethod(w->cmdiinluir, "clicked");  // even a click that reaches the slot starts nothing
+        includeEnabled =
+            child<QPushButton>(w, "cmdiinluir")->isEnabled() || child<QPushButton>(w, "cmdverificar")->isEnabled();
+        exportEnabled =
+            child<QPushButton>(w, "cmdihtml")->isEnabled() || child<QPushButton>(w, "cmdcimprimir")->isEnabled();
+        child<QPushButton>(w, "cmdiinluir")->click();
+        child<QPushButton>(w, "cmdverificar")->click();
+        QMetaObject::invokeMethod(child<QPushButton>(w, "cmdiinluir"),
+                                  "clicked");  // even a click that reaches the slot starts nothing
     });
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_TRUE(busy);
     EXPECT_FALSE(includeEnabled);
     EXPECT_FALSE(exportEnabled);
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
     EXPECT_EQ(rows(), 15);
     EXPECT_FALSE(w->busy());
-    EXPECT_TRUE(w->cmdiinluir->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "cmdiinluir")->isEnabled());
 }
 
 TEST_F(Include, BatchesAlreadyCommittedStayWhenALaterRowFails)
@@ -342,7 +345,7 @@ TEST_F(Include, WindowClosedDuringAnOperationStopsItAndClosesAfterwards)
         w->close();
         closedAtOnce = !w->isVisible();
     });
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_FALSE(closedAtOnce);  // the operation still used it
     EXPECT_EQ(rows(), 0);        // and was cancelled
     QCoreApplication::processEvents();
@@ -376,7 +379,7 @@ TEST_F(Include, AnotherComputersLongReadIsWaitedForAndNoRowIsDropped)
     });
     watch.start();
     auto *w = window(QStringLiteral("Esperou"));
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     watch.stop();
     EXPECT_GT(clock.elapsed(), 6500);
     EXPECT_EQ(dialogs.messages(), QStringList{"Todos os arquivos foram incluídos com sucesso no banco de dados"});
@@ -385,7 +388,7 @@ TEST_F(Include, AnotherComputersLongReadIsWaitedForAndNoRowIsDropped)
                                 "^O banco de dados está em uso por outro computador; aguardando para gravar \\([0-9]+ s\\)\\.\\.\\.$"))
                     .size() >= 2)
         << seen.join('\n').toStdString();
-    EXPECT_EQ(w->lblstat->text(), "15 arquivos.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "15 arquivos.");
 }
 
 TEST_F(Include, CatalogueLostBeforeTheWriteClosesTheDialogAndSaysNothingWasWritten)
@@ -394,11 +397,11 @@ TEST_F(Include, CatalogueLostBeforeTheWriteClosesTheDialogAndSaysNothingWasWritt
     auto *w = window(QStringLiteral("Sem banco na gravação"));
     // During the walk the location is changed to a file that does not exist.
     QTimer::singleShot(0, [&] { settings::setValue(settings::kRedeLocal, folder() + QStringLiteral("/nada.mde")); });
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('\n').toStdString();
     EXPECT_TRUE(dialogs.messages()[0].startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
     EXPECT_FALSE(existingWindow<frmadicionando>());
-    EXPECT_EQ(w->lblstat->text(), "0 de 15 arquivos foram gravados no banco de dados.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "0 de 15 arquivos foram gravados no banco de dados.");
     EXPECT_FALSE(writeInProgress());
 }
 
@@ -410,7 +413,7 @@ TEST_F(Include, TitleTakenDuringTheWalkIsRefusedAtTheWrite)
     QTimer::singleShot(0, [&] {
         exec("insert into arquivos (nomearq, titulocd) values ('x', 'DISPUTADO')");
     });
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages()[0],
               "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: Já existe um cd-rom cadastrado com este nome, "

@@ -69,8 +69,8 @@ protected:
     static QStringList driveRoots(const frmcontrolemidia *w)
     {
         QStringList out;
-        for (int i = 0; i < w->driverlocal->count(); ++i)
-            out << w->driverlocal->itemData(i).toString();
+        for (int i = 0; i < child<QComboBox>(w, "driverlocal")->count(); ++i)
+            out << child<QComboBox>(w, "driverlocal")->itemData(i).toString();
         return out;
     }
     static QStringList names(const ListModel *m)
@@ -120,11 +120,11 @@ TEST_F(DiscSafety, DiscChosenWithTheKeyboardShowsItsOwnFiles)
     addDisc("Gama", "g.txt", "terceiro", "Programas");
     addDisc("Ômega", "o.txt", "último", "Misto");
     auto *w = shown();
-    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
-    const QRect first = w->lstcds->visualItemRect(w->lstcds->item(0));
-    QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
+    const QRect first = child<QListWidget>(w, "lstcds")->visualItemRect(child<QListWidget>(w, "lstcds")->item(0));
+    QTest::mouseClick(child<QListWidget>(w, "lstcds")->viewport(), Qt::LeftButton, {}, first.center());
     ASSERT_EQ(names(w->discFilesModel()), QStringList{"a.txt"});
-    w->lstcds->setFocus();
+    child<QListWidget>(w, "lstcds")->setFocus();
 
     struct Step {
         const char *what;
@@ -132,23 +132,23 @@ TEST_F(DiscSafety, DiscChosenWithTheKeyboardShowsItsOwnFiles)
         QString title, file;
     };
     const Step steps[] = {
-        {"Down", [&] { QTest::keyClick(w->lstcds, Qt::Key_Down); }, "Beta", "b.txt"},
-        {"Down again", [&] { QTest::keyClick(w->lstcds, Qt::Key_Down); }, "Gama", "g.txt"},
-        {"Up", [&] { QTest::keyClick(w->lstcds, Qt::Key_Up); }, "Beta", "b.txt"},
-        {"End", [&] { QTest::keyClick(w->lstcds, Qt::Key_End); }, "Ômega", "o.txt"},
-        {"Home", [&] { QTest::keyClick(w->lstcds, Qt::Key_Home); }, "Alfa", "a.txt"},
-        {"typing g", [&] { QTest::keyClicks(w->lstcds, "g"); }, "Gama", "g.txt"},
+        {"Down", [&] { QTest::keyClick(child<QListWidget>(w, "lstcds"), Qt::Key_Down); }, "Beta", "b.txt"},
+        {"Down again", [&] { QTest::keyClick(child<QListWidget>(w, "lstcds"), Qt::Key_Down); }, "Gama", "g.txt"},
+        {"Up", [&] { QTest::keyClick(child<QListWidget>(w, "lstcds"), Qt::Key_Up); }, "Beta", "b.txt"},
+        {"End", [&] { QTest::keyClick(child<QListWidget>(w, "lstcds"), Qt::Key_End); }, "Ômega", "o.txt"},
+        {"Home", [&] { QTest::keyClick(child<QListWidget>(w, "lstcds"), Qt::Key_Home); }, "Alfa", "a.txt"},
+        {"typing g", [&] { QTest::keyClicks(child<QListWidget>(w, "lstcds"), "g"); }, "Gama", "g.txt"},
     };
     for (const Step &s : steps) {
         s.keys();
         QCoreApplication::processEvents();
-        ASSERT_EQ(w->lstcds->currentItem()->text(), s.title) << s.what;
+        ASSERT_EQ(child<QListWidget>(w, "lstcds")->currentItem()->text(), s.title) << s.what;
         EXPECT_EQ(names(w->discFilesModel()), QStringList{s.file}) << s.what;
-        EXPECT_EQ(w->lblarquivosnocd->text(), "Este cd/dvd possuí 1 arquivos.") << s.what;
+        EXPECT_EQ(child<QLabel>(w, "lblarquivosnocd")->text(), "Este cd/dvd possuí 1 arquivos.") << s.what;
     }
 
     // Gama is chosen and shown: the editor offers Gama's comment and type, and saving leaves the others alone.
-    QTest::mouseClick(w->cmdeditarcd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
     auto *e = existingWindow<frmeditar>();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->txtantigo->text(), "Gama");
@@ -160,13 +160,15 @@ TEST_F(DiscSafety, DiscChosenWithTheKeyboardShowsItsOwnFiles)
 
     // The removal asks about the disc chosen with the keyboard.
     QCoreApplication::processEvents();
-    QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, w->lstcds->visualItemRect(w->lstcds->item(1)).center());
+    QTest::mouseClick(
+        child<QListWidget>(w, "lstcds")->viewport(), Qt::LeftButton, {},
+        child<QListWidget>(w, "lstcds")->visualItemRect(child<QListWidget>(w, "lstcds")->item(1)).center());
     EXPECT_EQ(names(w->discFilesModel()), QStringList{"b.txt"});
-    QTest::keyClick(w->lstcds, Qt::Key_End);
+    QTest::keyClick(child<QListWidget>(w, "lstcds"), Qt::Key_End);
     QCoreApplication::processEvents();
     EXPECT_EQ(names(w->discFilesModel()), QStringList{"o.txt"});
     dialogs.clear();
-    QTest::mouseClick(w->cmdcremover, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdcremover"), Qt::LeftButton);
     ASSERT_FALSE(dialogs.calls().empty());
     EXPECT_EQ(dialogs.calls()[0].text, "Tem certeza que deseja deletar o cd-rom Ômega e todo seu conteúdo?");
 }
@@ -177,11 +179,13 @@ TEST_F(DiscSafety, ClickListsOnceAndAgainOnTheSameDisc)
     addDisc("Alfa", "a.txt", "", "Misto");
     addDisc("Beta", "b.txt", "", "Misto");
     auto *w = shown();
-    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
     int listings = 0;
     QObject::connect(w->discFilesModel(), &QAbstractItemModel::rowsInserted, [&] { ++listings; });
     auto click = [&](int row) {
-        QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, w->lstcds->visualItemRect(w->lstcds->item(row)).center());
+        QTest::mouseClick(
+            child<QListWidget>(w, "lstcds")->viewport(), Qt::LeftButton, {},
+            child<QListWidget>(w, "lstcds")->visualItemRect(child<QListWidget>(w, "lstcds")->item(row)).center());
         QCoreApplication::processEvents();
     };
     click(1);
@@ -197,7 +201,7 @@ TEST_F(DiscSafety, ReloadAskedForDuringAnotherOperationHappensAfterIt)
 {
     addDisc("Alfa", "a.txt", "", "Misto");
     auto *w = shown();
-    QTest::mouseClick(w->cmdlistam, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
     addDisc("Beta", "b.txt", "", "Misto");
     bool wasBusy = false;
     // The listing of a disc's files lets events run; the reload is asked for then.
@@ -205,10 +209,12 @@ TEST_F(DiscSafety, ReloadAskedForDuringAnotherOperationHappensAfterIt)
         wasBusy = w->busy();
         w->carregarlista();
     });
-    QTest::mouseClick(w->lstcds->viewport(), Qt::LeftButton, {}, w->lstcds->visualItemRect(w->lstcds->item(0)).center());
+    QTest::mouseClick(
+        child<QListWidget>(w, "lstcds")->viewport(), Qt::LeftButton, {},
+        child<QListWidget>(w, "lstcds")->visualItemRect(child<QListWidget>(w, "lstcds")->item(0)).center());
     ASSERT_TRUE(wasBusy);
-    QTRY_COMPARE(w->lstcds->count(), 2);
-    EXPECT_EQ(w->lstcds->item(1)->text(), "Beta");
+    QTRY_COMPARE(child<QListWidget>(w, "lstcds")->count(), 2);
+    EXPECT_EQ(child<QListWidget>(w, "lstcds")->item(1)->text(), "Beta");
     EXPECT_FALSE(w->busy());
 }
 
@@ -223,9 +229,9 @@ TEST_F(DiscSafety, DriveListFollowsTheMountedVolumes)
     EXPECT_EQ(driveRoots(w), QStringList{root});
 
     drives.list.append({second, QStringLiteral("OUTRO"), true});
-    QTest::mouseClick(w->cmdincluirm, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdincluirm"), Qt::LeftButton);
     EXPECT_EQ(driveRoots(w), QStringList({root, second}));
-    EXPECT_EQ(w->driverlocal->currentData().toString(), root) << "the chosen drive stays chosen";
+    EXPECT_EQ(child<QComboBox>(w, "driverlocal")->currentData().toString(), root) << "the chosen drive stays chosen";
 
     // Swapped while the panel is on show: no click needed.
     auto *timer = w->findChild<QTimer *>("tmrdrives");
@@ -233,18 +239,18 @@ TEST_F(DiscSafety, DriveListFollowsTheMountedVolumes)
     timer->setInterval(20);
     drives.list = {{second, QStringLiteral("OUTRO"), true}};
     QTRY_COMPARE(driveRoots(w), QStringList{second});
-    EXPECT_EQ(w->driverlocal->currentText(), "OUTRO (" + second + ")");
+    EXPECT_EQ(child<QComboBox>(w, "driverlocal")->currentText(), "OUTRO (" + second + ")");
 
     // Ejected between the choice and the click: refused with the drive message, nothing listed.
     timer->stop();
     drives.list = {{root, QStringLiteral("DISCO"), true}};
-    w->txtititulo->setText("Novo");
-    QTest::mouseClick(w->cmdverificar, Qt::LeftButton);
+    child<QLineEdit>(w, "txtititulo")->setText("Novo");
+    QTest::mouseClick(child<QPushButton>(w, "cmdverificar"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList{kUnreadableDrive});
     EXPECT_EQ(w->includeModel()->count(), 0);
     EXPECT_EQ(driveRoots(w), QStringList{root}) << "the list shows what is there now";
     dialogs.clear();
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList{"Todos os arquivos foram incluídos com sucesso no banco de dados"});
     EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Novo'"), QStringList{"15"});
 }
@@ -269,9 +275,9 @@ TEST_F(DiscSafety, LongPathsAreWalkedAndUnreadablePartsAreTold)
     ::close(fd);
 
     auto *w = shown();
-    w->txtititulo->setText("Fundo");
-    QTest::mouseClick(w->cmdincluirm, Qt::LeftButton);
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    child<QLineEdit>(w, "txtititulo")->setText("Fundo");
+    QTest::mouseClick(child<QPushButton>(w, "cmdincluirm"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     const QStringList stored = column("select LocalArq from arquivos where nomearq = 'fundo.txt'");
     ASSERT_EQ(stored.size(), 1);
     EXPECT_GT(stored[0].toUtf8().size(), 4096);
@@ -285,7 +291,7 @@ TEST_F(DiscSafety, LongPathsAreWalkedAndUnreadablePartsAreTold)
                                      "/Zeta/ppp"))
         << told.text.toStdString();
     EXPECT_TRUE(told.text.endsWith("/elo.txt"));
-    EXPECT_EQ(w->lblstat->text(), "16 arquivos.\n1 pasta ou arquivo deste cd/dvd não pôde ser lido.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "16 arquivos.\n1 pasta ou arquivo deste cd/dvd não pôde ser lido.");
     removeAt(AT_FDCWD, QFile::encodeName(root + "/Zeta").constData());
 }
 
@@ -301,8 +307,8 @@ TEST_F(DiscSafety, NamesThatWouldReadAlikeStayApart)
         ::close(::open((base + name).constData(), O_CREAT | O_WRONLY, 0644));
     drives.list = {{disc, QString(), true}};
     auto *w = shown();
-    w->txtititulo->setText("Nomes");
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    child<QLineEdit>(w, "txtititulo")->setText("Nomes");
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     QStringList stored = column("select nomearq from arquivos where titulocd = 'Nomes'");
     stored.sort();
     EXPECT_EQ(stored, QStringList({"a\\b.txt", "bad\\\\\\\\xff.txt", "bad\\\\\\xFF.txt", "bad\\\\xFF\\\\xFE.txt",
@@ -314,32 +320,32 @@ TEST_F(DiscSafety, NamesThatWouldReadAlikeStayApart)
 TEST_F(DiscSafety, ControlCharactersTypedOrPastedAreKeptOut)
 {
     auto *w = shown();
-    QTest::mouseClick(w->cmdincluirm, Qt::LeftButton);
-    w->txtititulo->setFocus();
-    QTest::keyClicks(w->txtititulo, "Dis");
-    typeChar(w->txtititulo, QChar(0));
-    QTest::keyClicks(w->txtititulo, "co");
-    w->txticomentario->setFocus();
+    QTest::mouseClick(child<QPushButton>(w, "cmdincluirm"), Qt::LeftButton);
+    child<QLineEdit>(w, "txtititulo")->setFocus();
+    QTest::keyClicks(child<QLineEdit>(w, "txtititulo"), "Dis");
+    typeChar(child<QLineEdit>(w, "txtititulo"), QChar(0));
+    QTest::keyClicks(child<QLineEdit>(w, "txtititulo"), "co");
+    child<QLineEdit>(w, "txticomentario")->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("a") + QChar(0) + "b" + QChar(0x1b) + "c" + QChar(0x85));
-    QTest::keySequence(w->txticomentario, QKeySequence::Paste);
-    w->cboidados->setFocus();
-    w->cboidados->lineEdit()->selectAll();
-    QTest::keyClicks(w->cboidados, "Mi");
-    typeChar(w->cboidados->lineEdit(), QChar(7));
-    QTest::keyClicks(w->cboidados, "x");
-    EXPECT_EQ(w->txtititulo->text(), "Disco");
-    EXPECT_EQ(w->txticomentario->text(), "abc");
-    EXPECT_EQ(w->cboidados->currentText(), "Mix");
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    QTest::keySequence(child<QLineEdit>(w, "txticomentario"), QKeySequence::Paste);
+    child<QComboBox>(w, "cboidados")->setFocus();
+    child<QComboBox>(w, "cboidados")->lineEdit()->selectAll();
+    QTest::keyClicks(child<QComboBox>(w, "cboidados"), "Mi");
+    typeChar(child<QComboBox>(w, "cboidados")->lineEdit(), QChar(7));
+    QTest::keyClicks(child<QComboBox>(w, "cboidados"), "x");
+    EXPECT_EQ(child<QLineEdit>(w, "txtititulo")->text(), "Disco");
+    EXPECT_EQ(child<QLineEdit>(w, "txticomentario")->text(), "abc");
+    EXPECT_EQ(child<QComboBox>(w, "cboidados")->currentText(), "Mix");
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(column("select distinct titulocd || '|' || comentarios || '|' || tipodados from arquivos"),
               QStringList{"Disco|abc|Mix"});
     // Found by a search on the comment, its cells in their columns.
-    QTest::mouseClick(w->cmdlocalizarm, Qt::LeftButton);
-    w->txtlcomentarios->setFocus();
-    QTest::keyClicks(w->txtlcomentarios, "ab");
-    typeChar(w->txtlcomentarios, QChar(0));
-    EXPECT_EQ(w->txtlcomentarios->text(), "ab");
-    QTest::mouseClick(w->cmdlocalizar, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizarm"), Qt::LeftButton);
+    child<QLineEdit>(w, "txtlcomentarios")->setFocus();
+    QTest::keyClicks(child<QLineEdit>(w, "txtlcomentarios"), "ab");
+    typeChar(child<QLineEdit>(w, "txtlcomentarios"), QChar(0));
+    EXPECT_EQ(child<QLineEdit>(w, "txtlcomentarios")->text(), "ab");
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
     ASSERT_EQ(w->searchModel()->count(), 15);
     EXPECT_EQ(w->searchModel()->text(0, 1), "Disco");
     EXPECT_EQ(w->searchModel()->text(0, 2), "abc");
@@ -350,13 +356,13 @@ TEST_F(DiscSafety, ControlCharactersTypedOrPastedAreKeptOut)
 TEST_F(DiscSafety, DataTypeIsStoredAsTyped)
 {
     auto *w = shown();
-    w->txtititulo->setText("Parcial");
-    w->cboidados->setFocus();
-    w->cboidados->lineEdit()->selectAll();
-    QTest::keyClicks(w->cboidados, "Prog");
-    QTest::keyClick(w->cboidados, Qt::Key_Tab);
-    EXPECT_EQ(w->cboidados->currentText(), "Prog");
-    QTest::mouseClick(w->cmdiinluir, Qt::LeftButton);
+    child<QLineEdit>(w, "txtititulo")->setText("Parcial");
+    child<QComboBox>(w, "cboidados")->setFocus();
+    child<QComboBox>(w, "cboidados")->lineEdit()->selectAll();
+    QTest::keyClicks(child<QComboBox>(w, "cboidados"), "Prog");
+    QTest::keyClick(child<QComboBox>(w, "cboidados"), Qt::Key_Tab);
+    EXPECT_EQ(child<QComboBox>(w, "cboidados")->currentText(), "Prog");
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_EQ(column("select distinct tipodados from arquivos"), QStringList{"Prog"});
 }
 

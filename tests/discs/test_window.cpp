@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -42,9 +43,9 @@ protected:
 QString visiblePanel(frmcontrolemidia *w)
 {
     QStringList shown;
-    for (QFrame *p : {w->picprincipal, w->piclocalizar, w->picincluir, w->piclista}) {
-        if (p->isVisibleTo(w))
-            shown << p->objectName();
+    for (const char *name : {"picprincipal", "piclocalizar", "picincluir", "piclista"}) {
+        if (child<QFrame>(w, name)->isVisibleTo(w))
+            shown << QString::fromLatin1(name);
     }
     return shown.join(',');
 }
@@ -52,8 +53,8 @@ QString visiblePanel(frmcontrolemidia *w)
 QString colours(frmcontrolemidia *w)
 {
     QStringList out;
-    for (QPushButton *b : {w->cmdprincipalm, w->cmdlocalizarm, w->cmdincluirm, w->cmdlistam}) {
-        const QColor c = b->palette().color(QPalette::Button);
+    for (const char *name : {"cmdprincipalm", "cmdlocalizarm", "cmdincluirm", "cmdlistam"}) {
+        const QColor c = child<QPushButton>(w, name)->palette().color(QPalette::Button);
         out << QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
     }
     return out.join(' ');
@@ -79,11 +80,11 @@ TEST_F(DiscWindow, OpensOnTheInformationPanelWithoutTouchingTheDatabase)
     EXPECT_EQ(visiblePanel(w), "picprincipal");
     EXPECT_EQ(colours(w), "255,224,192 255,255,192 255,255,192 255,255,192");
     EXPECT_TRUE(dialogs.calls().empty());
-    EXPECT_EQ(w->cboidados->currentText(), "Misto");
-    EXPECT_EQ(w->cboldados->currentText(), "");
-    EXPECT_EQ(w->lstcds->count(), 0);
-    EXPECT_EQ(w->driverlocal->currentText(), "DADOS_2011 (/media/cdrom)");
-    EXPECT_EQ(w->chosenRoot(), "/media/cdrom");
+    EXPECT_EQ(child<QComboBox>(w, "cboidados")->currentText(), "Misto");
+    EXPECT_EQ(child<QComboBox>(w, "cboldados")->currentText(), "");
+    EXPECT_EQ(child<QListWidget>(w, "lstcds")->count(), 0);
+    EXPECT_EQ(child<QComboBox>(w, "driverlocal")->currentText(), "DADOS_2011 (/media/cdrom)");
+    EXPECT_EQ(chosenRoot(w), "/media/cdrom");
     open::discCatalogue();
     EXPECT_EQ(existingWindow<frmcontrolemidia>(), w);
 }
@@ -138,10 +139,12 @@ TEST_F(DiscWindow, CaptionsAndTexts)
                                             "onde você pode, remover e/ou imprimir um CD/DVD");
     EXPECT_TRUE(text(w, "lblinfolocalizartexto").contains("''Incluír CD/DVD''"));
 
-    EXPECT_EQ(w->txtititulo->toolTip(), "Título do cd/dvd");
-    for (QLineEdit *e : {w->txtititulo, w->txticomentario, w->txtlnome, w->txtltitulo, w->txtlcomentarios})
+    EXPECT_EQ(child<QLineEdit>(w, "txtititulo")->toolTip(), "Título do cd/dvd");
+    for (QLineEdit *e :
+         {child<QLineEdit>(w, "txtititulo"), child<QLineEdit>(w, "txticomentario"), child<QLineEdit>(w, "txtlnome"),
+          child<QLineEdit>(w, "txtltitulo"), child<QLineEdit>(w, "txtlcomentarios")})
         EXPECT_EQ(e->maxLength(), 250) << e->objectName().toStdString();
-    for (QComboBox *combo : {w->cboidados, w->cboldados}) {
+    for (QComboBox *combo : {child<QComboBox>(w, "cboidados"), child<QComboBox>(w, "cboldados")}) {
         QStringList items;
         for (int i = 0; i < combo->count(); ++i)
             items << combo->itemText(i);
@@ -160,23 +163,23 @@ TEST_F(DiscWindow, SideButtonsSwitchPanelsAndKeepTheirContents)
 {
     createCatalogue();
     auto *w = openWindow<frmcontrolemidia>();
-    w->txtititulo->setText("guardado");
+    child<QLineEdit>(w, "txtititulo")->setText("guardado");
     struct Step {
         QPushButton *button;
         const char *panel;
         const char *colours;
     } steps[] = {
-        {w->cmdlocalizarm, "piclocalizar", "255,255,192 255,224,192 255,255,192 255,255,192"},
-        {w->cmdincluirm, "picincluir", "255,255,192 255,255,192 255,224,192 255,255,192"},
-        {w->cmdlistam, "piclista", "255,255,192 255,255,192 255,255,192 255,224,192"},
-        {w->cmdprincipalm, "picprincipal", "255,224,192 255,255,192 255,255,192 255,255,192"},
+        {child<QPushButton>(w, "cmdlocalizarm"), "piclocalizar", "255,255,192 255,224,192 255,255,192 255,255,192"},
+        {child<QPushButton>(w, "cmdincluirm"), "picincluir", "255,255,192 255,255,192 255,224,192 255,255,192"},
+        {child<QPushButton>(w, "cmdlistam"), "piclista", "255,255,192 255,255,192 255,255,192 255,224,192"},
+        {child<QPushButton>(w, "cmdprincipalm"), "picprincipal", "255,224,192 255,255,192 255,255,192 255,255,192"},
     };
     for (const Step &s : steps) {
         QTest::mouseClick(s.button, Qt::LeftButton);
         EXPECT_EQ(visiblePanel(w), s.panel);
         EXPECT_EQ(colours(w), s.colours);
     }
-    EXPECT_EQ(w->txtititulo->text(), "guardado");
+    EXPECT_EQ(child<QLineEdit>(w, "txtititulo")->text(), "guardado");
     w->carregarloc();
     EXPECT_EQ(visiblePanel(w), "piclocalizar");
     w->carregarlista();
@@ -190,19 +193,34 @@ TEST_F(DiscWindow, SideButtonsSwitchPanelsAndKeepTheirContents)
     w = openWindow<frmcontrolemidia>();
     EXPECT_EQ(visiblePanel(w), "picprincipal");
     EXPECT_EQ(colours(w), "255,224,192 255,255,192 255,255,192 255,255,192");
-    EXPECT_TRUE(w->txtititulo->text().isEmpty());
-    EXPECT_EQ(w->cboidados->currentText(), "Misto");
+    EXPECT_TRUE(child<QLineEdit>(w, "txtititulo")->text().isEmpty());
+    EXPECT_EQ(child<QComboBox>(w, "cboidados")->currentText(), "Misto");
 }
 
 TEST_F(DiscWindow, AnyFolderCanBeChosenAsTheDisc)
 {
     auto *w = openWindow<frmcontrolemidia>();
-    w->chooseFolder("/mnt/imagem");
-    EXPECT_EQ(w->chosenRoot(), "/mnt/imagem");
-    EXPECT_EQ(w->driverlocal->count(), 3);
-    w->chooseFolder("/media/cdrom");
-    EXPECT_EQ(w->driverlocal->count(), 3);
-    EXPECT_EQ(w->driverlocal->currentIndex(), 0);
+    auto *drive = child<QComboBox>(w, "driverlocal");
+    auto *button = child<QPushButton>(w, "cmdpasta");
+    ASSERT_TRUE(button->menu());
+    EXPECT_EQ(button->menu()->actions().value(0), child<QAction>(w, "mnupasta"));
+    // "..." -> "Uma pasta...": the folder picker starts at the chosen drive.
+    chooseFolder(dialogs, w, "/mnt/imagem");
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().kind, "folder");
+    EXPECT_EQ(dialogs.last().title, "Selecione o local");
+    EXPECT_EQ(dialogs.last().text, "/media/cdrom");
+    EXPECT_EQ(chosenRoot(w), "/mnt/imagem");
+    EXPECT_EQ(drive->count(), 3);
+    chooseFolder(dialogs, w, "/media/cdrom");
+    EXPECT_EQ(dialogs.last().text, "/mnt/imagem");
+    EXPECT_EQ(drive->count(), 3);
+    EXPECT_EQ(drive->currentIndex(), 0);
+    // A cancelled picker leaves the choice as it was.
+    child<QAction>(w, "mnupasta")->trigger();
+    EXPECT_EQ(dialogs.calls().size(), 3u);
+    EXPECT_EQ(chosenRoot(w), "/media/cdrom");
+    EXPECT_EQ(drive->count(), 3);
 }
 
 TEST_F(DiscWindow, ListModelsPassTheModelTester)
@@ -219,13 +237,14 @@ TEST_F(DiscWindow, TextBoxesStopAt250CharactersAndDropDownsDoNot)
     auto *w = openWindow<frmcontrolemidia>();
     auto *e = openWindow<frmeditar>();
     const QString longText(300, u'a');
-    for (QLineEdit *box : {w->txtititulo, w->txticomentario, w->txtlnome, w->txtltitulo, w->txtlcomentarios,
-                           e->txtantigo, e->txttitulo, e->txtcomentario}) {
+    for (QLineEdit *box : {child<QLineEdit>(w, "txtititulo"), child<QLineEdit>(w, "txticomentario"),
+                           child<QLineEdit>(w, "txtlnome"), child<QLineEdit>(w, "txtltitulo"),
+                           child<QLineEdit>(w, "txtlcomentarios"), e->txtantigo, e->txttitulo, e->txtcomentario}) {
         box->setText(longText);
         EXPECT_EQ(box->text().size(), 250) << box->objectName().toStdString();
     }
     // The data-type drop-downs have no length limit of their own.
-    for (QComboBox *combo : {w->cboidados, w->cboldados, e->cbodados}) {
+    for (QComboBox *combo : {child<QComboBox>(w, "cboidados"), child<QComboBox>(w, "cboldados"), e->cbodados}) {
         combo->setEditText(longText);
         EXPECT_EQ(combo->currentText(), longText) << combo->objectName().toStdString();
     }
@@ -235,9 +254,11 @@ TEST_F(DiscWindow, PanelFieldsKeepTheirColourWithTheFocus)
 {
     // Only the editors and the calculator colour the field that has the focus.
     auto *w = openWindow<frmcontrolemidia>();
-    for (QWidget *field : std::initializer_list<QWidget *>{w->txtititulo, w->txticomentario, w->cboidados->lineEdit(),
-                                                           w->txtlnome, w->txtltitulo, w->txtlcomentarios,
-                                                           w->cboldados->lineEdit()}) {
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{child<QLineEdit>(w, "txtititulo"), child<QLineEdit>(w, "txticomentario"),
+                                          child<QComboBox>(w, "cboidados")->lineEdit(), child<QLineEdit>(w, "txtlnome"),
+                                          child<QLineEdit>(w, "txtltitulo"), child<QLineEdit>(w, "txtlcomentarios"),
+                                          child<QComboBox>(w, "cboldados")->lineEdit()}) {
         const QColor before = field->palette().color(QPalette::Base);
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(field, &in);
@@ -257,9 +278,10 @@ TEST_F(DiscWindow, FieldLabelsOfEachPanelAndOfTheEditor)
         return out;
     };
     const std::pair<QWidget *, QStringList> cases[] = {
-        {w->picincluir, {"Selecione o local:", "Título do CD:", "Comentários:", "Tipo de dados:"}},
-        {w->piclista, {"Lista de cd/dvd", "Lista de arquivos no cd/dvd escolhido"}},
-        {w->piclocalizar, {"Nome do arquivo:", "Título do CD:", "Comentários:", "Tipo de dados:", "Resultado da busca:"}},
+        {child<QFrame>(w, "picincluir"), {"Selecione o local:", "Título do CD:", "Comentários:", "Tipo de dados:"}},
+        {child<QFrame>(w, "piclista"), {"Lista de cd/dvd", "Lista de arquivos no cd/dvd escolhido"}},
+        {child<QFrame>(w, "piclocalizar"),
+         {"Nome do arquivo:", "Título do CD:", "Comentários:", "Tipo de dados:", "Resultado da busca:"}},
         {e, {"Titulo antigo:", "Título do CD:", "Comentários:", "Tipo de dados:"}},
     };
     for (const auto &[panel, expected] : cases) {

@@ -149,34 +149,5 @@ inline void activate(QWidget *w)
     (void)QTest::qWaitForWindowActive(w);
 }
 
-// Passes every dialog to the scripted dialogs and notes, at each message box, what watch() returns then
-// (the rows an open list shows, say), to tell the order of a message and a reload.
-class WatchingDialogs final : public Dialogs {
-public:
-    WatchingDialogs(Dialogs &inner, std::function<int()> watch) : m_inner(inner), m_watch(std::move(watch)) {}
-    QList<int> atMessage;
-    void message(QWidget *p, MsgIcon icon, const QString &title, const QString &text) override
-    {
-        atMessage << m_watch();
-        m_inner.message(p, icon, title, text);
-    }
-    bool question(QWidget *p, const QString &t, const QString &x) override { return m_inner.question(p, t, x); }
-    QString input(QWidget *p, const QString &t, const QString &x, const QString &y) override
-    {
-        return m_inner.input(p, t, x, y);
-    }
-    QString openFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
-    {
-        return m_inner.openFile(p, t, f, s);
-    }
-    QString saveFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
-    {
-        return m_inner.saveFile(p, t, f, s);
-    }
-
-private:
-    Dialogs &m_inner;
-    std::function<int()> m_watch;
-};
 
 }  // namespace zel::test

@@ -54,16 +54,23 @@ QString ScriptedDialogs::input(QWidget *, const QString &title, const QString &p
 QString ScriptedDialogs::openFile(QWidget *, const QString &title, const QString &filter, const QString &start)
 {
     m_calls.push_back({QStringLiteral("open"), MsgIcon::Information, title, start, filter});
-    if (m_files.empty())
-        return {};
-    QString t = m_files.front();
-    m_files.pop_front();
-    return t;
+    return nextFile();
 }
 
 QString ScriptedDialogs::saveFile(QWidget *, const QString &title, const QString &filter, const QString &start)
 {
     m_calls.push_back({QStringLiteral("save"), MsgIcon::Information, title, start, filter});
+    return nextFile();
+}
+
+QString ScriptedDialogs::folder(QWidget *, const QString &title, const QString &start)
+{
+    m_calls.push_back({QStringLiteral("folder"), MsgIcon::Information, title, start, {}});
+    return nextFile();
+}
+
+QString ScriptedDialogs::nextFile()
+{
     if (m_files.empty())
         return {};
     QString t = m_files.front();

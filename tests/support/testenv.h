@@ -6,34 +6,39 @@
 #include "common/shell.h"
 #include "data/database.h"
 
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
+#include <string>
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace zel::test {
 
 // One recorded dialog call.
 struct DialogCall {
-    QString kind;  // "message", "question", "input", "open", "save"
+    QString kind;  // "message", "question", "input", "open", "save", "folder"
     MsgIcon icon = MsgIcon::Information;
     QString title;
-    QString text;     // message or prompt
+    QString text;     // message or prompt; start of a file dialog or folder picker
     QString preset;   // input preset, file filter for file dialogs
 };
 
 class ScriptedDialogs final : public Dialogs {
 public:
-    // Queued answers, used in order by question/input/openFile/saveFile.
-    // An unanswered question says No; an unanswered input or file dialog is cancelled.
+    // Queued answers, used in order by question/input/openFile/saveFile/folder (answerFile answers the
+    // file dialogs and the folder picker alike). An unanswered question says No; an unanswered input,
+    // file dialog or folder picker is cancelled.
     void answerYes() { m_questions.push_back(true); }
     void answerNo() { m_questions.push_back(false); }
     void answerInput(const QString &text) { m_texts.push_back(text); }
@@ -50,12 +55,45 @@ public:
     QString input(QWidget *, const QString &title, const QString &prompt, const QString &preset) override;
     QString openFile(QWidget *, const QString &title, const QString &filter, const QString &start) override;
     QString saveFile(QWidget *, const QString &title, const QString &filter, const QString &start) override;
+    QString folder(QWidget *, const QString &title, const QString &start) override;
 
 private:
+    QString nextFile();
     std::vector<DialogCall> m_calls;
     std::deque<bool> m_questions;
     std::deque<QString> m_texts;
     std::deque<QString> m_files;
+};
+
+// Passes every dialog to the scripted dialogs and notes, at each message box, what watch() returns then
+// (the rows an open list shows, say), to tell the order of a message and a reload.
+class WatchingDialogs final : public Dialogs {
+public:
+    WatchingDialogs(Dialogs &inner, std::function<int()> watch) : m_inner(inner), m_watch(std::move(watch)) {}
+    QList<int> atMessage;
+    void message(QWidget *p, MsgIcon icon, const QString &title, const QString &text) override
+    {
+        atMessage << m_watch();
+        m_inner.message(p, icon, title, text);
+    }
+    bool question(QWidget *p, const QString &t, const QString &x) override { return m_inner.question(p, t, x); }
+    QString input(QWidget *p, const QString &t, const QString &x, const QString &y) override
+    {
+        return m_inner.input(p, t, x, y);
+    }
+    QString openFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
+    {
+        return m_inner.openFile(p, t, f, s);
+    }
+    QString saveFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
+    {
+        return m_inner.saveFile(p, t, f, s);
+    }
+    QString folder(QWidget *p, const QString &t, const QString &s) override { return m_inner.folder(p, t, s); }
+
+private:
+    Dialogs &m_inner;
+    std::function<int()> m_watch;
 };
 
 class RecordingShell final : public Shell {
@@ -94,6 +132,16 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Connection> m_fixture;
 };
+
+// The child of a window with this objectName and type; throws (the test fails) when there is none.
+template <typename T>
+T *child(const QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        throw std::logic_error(std::string("no child named ") + name);
+    return found;
+}
 
 // Closes and deletes every top-level window.
 void closeAllWindows();
