@@ -32,14 +32,6 @@ constexpr int name = 0, title = 1, comment = 2, dataType = 3, mediaType = 4, pat
 
 const char *const kRightsLine = "© Zelmora. Todos os direitos reservados.";
 
-bool isAscii(std::string_view s)
-{
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // The cells a list's exports use, in the order of its HTML row.
 std::vector<int> exportedColumns(FileList list)
 {
@@ -131,11 +123,14 @@ bool needsUtf8(const ListModel &model, FileList list, const QString &generated)
     if (!encoder.encodable(QStringView(generated)))
         return true;
     const std::vector<int> columns = exportedColumns(list);
+    // Most rows hold nothing outside the code page: a row is asked whole, its exported cells only when it does.
     RowCells row(model);
     for (int r = 0; r < model.count(); ++r) {
+        if (encoder.encodable(model.rowUtf8(r)))
+            continue;
         row.read(r);
         for (int c : columns)
-            if (!isAscii(row[c]) && !encoder.encodable(row[c]))
+            if (!encoder.encodable(row[c]))
                 return true;
     }
     return false;

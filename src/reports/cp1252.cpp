@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -238,6 +239,29 @@ char *Encoder::write(std::string_view utf8, char *out, Form form)
         *o++ = '?';
         return o;
     });
+}
+
+char *Encoder::writeJoined(const std::vector<std::string_view> &texts, std::string_view between, char *out,
+                           Form form)
+{
+    // between is copied as a block of kBetween bytes (what lies past its end is overwritten by what follows):
+    // one move instead of a call per text.
+    char block[kBetween] = {};
+    std::memcpy(block, between.data(), std::min(between.size(), kBetween));
+    const size_t step = std::min(between.size(), kBetween);
+    const auto reference = [](char32_t character, char *o) { return writeNumericReference(character, o); };
+    const auto question = [](char32_t, char *o) {
+        *o++ = '?';
+        return o;
+    };
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            std::memcpy(out, block, kBetween);
+            out += step;
+        }
+        out = form == Form::Html ? encode<true>(texts[i], out, reference) : encode<false>(texts[i], out, question);
+    }
+    return out;
 }
 
 void Encoder::append(std::string_view utf8, std::string &out, const Replacement &replace)

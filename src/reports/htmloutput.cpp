@@ -70,35 +70,19 @@ HtmlOutput &HtmlOutput::longText(std::string_view utf8)
 HtmlOutput &HtmlOutput::row(std::string_view before, const std::vector<std::string_view> &cells,
                             std::string_view between, std::string_view after)
 {
-    // The mark-up pieces are short: each is copied as a block of kBlock bytes (what lies past its end is
-    // overwritten by what follows), which is one move instead of a call per cell.
-    constexpr size_t kBlock = 32;
-    size_t need = before.size() + after.size() + 2 * kBlock;
+    size_t need = before.size() + after.size();
     for (const std::string_view cell : cells)
-        need += cell.size() * cp1252::Encoder::kGrowth + between.size() + kBlock;
-    if (cells.empty() || before.size() > kBlock || between.size() > kBlock || after.size() > kBlock || !room(need)) {
-        // Piece by piece.
+        need += cell.size() * cp1252::Encoder::kGrowth + cp1252::Encoder::kBetween;
+    if (between.size() > cp1252::Encoder::kBetween || !room(need)) {
+        // Longer than the buffer: piece by piece.
         markup(before);
         for (size_t i = 0; i < cells.size(); ++i)
             (i ? markup(between) : *this).text(cells[i]);
         return markup(after);
     }
-    struct Block {
-        explicit Block(std::string_view s) : size(s.size()) { std::memcpy(bytes, s.data(), s.size()); }
-        char *put(char *o) const
-        {
-            std::memcpy(o, bytes, kBlock);
-            return o + size;
-        }
-        char bytes[kBlock] = {};
-        size_t size;
-    };
-    const Block first(before), separator(between), last(after);
-    char *o = m_encoder.write(cells[0], first.put(m_at), cp1252::Encoder::Form::Html);
-    for (size_t i = 1; i < cells.size(); ++i)
-        o = m_encoder.write(cells[i], separator.put(o), cp1252::Encoder::Form::Html);
-    m_at = last.put(o);
-    return *this;
+    markup(before);
+    m_at = m_encoder.writeJoined(cells, between, m_at, cp1252::Encoder::Form::Html);
+    return markup(after);
 }
 
 HtmlOutput &HtmlOutput::text(QStringView text)
