@@ -26,15 +26,6 @@ constexpr int kFiles = 100000;
 constexpr int kRuns = 3;       // the printout
 constexpr int kFileRuns = 9;  // the HTML page and the text files
 
-double cpuMs(const std::function<void()> &f)
-{
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
-}
-
 void fill(zel::ListModel &m, bool odd)
 {
     zel::RowBatch rows;
@@ -115,8 +106,8 @@ int main(int argc, char **argv)
             oursMs.push_back(bench::ms(ours));
             bytes = readAll(file);
             floorMs.push_back(bench::ms(floor));
-            oursCpu.push_back(cpuMs(ours));
-            floorCpu.push_back(cpuMs(floor));
+            oursCpu.push_back(bench::cpuMs(ours));
+            floorCpu.push_back(bench::cpuMs(floor));
         }
         report(c.name, oursMs, floorMs);
         report("  processor time", oursCpu, floorCpu);

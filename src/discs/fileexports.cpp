@@ -70,7 +70,7 @@ public:
                 return writeThrough(utf8);
         }
         char *const at = m_buffer.get() + m_used;
-        if (m_utf8)
+        if (m_utf8 && !utf8.empty())
             std::memcpy(at, utf8.data(), utf8.size());
         // Characters outside the code page never come here (the texts were checked); "?" if they did.
         char *const end = m_utf8 ? at + utf8.size() : m_encoder.write(utf8, at, cp1252::Encoder::Form::Text);
@@ -81,6 +81,31 @@ public:
     TextOutput &putText(const QString &text) { return put(std::string_view(text.toStdString())); }
     TextOutput &endLine() { return put("\r\n"); }
     TextOutput &line(std::string_view utf8) { return put(utf8).endLine(); }
+    // A line of several pieces (labels and cells) written at once.
+    TextOutput &line(std::initializer_list<std::string_view> pieces)
+    {
+        size_t need = 0;
+        for (const std::string_view piece : pieces)
+            need += piece.size() + cp1252::Encoder::kBetween;
+        if (kBuffer - m_used < need) {
+            flush();
+            if (kBuffer < need) {
+                for (const std::string_view piece : pieces)
+                    put(piece);
+                return endLine();
+            }
+        }
+        char *end = m_buffer.get() + m_used;
+        if (m_utf8) {
+            for (const std::string_view piece : pieces)
+                if (!piece.empty())
+                    end = static_cast<char *>(std::memcpy(end, piece.data(), piece.size())) + piece.size();
+        } else {
+            end = m_encoder.writeJoined(pieces, {}, end, cp1252::Encoder::Form::Text);
+        }
+        m_used = size_t(end - m_buffer.get());
+        return endLine();
+    }
     bool flush()
     {
         if (!m_failed && m_used > 0 && m_device.write(m_buffer.get(), qint64(m_used)) != qint64(m_used))
@@ -210,17 +235,14 @@ bool writeFileListText(QIODevice &device, const ListModel &model, FileList list,
             visit(r);
         row.read(r);
         if (include) {
-            out.put(" Nome do arquivo: ").put(row[inc::name]).put("  -  Tamanho: ").put(row[inc::size]).endLine();
-            out.put(" Tipo de arquivo: ").put(row[inc::type]).endLine();
-            out.put(" Local do arquivo: ").put(row[inc::path]).endLine();
+            out.line({" Nome do arquivo: ", row[inc::name], "  -  Tamanho: ", row[inc::size]});
+            out.line({" Tipo de arquivo: ", row[inc::type]});
+            out.line({" Local do arquivo: ", row[inc::path]});
         } else {
-            out.put(" Nome do arquivo: ").put(row[disc::name]).put("  -  Título do cd: ").put(row[disc::title])
-                .endLine();
-            out.put(" Comentários: ").put(row[disc::comment]).put(" - Tipo de dados: ").put(row[disc::dataType])
-                .endLine();
-            out.put(" Tipo de mídia: ").put(row[disc::mediaType]).put(" - Tamanho: ").put(row[disc::size])
-                .endLine();
-            out.put(" Local do arquivo: ").put(row[disc::path]).endLine();
+            out.line({" Nome do arquivo: ", row[disc::name], "  -  Título do cd: ", row[disc::title]});
+            out.line({" Comentários: ", row[disc::comment], " - Tipo de dados: ", row[disc::dataType]});
+            out.line({" Tipo de mídia: ", row[disc::mediaType], " - Tamanho: ", row[disc::size]});
+            out.line({" Local do arquivo: ", row[disc::path]});
         }
         out.line("  ");
     }

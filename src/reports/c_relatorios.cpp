@@ -108,7 +108,7 @@ private:
     const QAbstractItemModel &m_model;
     const ListModel *m_list;
     const std::vector<int> &m_columns;
-    std::vector<bool> m_dateColumns;
+    std::vector<char> m_dateColumns;
     std::vector<std::string_view> m_cells;
     std::vector<std::string_view> m_split;
     std::vector<std::string> m_owned;

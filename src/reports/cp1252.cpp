@@ -92,6 +92,18 @@ constexpr std::array<std::string_view, 128> references()
 }
 constexpr std::array<std::string_view, 128> kReferences = references();
 
+// The bytes that stand for themselves: ASCII, in a page without the five mark-up characters.
+template <bool html>
+constexpr std::array<bool, 256> plainBytes()
+{
+    std::array<bool, 256> plain{};
+    for (size_t c = 0; c < 128; ++c)
+        plain[c] = !html || kReferences[c].empty();
+    return plain;
+}
+template <bool html>
+constexpr std::array<bool, 256> kPlain = plainBytes<html>();
+
 // "&#N;" at out.
 char *writeNumericReference(char32_t character, char *out)
 {
@@ -184,6 +196,8 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
 {
     const char *p = utf8.data();
     const char *const end = p + utf8.size();
+    // The bytes from here to p were copied as they stand (none was taken as one character).
+    const char *copied = p;
     while (p < end) {
         if (end - p >= 8) {
             // Eight bytes copied at once; the pointers then move past those before the first that needs a look.
@@ -199,6 +213,19 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
             const size_t plain = firstMarked(look);
             p += plain;
             out += plain;
+        } else if (end - copied >= 8) {
+            // Fewer than eight bytes left after bytes copied as they stand: the last eight are taken as a
+            // block once more (copying a byte again changes nothing).
+            const ptrdiff_t back = 8 - (end - p);
+            p -= back;
+            out -= back;
+            continue;
+        } else {
+            // The last bytes: those that stand for themselves one by one.
+            while (p < end && kPlain<html>[static_cast<unsigned char>(*p)])
+                *out++ = *p++;
+            if (p == end)
+                break;
         }
         // One character.
         const auto c = static_cast<unsigned char>(*p);
@@ -210,7 +237,7 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
                 std::memcpy(out, reference.data(), reference.size());
                 out += reference.size();
             }
-            ++p;
+            copied = ++p;
             continue;
         }
         char32_t character;
@@ -227,6 +254,7 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
         else
             out = other(character, out);
         p += length;
+        copied = p;
     }
     return out;
 }
@@ -241,21 +269,22 @@ char *Encoder::write(std::string_view utf8, char *out, Form form)
     });
 }
 
-char *Encoder::writeJoined(const std::vector<std::string_view> &texts, std::string_view between, char *out,
+char *Encoder::writeJoined(std::span<const std::string_view> texts, std::string_view between, char *out,
                            Form form)
 {
     // between is copied as a block of kBetween bytes (what lies past its end is overwritten by what follows):
     // one move instead of a call per text.
-    char block[kBetween] = {};
-    std::memcpy(block, between.data(), std::min(between.size(), kBetween));
     const size_t step = std::min(between.size(), kBetween);
+    char block[kBetween] = {};
+    if (step > 0)
+        std::memcpy(block, between.data(), step);
     const auto reference = [](char32_t character, char *o) { return writeNumericReference(character, o); };
     const auto question = [](char32_t, char *o) {
         *o++ = '?';
         return o;
     };
     for (size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) {
+        if (i > 0 && step > 0) {
             std::memcpy(out, block, kBetween);
             out += step;
         }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,9 +47,9 @@ public:
     // more bytes than the text has.
     char *write(std::string_view utf8, char *out, Form form);
     // The same for several texts at once, between (ASCII, at most kBetween bytes) written between each two
-    // (the cells of a table row). Room is needed for kGrowth bytes per byte of the texts and kBetween per text.
+    // (the cells of a table row). Room is needed as for write(), and kBetween bytes more per text.
     static constexpr size_t kBetween = 32;
-    char *writeJoined(const std::vector<std::string_view> &texts, std::string_view between, char *out, Form form);
+    char *writeJoined(std::span<const std::string_view> texts, std::string_view between, char *out, Form form);
 
     // Appends the Windows-1252 bytes of the UTF-8 text. Each character outside the code page
     // (a byte that starts no valid UTF-8 sequence counts as U+FFFD) goes to replace instead.

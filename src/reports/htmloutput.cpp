@@ -67,7 +67,7 @@ HtmlOutput &HtmlOutput::longText(std::string_view utf8)
     return *this;
 }
 
-HtmlOutput &HtmlOutput::row(std::string_view before, const std::vector<std::string_view> &cells,
+HtmlOutput &HtmlOutput::row(std::string_view before, std::span<const std::string_view> cells,
                             std::string_view between, std::string_view after)
 {
     size_t need = before.size() + after.size();

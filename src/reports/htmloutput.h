@@ -11,9 +11,9 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class QIODevice;
 
@@ -49,7 +49,7 @@ public:
     // A row of a table: before, the texts of the cells (escaped) with between written between each two,
     // then after; the mark-up ASCII. The same bytes as markup(before).text(cell 1).markup(between)…
     // .markup(after), written at once.
-    HtmlOutput &row(std::string_view before, const std::vector<std::string_view> &cells, std::string_view between,
+    HtmlOutput &row(std::string_view before, std::span<const std::string_view> cells, std::string_view between,
                     std::string_view after);
     // CR LF.
     HtmlOutput &endLine()
