@@ -1,6 +1,8 @@
 // The disc window's file-list exports with a disc of 100,000 files: the HTML page and the text file
 // written through QSaveFile, each beside writing the same bytes through QSaveFile directly; and the
 // disc-list printout to PDF beside drawing the same texts at the same places on the same PDF device.
+// The files are timed on the clock and in processor time of this thread (what the work itself costs,
+// whatever else the shared machine runs). "bench_fileexports files" leaves the printout out.
 #include "benchsupport.h"
 #include "common/listmodel.h"
 #include "discs/discstore.h"
@@ -13,12 +15,16 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kFiles = 100000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 3;       // the printout
+constexpr int kFileRuns = 9;  // the HTML page and the text files
 
 void fill(zel::ListModel &m, bool odd)
 {
@@ -79,27 +85,35 @@ int main(int argc, char **argv)
                           {"text file, Windows-1252", &plain, false},
                           {"text file, UTF-8 fallback", &odd, false}};
     for (const Case &c : cases) {
-        std::vector<double> ours, floor;
-        for (int run = 0; run < kRuns; ++run) {
-            ours.push_back(bench::ms([&] {
-                QSaveFile out(file);
-                out.open(QIODevice::WriteOnly);
-                if (c.html)
-                    zel::discs::writeFileListHtml(out, *c.model, FileList::Disc);
-                else
-                    zel::discs::writeFileListText(out, *c.model, FileList::Disc, QDateTime::currentDateTime());
-                out.commit();
-            }));
-            const QByteArray bytes = readAll(file);
-            floor.push_back(bench::ms([&] {
-                QSaveFile out(copy);
-                out.open(QIODevice::WriteOnly);
-                out.write(bytes);
-                out.commit();
-            }));
+        const auto ours = [&] {
+            QSaveFile out(file);
+            out.open(QIODevice::WriteOnly);
+            if (c.html)
+                zel::discs::writeFileListHtml(out, *c.model, FileList::Disc);
+            else
+                zel::discs::writeFileListText(out, *c.model, FileList::Disc, QDateTime::currentDateTime());
+            out.commit();
+        };
+        QByteArray bytes;
+        const auto floor = [&] {
+            QSaveFile out(copy);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.commit();
+        };
+        std::vector<double> oursMs, floorMs, oursCpu, floorCpu;
+        for (int run = 0; run < kFileRuns; ++run) {
+            oursMs.push_back(bench::ms(ours));
+            bytes = readAll(file);
+            floorMs.push_back(bench::ms(floor));
+            oursCpu.push_back(bench::cpuMs(ours));
+            floorCpu.push_back(bench::cpuMs(floor));
         }
-        report(c.name, ours, floor);
+        report(c.name, oursMs, floorMs);
+        report("  processor time", oursCpu, floorCpu);
     }
+    if (argc > 1 && std::strcmp(argv[1], "files") == 0)
+        return 0;
 
     // The printout: recorded once to learn what is drawn where, then timed to PDF beside replaying the record.
     zel::printing::Recording rec;

@@ -25,16 +25,6 @@
 
 namespace {
 
-// Processor time of this thread, in ms: what the work itself costs, whatever else the machine runs.
-double cpuMs(const std::function<void()> &f)
-{
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
-}
-
 constexpr int kItems = 100000;
 constexpr int kRuns = 9;
 
@@ -153,20 +143,20 @@ int main(int argc, char **argv)
     // command is set beside the synced write, and the page alone beside the plain buffered write.
     std::vector<double> cpuSaves, cpuSynced, cpuPages, cpuWrites;
     for (int run = 0; run < kRuns; ++run) {
-        cpuSaves.push_back(cpuMs([&] { save->click(); }));
-        cpuSynced.push_back(cpuMs([&] {
+        cpuSaves.push_back(bench::cpuMs([&] { save->click(); }));
+        cpuSynced.push_back(bench::cpuMs([&] {
             QSaveFile out(copy);
             out.open(QIODevice::WriteOnly);
             out.write(bytes);
             out.commit();
         }));
-        cpuPages.push_back(cpuMs([&] {
+        cpuPages.push_back(bench::cpuMs([&] {
             QFile out(copy);
             out.open(QIODevice::WriteOnly);
             zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
             out.close();
         }));
-        cpuWrites.push_back(cpuMs([&] {
+        cpuWrites.push_back(bench::cpuMs([&] {
             QFile out(copy);
             out.open(QIODevice::WriteOnly);
             out.write(bytes);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ inline double ms(const std::function<void()> &f)
     timer.start();
     f();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Processor time of this thread, in ms: what the work itself costs, whatever else the machine runs.
+inline double cpuMs(const std::function<void()> &f)
+{
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
 }
 
 inline double medianOf(std::vector<double> v)

@@ -5,12 +5,16 @@
 #include "reports/cp1252.h"
 #include "reports/htmloutput.h"
 #include "reports/modimpressao.h"
+#include "reports/packedrow.h"
 #include "reports/printdevice.h"
 
 #include <QIODevice>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +32,6 @@ constexpr int name = 0, title = 1, comment = 2, dataType = 3, mediaType = 4, pat
 
 const char *const kRightsLine = "© Zelmora. Todos os direitos reservados.";
 
-bool isAscii(std::string_view s)
-{
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // The cells a list's exports use, in the order of its HTML row.
 std::vector<int> exportedColumns(FileList list)
 {
@@ -44,48 +40,97 @@ std::vector<int> exportedColumns(FileList list)
     return {disc::name, disc::title, disc::comment, disc::dataType, disc::mediaType, disc::path, disc::size};
 }
 
+// The cells of one row of the list at a time, split once (the columns of both lists, hidden ones included).
+class RowCells {
+public:
+    explicit RowCells(const ListModel &model) : m_model(model), m_cells(size_t(std::max(model.columnCount(), 8))) {}
+    void read(int row) { reports::splitRow(m_model.rowUtf8(row), m_cells); }
+    std::string_view operator[](int column) const { return m_cells[size_t(column)]; }
+
+private:
+    const ListModel &m_model;
+    std::vector<std::string_view> m_cells;
+};
+
 // Lines of a text file gathered and passed to the device in large pieces, in Windows-1252
 // or, when asked, in UTF-8 after a byte-order mark.
 class TextOutput {
 public:
-    TextOutput(QIODevice &device, bool utf8) : m_device(device), m_utf8(utf8)
+    TextOutput(QIODevice &device, bool utf8) : m_device(device), m_utf8(utf8), m_buffer(new char[kBuffer])
     {
-        m_buffer.reserve(kChunk + 4096);
         if (utf8)
-            m_buffer.append("\xEF\xBB\xBF");
+            put("\xEF\xBB\xBF");
     }
     TextOutput &put(std::string_view utf8)
     {
-        if (m_utf8 || isAscii(utf8))
-            m_buffer.append(utf8);
-        else
-            m_encoder.append(utf8, m_buffer, cp1252::questionMark);  // never reached: the texts were checked
-        if (m_buffer.size() >= kChunk)
+        // Neither form makes more bytes than the text has.
+        if (kBuffer - m_used < utf8.size()) {
             flush();
+            if (kBuffer < utf8.size())
+                return writeThrough(utf8);
+        }
+        char *const at = m_buffer.get() + m_used;
+        if (m_utf8 && !utf8.empty())
+            std::memcpy(at, utf8.data(), utf8.size());
+        // Characters outside the code page never come here (the texts were checked); "?" if they did.
+        char *const end = m_utf8 ? at + utf8.size() : m_encoder.write(utf8, at, cp1252::Encoder::Form::Text);
+        m_used = size_t(end - m_buffer.get());
         return *this;
     }
     TextOutput &put(const char *utf8) { return put(std::string_view(utf8)); }
     TextOutput &putText(const QString &text) { return put(std::string_view(text.toStdString())); }
-    TextOutput &endLine()
-    {
-        m_buffer.append("\r\n");
-        return *this;
-    }
+    TextOutput &endLine() { return put("\r\n"); }
     TextOutput &line(std::string_view utf8) { return put(utf8).endLine(); }
+    // A line of several pieces (labels and cells) written at once.
+    TextOutput &line(std::initializer_list<std::string_view> pieces)
+    {
+        size_t need = 0;
+        for (const std::string_view piece : pieces)
+            need += piece.size() + cp1252::Encoder::kBetween;
+        if (kBuffer - m_used < need) {
+            flush();
+            if (kBuffer < need) {
+                for (const std::string_view piece : pieces)
+                    put(piece);
+                return endLine();
+            }
+        }
+        char *end = m_buffer.get() + m_used;
+        if (m_utf8) {
+            for (const std::string_view piece : pieces)
+                if (!piece.empty())
+                    end = static_cast<char *>(std::memcpy(end, piece.data(), piece.size())) + piece.size();
+        } else {
+            end = m_encoder.writeJoined(pieces, {}, end, cp1252::Encoder::Form::Text);
+        }
+        m_used = size_t(end - m_buffer.get());
+        return endLine();
+    }
     bool flush()
     {
-        if (!m_failed && !m_buffer.empty()
-            && m_device.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
+        if (!m_failed && m_used > 0 && m_device.write(m_buffer.get(), qint64(m_used)) != qint64(m_used))
             m_failed = true;
-        m_buffer.clear();
+        m_used = 0;
         return !m_failed;
     }
 
 private:
-    static constexpr size_t kChunk = 1 << 20;
+    TextOutput &writeThrough(std::string_view utf8)
+    {
+        // Longer than the buffer: converted whole.
+        std::string bytes(utf8);
+        if (!m_utf8)
+            bytes.resize(size_t(m_encoder.write(utf8, bytes.data(), cp1252::Encoder::Form::Text) - bytes.data()));
+        if (!m_failed && m_device.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+            m_failed = true;
+        return *this;
+    }
+
+    static constexpr size_t kBuffer = 1 << 20;
     QIODevice &m_device;
     bool m_utf8;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
     cp1252::Encoder m_encoder;
     bool m_failed = false;
 };
@@ -103,12 +148,16 @@ bool needsUtf8(const ListModel &model, FileList list, const QString &generated)
     if (!encoder.encodable(QStringView(generated)))
         return true;
     const std::vector<int> columns = exportedColumns(list);
-    for (int r = 0; r < model.count(); ++r)
-        for (int c : columns) {
-            const std::string_view cell = model.cellUtf8(r, c);
-            if (!isAscii(cell) && !encoder.encodable(cell))
+    // Most rows hold nothing outside the code page: a row is asked whole, its exported cells only when it does.
+    RowCells row(model);
+    for (int r = 0; r < model.count(); ++r) {
+        if (encoder.encodable(model.rowUtf8(r)))
+            continue;
+        row.read(r);
+        for (int c : columns)
+            if (!encoder.encodable(row[c]))
                 return true;
-        }
+    }
     return false;
 }
 
@@ -138,20 +187,18 @@ bool writeFileListHtml(QIODevice &device, const ListModel &model, FileList list,
             .line("</b></font></td>");
     out.line("</tr>");
 
-    const std::vector<int> cells = include ? std::vector<int>{inc::name, inc::size, inc::type, inc::path}
-                                           : std::vector<int>{disc::name, disc::title, disc::comment, disc::dataType,
-                                                              disc::path};
+    const std::vector<int> columns = include ? std::vector<int>{inc::name, inc::size, inc::type, inc::path}
+                                             : std::vector<int>{disc::name, disc::title, disc::comment,
+                                                                disc::dataType, disc::path};
+    RowCells row(model);
+    std::vector<std::string_view> cells(columns.size());
     for (int r = 0; r < model.count(); ++r) {
         if (visit)
             visit(r);
-        out.markup("<tr><td>");
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i)
-                out.markup("</td><td>");
-            out.text(model.cellUtf8(r, cells[i]));
-        }
-        out.markup("</td>").endLine();
-        out.line("</tr>");
+        row.read(r);
+        for (size_t i = 0; i < columns.size(); ++i)
+            cells[i] = row[columns[i]];
+        out.row("<tr><td>", cells, "</td><td>", "</td>\r\n</tr>\r\n");
     }
 
     for (const char *line : {"</table>", "<table border='1' width='100%' height='50'>", "<tr>", "<td bgcolor='#99CCFF'>",
@@ -182,22 +229,20 @@ bool writeFileListText(QIODevice &device, const ListModel &model, FileList list,
     out.line("LISTA DE ARQUIVOS DO CD/DVD");
     out.line("Relatório gerado em TXT");
     out.line(rule);
+    RowCells row(model);
     for (int r = 0; r < model.count(); ++r) {
         if (visit)
             visit(r);
+        row.read(r);
         if (include) {
-            out.put(" Nome do arquivo: ").put(model.cellUtf8(r, inc::name)).put("  -  Tamanho: ")
-                .put(model.cellUtf8(r, inc::size)).endLine();
-            out.put(" Tipo de arquivo: ").put(model.cellUtf8(r, inc::type)).endLine();
-            out.put(" Local do arquivo: ").put(model.cellUtf8(r, inc::path)).endLine();
+            out.line({" Nome do arquivo: ", row[inc::name], "  -  Tamanho: ", row[inc::size]});
+            out.line({" Tipo de arquivo: ", row[inc::type]});
+            out.line({" Local do arquivo: ", row[inc::path]});
         } else {
-            out.put(" Nome do arquivo: ").put(model.cellUtf8(r, disc::name)).put("  -  Título do cd: ")
-                .put(model.cellUtf8(r, disc::title)).endLine();
-            out.put(" Comentários: ").put(model.cellUtf8(r, disc::comment)).put(" - Tipo de dados: ")
-                .put(model.cellUtf8(r, disc::dataType)).endLine();
-            out.put(" Tipo de mídia: ").put(model.cellUtf8(r, disc::mediaType)).put(" - Tamanho: ")
-                .put(model.cellUtf8(r, disc::size)).endLine();
-            out.put(" Local do arquivo: ").put(model.cellUtf8(r, disc::path)).endLine();
+            out.line({" Nome do arquivo: ", row[disc::name], "  -  Título do cd: ", row[disc::title]});
+            out.line({" Comentários: ", row[disc::comment], " - Tipo de dados: ", row[disc::dataType]});
+            out.line({" Tipo de mídia: ", row[disc::mediaType], " - Tamanho: ", row[disc::size]});
+            out.line({" Local do arquivo: ", row[disc::path]});
         }
         out.line("  ");
     }

@@ -2,11 +2,14 @@
 
 #include "common/listmodel.h"
 #include "reports/htmloutput.h"
+#include "reports/packedrow.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTreeView>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,16 +20,6 @@ using zel::reports::HtmlOutput;
 
 namespace {
 
-// The first cell of a row always ends in "&nbsp;"; a further one only when it holds text.
-void writeCell(HtmlOutput &out, std::string_view text, bool first)
-{
-    if (text.empty() && !first) {
-        out.line("<td nowrap>&nbsp;</td>");
-        return;
-    }
-    out.markup("<td nowrap>").text(text).line("&nbsp;</td>");
-}
-
 // Reads the cells of a row as the list shows them: straight from the packed rows of a ListModel
 // (dates in the short format, each distinct one converted once), through data() for any other model.
 class RowReader {
@@ -35,6 +28,11 @@ public:
         : m_model(model), m_list(qobject_cast<const ListModel *>(&model)), m_columns(columns)
     {
         m_cells.resize(columns.size());
+        if (m_list) {
+            m_split.resize(size_t(model.columnCount()));
+            for (int c = 0; c < model.columnCount(); ++c)
+                m_dateColumns.push_back(m_list->isDateColumn(c));
+        }
     }
 
     const std::vector<std::string_view> &read(int row)
@@ -49,30 +47,27 @@ public:
 private:
     void readPacked(int row)
     {
-        m_split.clear();
-        std::string_view packed = m_list->rowUtf8(row);
-        for (;;) {
-            const size_t end = packed.find('\0');
-            m_split.push_back(packed.substr(0, end));
-            if (end == std::string_view::npos)
-                break;
-            packed.remove_prefix(end + 1);
-        }
+        zel::reports::splitRow(m_list->rowUtf8(row), m_split);
         for (size_t i = 0; i < m_columns.size(); ++i) {
-            const int c = m_columns[i];
-            const std::string_view stored = size_t(c) < m_split.size() ? m_split[size_t(c)] : std::string_view();
-            m_cells[i] = m_list->isDateColumn(c) && !stored.empty() ? shownDate(row, c, stored) : stored;
+            const auto c = size_t(m_columns[i]);
+            const std::string_view stored = m_split[c];
+            m_cells[i] = m_dateColumns[c] && !stored.empty() ? shownDate(row, int(c), stored) : stored;
         }
     }
 
     std::string_view shownDate(int row, int column, std::string_view stored)
     {
-        // An ISO date (yyyy-MM-dd) is looked up by its number, anything else by its text.
-        if (const uint32_t day = isoDay(stored)) {
-            auto found = m_days.find(day);
-            if (found == m_days.end())
-                found = m_days.emplace(day, m_list->text(row, column).toStdString()).first;
-            return found->second;
+        // An ISO date (yyyy-MM-dd) of the years kept in the table is looked up by its place there,
+        // anything else by its text.
+        if (const uint32_t place = dayPlace(stored)) {
+            if (m_dayIndex.empty())
+                m_dayIndex.assign(kYears * 16 * 32, 0);
+            uint32_t &index = m_dayIndex[place];
+            if (index == 0) {
+                m_shown.push_back(m_list->text(row, column).toStdString());
+                index = uint32_t(m_shown.size());
+            }
+            return m_shown[index - 1];
         }
         auto it = m_dates.find(std::string(stored));
         if (it == m_dates.end())
@@ -80,19 +75,25 @@ private:
         return it->second;
     }
 
-    // yyyyMMdd of an ISO date; 0 for any other text.
-    static uint32_t isoDay(std::string_view s)
+    // The place of an ISO date of the years 1800 to 1800 + kYears - 1 in the day table (its year, month
+    // and day as bits); 0 for any other text.
+    static constexpr uint32_t kFirstYear = 1800, kYears = 512;
+    static uint32_t dayPlace(std::string_view s)
     {
         if (s.size() != 10 || s[4] != '-' || s[7] != '-')
             return 0;
-        uint32_t n = 0;
+        uint32_t v[8];
+        int k = 0;
         for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-            const unsigned d = static_cast<unsigned char>(s[size_t(i)]) - unsigned('0');
-            if (d > 9)
+            v[k] = static_cast<unsigned char>(s[size_t(i)]) - unsigned('0');
+            if (v[k++] > 9)
                 return 0;
-            n = n * 10 + d;
         }
-        return n;
+        const uint32_t year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+        const uint32_t month = v[4] * 10 + v[5], day = v[6] * 10 + v[7];
+        if (year < kFirstYear || year >= kFirstYear + kYears || month > 15 || day > 31)
+            return 0;
+        return ((year - kFirstYear) * 16 + month) * 32 + day;
     }
 
     void readData(int row)
@@ -107,10 +108,12 @@ private:
     const QAbstractItemModel &m_model;
     const ListModel *m_list;
     const std::vector<int> &m_columns;
+    std::vector<char> m_dateColumns;
     std::vector<std::string_view> m_cells;
     std::vector<std::string_view> m_split;
     std::vector<std::string> m_owned;
-    std::unordered_map<uint32_t, std::string> m_days;
+    std::vector<uint32_t> m_dayIndex;  // 1 + the place in m_shown of each date met; 0 for none yet
+    std::deque<std::string> m_shown;   // stays where it is while it grows
     std::unordered_map<std::string, std::string> m_dates;
 };
 
@@ -148,18 +151,31 @@ void c_relatorios::Exportar_listaparaHTML(const QTreeView *list, HtmlOutput &out
 
     RowReader reader(*model, columns);
     int shown = -1;
+    QElapsedTimer painted;
+    painted.start();
     for (int r = 0; r < rows; ++r) {
         const std::vector<std::string_view> &cells = reader.read(r);
-        out.line("<tr>");
-        for (size_t i = 0; i < cells.size(); ++i)
-            writeCell(out, cells[i], i == 0);
-        out.line("</tr>");
+        // Every cell ends in "&nbsp;": the first always, an empty further one to be drawn, the others alike.
+        if (cells.empty())
+            out.line("<tr>").line("</tr>");
+        else
+            out.row("<tr>\r\n<td nowrap>", cells, "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
         if (m_bar) {
-            // The bar moves in whole percents; it repaints only when the percent changes.
+            // The bar moves in whole percents. QProgressBar paints each new value at once, which costs as
+            // much as writing some thousand rows, so it is painted at most every 30 ms: every value is
+            // still set (and signalled), and the next painting shows the latest.
             const int percent = int(double(r + 1) / double(rows) * 100.0);
             if (percent != shown) {
-                m_bar->setValue(percent);
                 shown = percent;
+                if (painted.hasExpired(30)) {
+                    m_bar->setValue(percent);
+                    painted.restart();
+                } else {
+                    const bool updates = m_bar->updatesEnabled();
+                    m_bar->setUpdatesEnabled(false);
+                    m_bar->setValue(percent);
+                    m_bar->setUpdatesEnabled(updates);
+                }
             }
         }
     }

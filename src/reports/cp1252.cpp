@@ -2,10 +2,14 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <stdexcept>
+#include <tuple>
 
 namespace zel::cp1252 {
 namespace {
@@ -47,20 +51,75 @@ std::pair<char32_t, size_t> decodeOne(std::string_view s)
     return {cp, len};
 }
 
-size_t asciiPrefix(std::string_view s)
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// The bytes among eight (read in memory order) that need more than a copy, as their high bits: those
+// outside ASCII and, in a page, those of 0x22..0x27 and 0x3C..0x3E, the stretches that hold " & ' and < >
+// (the # $ % = among them are looked at, then copied as they stand).
+template <bool html>
+inline uint64_t lookMask(uint64_t eight)
 {
-    size_t i = 0;
-    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
-        ++i;
-    return i;
+    if constexpr (!html)
+        return eight & kHighBits;
+    // With the high bits cleared, adding at most 0x7F to each byte carries into no other byte, and the
+    // high bit of a byte is then set exactly where the byte was at least c.
+    const uint64_t low = eight & ~kHighBits;
+    const auto atLeast = [low](uint64_t c) { return low + (0x80 - c) * kOnes; };
+    const uint64_t markup = (atLeast(0x22) & ~atLeast(0x28)) | (atLeast(0x3C) & ~atLeast(0x3F));
+    return (eight | markup) & kHighBits;
 }
 
-size_t nonAsciiPrefix(std::string_view s)
+// How many of the eight bytes come before the first one marked in the mask (not zero).
+inline size_t firstMarked(uint64_t mask)
 {
-    size_t i = 0;
-    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x80)
-        ++i;
-    return i;
+    if constexpr (std::endian::native == std::endian::little)
+        return size_t(std::countr_zero(mask)) / 8;
+    else
+        return size_t(std::countl_zero(mask)) / 8;
+}
+
+// The character reference of each ASCII character that must not stand as itself in a page; empty for the others.
+constexpr std::array<std::string_view, 128> references()
+{
+    std::array<std::string_view, 128> r{};
+    r['&'] = "&amp;";
+    r['<'] = "&lt;";
+    r['>'] = "&gt;";
+    r['"'] = "&quot;";
+    r['\''] = "&#39;";
+    return r;
+}
+constexpr std::array<std::string_view, 128> kReferences = references();
+
+// The bytes that stand for themselves: ASCII, in a page without the five mark-up characters.
+template <bool html>
+constexpr std::array<bool, 256> plainBytes()
+{
+    std::array<bool, 256> plain{};
+    for (size_t c = 0; c < 128; ++c)
+        plain[c] = !html || kReferences[c].empty();
+    return plain;
+}
+template <bool html>
+constexpr std::array<bool, 256> kPlain = plainBytes<html>();
+
+// "&#N;" at out.
+char *writeNumericReference(char32_t character, char *out)
+{
+    char digits[10];
+    int n = 0;
+    uint32_t v = character;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    *out++ = '&';
+    *out++ = '#';
+    while (n > 0)
+        *out++ = digits[--n];
+    *out++ = ';';
+    return out;
 }
 
 }  // namespace
@@ -84,80 +143,172 @@ Encoder::Encoder()
 
 Encoder::~Encoder() { iconv_close(handle(m_cd)); }
 
-uint16_t &Encoder::known(char32_t character)
+std::string_view markupReference(char c)
 {
-    if (character < 0x800) {
-        if (m_small.empty())
-            m_small.assign(0x800, 0);
-        return m_small[character];
+    const auto u = static_cast<unsigned char>(c);
+    return u < 128 ? kReferences[u] : std::string_view();
+}
+
+inline int Encoder::byteOf(char32_t character, std::string_view utf8)
+{
+    if (character < m_bmp.size()) {
+        const uint16_t answer = m_bmp[character];
+        if (answer != 0)
+            return answer == kUnencodable ? -1 : answer - 1;
     }
-    return m_large[character];
+    return ask(character, utf8);
+}
+
+int Encoder::ask(char32_t character, std::string_view utf8)
+{
+    uint16_t *answer;
+    if (character < 0x10000) {
+        if (m_bmp.empty())
+            m_bmp.assign(0x10000, 0);
+        answer = &m_bmp[character];
+    } else {
+        answer = &m_large[character];
+    }
+    if (*answer == 0) {
+        // One byte of the code page, or none.
+        char *in = const_cast<char *>(utf8.data());
+        size_t inLeft = utf8.size();
+        char converted[8];
+        char *o = converted;
+        size_t outLeft = sizeof converted;
+        const size_t r = iconv(handle(m_cd), &in, &inLeft, &o, &outLeft);
+        if (r == size_t(-1) || inLeft != 0 || o != converted + 1) {
+            iconv(handle(m_cd), nullptr, nullptr, nullptr, nullptr);
+            *answer = kUnencodable;
+        } else {
+            *answer = uint16_t(static_cast<unsigned char>(converted[0]) + 1);
+        }
+    }
+    return *answer == kUnencodable ? -1 : *answer - 1;
+}
+
+// The one encoding loop. ASCII is copied (eight bytes at a time while no byte needs a look), in a page the five
+// mark-up characters become references, and each other character is asked of the converter once (byteOf);
+// one the code page lacks, or a byte that starts no valid UTF-8 sequence (as U+FFFD), goes to other(character,
+// out), which writes what stands for it and returns the new end.
+template <bool html, typename Other>
+char *Encoder::encode(std::string_view utf8, char *out, Other other)
+{
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    // The bytes from here to p were copied as they stand (none was taken as one character).
+    const char *copied = p;
+    while (p < end) {
+        if (end - p >= 8) {
+            // Eight bytes copied at once; the pointers then move past those before the first that needs a look.
+            uint64_t eight;
+            std::memcpy(&eight, p, 8);
+            std::memcpy(out, &eight, 8);
+            const uint64_t look = lookMask<html>(eight);
+            if (look == 0) {
+                p += 8;
+                out += 8;
+                continue;
+            }
+            const size_t plain = firstMarked(look);
+            p += plain;
+            out += plain;
+        } else if (end - copied >= 8) {
+            // Fewer than eight bytes left after bytes copied as they stand: the last eight are taken as a
+            // block once more (copying a byte again changes nothing).
+            const ptrdiff_t back = 8 - (end - p);
+            p -= back;
+            out -= back;
+            continue;
+        } else {
+            // The last bytes: those that stand for themselves one by one.
+            while (p < end && kPlain<html>[static_cast<unsigned char>(*p)])
+                *out++ = *p++;
+            if (p == end)
+                break;
+        }
+        // One character.
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            const std::string_view reference = html ? kReferences[c] : std::string_view();
+            if (reference.empty()) {
+                *out++ = char(c);
+            } else {
+                std::memcpy(out, reference.data(), reference.size());
+                out += reference.size();
+            }
+            copied = ++p;
+            continue;
+        }
+        char32_t character;
+        size_t length;
+        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+            character = char32_t(c & 0x1F) << 6 | (static_cast<unsigned char>(p[1]) & 0x3F);
+            length = 2;
+        } else {
+            std::tie(character, length) = decodeOne(std::string_view(p, size_t(end - p)));
+        }
+        const int byte = length > 1 ? byteOf(character, std::string_view(p, length)) : -1;
+        if (byte >= 0)
+            *out++ = char(byte);
+        else
+            out = other(character, out);
+        p += length;
+        copied = p;
+    }
+    return out;
+}
+
+char *Encoder::write(std::string_view utf8, char *out, Form form)
+{
+    if (form == Form::Html)
+        return encode<true>(utf8, out, writeNumericReference);
+    return encode<false>(utf8, out, [](char32_t, char *o) {
+        *o++ = '?';
+        return o;
+    });
+}
+
+char *Encoder::writeJoined(std::span<const std::string_view> texts, std::string_view between, char *out,
+                           Form form)
+{
+    // between is copied as a block of kBetween bytes (what lies past its end is overwritten by what follows):
+    // one move instead of a call per text.
+    const size_t step = std::min(between.size(), kBetween);
+    char block[kBetween] = {};
+    if (step > 0)
+        std::memcpy(block, between.data(), step);
+    const auto reference = [](char32_t character, char *o) { return writeNumericReference(character, o); };
+    const auto question = [](char32_t, char *o) {
+        *o++ = '?';
+        return o;
+    };
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0 && step > 0) {
+            std::memcpy(out, block, kBetween);
+            out += step;
+        }
+        out = form == Form::Html ? encode<true>(texts[i], out, reference) : encode<false>(texts[i], out, question);
+    }
+    return out;
 }
 
 void Encoder::append(std::string_view utf8, std::string &out, const Replacement &replace)
 {
-    while (!utf8.empty()) {
-        // Most text is ASCII, which Windows-1252 keeps byte for byte.
-        const size_t ascii = asciiPrefix(utf8);
-        out.append(utf8.data(), ascii);
-        utf8.remove_prefix(ascii);
-        if (utf8.empty())
-            break;
-        std::string_view run = utf8.substr(0, nonAsciiPrefix(utf8));
-        utf8.remove_prefix(run.size());
-        // Character by character, each asked of the converter the first time it is met; the answer
-        // (one byte of the code page, or none) is the same every time.
-        while (!run.empty()) {
-            const auto [character, length] = decodeOne(run);
-            if (length < 2) {
-                // Bytes that are no UTF-8: the rest of the run goes through the converter as it stands.
-                convertRun(run, out, replace);
-                break;
-            }
-            uint16_t &answer = known(character);
-            if (answer == 0) {
-                std::string one;
-                bool unencodable = false;
-                convertRun(run.substr(0, length), one,
-                           [&unencodable](char32_t, std::string &) { unencodable = true; });
-                if (unencodable)
-                    answer = kUnencodable;
-                else if (one.size() == 1)
-                    answer = uint16_t(static_cast<unsigned char>(one[0]) + 1);
-                else
-                    out.append(one);  // not one byte (never seen): not remembered
-            }
-            if (answer == kUnencodable)
-                replace(character, out);
-            else if (answer != 0)
-                out.push_back(char(answer - 1));
-            run.remove_prefix(length);
-        }
-    }
-}
-
-void Encoder::convertRun(std::string_view run, std::string &out, const Replacement &replace)
-{
-    // A run of characters outside ASCII through the converter; it never grows (each takes 2 or more bytes in
-    // UTF-8 and 1 in the code page), so room for the run's bytes is enough.
-    while (!run.empty()) {
-        const size_t at = out.size();
-        out.resize(at + run.size());
-        char *in = const_cast<char *>(run.data());
-        size_t inLeft = run.size();
-        char *o = out.data() + at;
-        size_t outLeft = run.size();
-        const size_t r = iconv(handle(m_cd), &in, &inLeft, &o, &outLeft);
-        out.resize(size_t(o - out.data()));
-        run.remove_prefix(run.size() - inLeft);
-        if (r != size_t(-1))
-            continue;
-        // EILSEQ (a character the code page lacks, or bytes that are no UTF-8) or EINVAL (a sequence cut short).
-        iconv(handle(m_cd), nullptr, nullptr, nullptr, nullptr);
-        const auto [character, length] = decodeOne(run);
-        replace(character, out);
-        run.remove_prefix(length);
-    }
+    // Room for a byte per byte of text (no character takes more in the code page); each replacement
+    // makes room for what it adds.
+    const size_t start = out.size();
+    out.resize(start + utf8.size());
+    std::string piece;
+    char *const end = encode<false>(utf8, out.data() + start, [&](char32_t character, char *o) {
+        const size_t at = size_t(o - out.data());
+        piece.clear();
+        replace(character, piece);
+        out.resize(out.size() + piece.size());
+        std::memcpy(out.data() + at, piece.data(), piece.size());
+        return out.data() + at + piece.size();
+    });
+    out.resize(size_t(end - out.data()));
 }
 
 void Encoder::append(QStringView text, std::string &out, const Replacement &replace)
@@ -177,6 +328,17 @@ std::vector<char32_t> Encoder::unencodable(std::string_view utf8)
         found.push_back(c);
     });
     return found;
+}
+
+bool Encoder::encodable(std::string_view utf8)
+{
+    bool all = true;
+    m_scratch.resize(utf8.size());
+    encode<false>(utf8, m_scratch.data(), [&all](char32_t, char *o) {
+        all = false;
+        return o;
+    });
+    return all;
 }
 
 std::vector<char32_t> Encoder::unencodable(QStringView text)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,8 @@ using Replacement = std::function<void(char32_t character, std::string &out)>;
 void numericReference(char32_t character, std::string &out);
 // "?": what a plain text converter writes.
 void questionMark(char32_t character, std::string &out);
+// The character reference an HTML page writes for &, <, >, " or '; empty for any other character.
+std::string_view markupReference(char c);
 
 class Encoder {
 public:
@@ -32,6 +35,21 @@ public:
     ~Encoder();
     Encoder(const Encoder &) = delete;
     Encoder &operator=(const Encoder &) = delete;
+
+    // What write() makes of the text: a text file ("?" for a character outside the code page) or the text of
+    // an HTML page (&, <, >, " and ' as character references, a character outside the code page as "&#N;").
+    enum class Form { Text, Html };
+    // The most bytes write() makes of one byte of text ("&#65533;" for a byte that is no UTF-8).
+    static constexpr size_t kGrowth = 8;
+
+    // Writes the Windows-1252 bytes of the UTF-8 text at out and returns the end; the fast form of append()
+    // for the exports. Room is needed for kGrowth bytes per byte of text in a page; Form::Text never makes
+    // more bytes than the text has.
+    char *write(std::string_view utf8, char *out, Form form);
+    // The same for several texts at once, between (ASCII, at most kBetween bytes) written between each two
+    // (the cells of a table row). Room is needed as for write(), and kBetween bytes more per text.
+    static constexpr size_t kBetween = 32;
+    char *writeJoined(std::span<const std::string_view> texts, std::string_view between, char *out, Form form);
 
     // Appends the Windows-1252 bytes of the UTF-8 text. Each character outside the code page
     // (a byte that starts no valid UTF-8 sequence counts as U+FFFD) goes to replace instead.
@@ -41,20 +59,25 @@ public:
     // The characters of the text the code page cannot hold, each once, in order of appearance.
     std::vector<char32_t> unencodable(std::string_view utf8);
     std::vector<char32_t> unencodable(QStringView text);
-    bool encodable(std::string_view utf8) { return unencodable(utf8).empty(); }
+    bool encodable(std::string_view utf8);
     bool encodable(QStringView text) { return unencodable(text).empty(); }
 
 private:
     // What the converter answered for a character: its byte + 1, kUnencodable, or 0 when not asked yet.
     static constexpr uint16_t kUnencodable = 0x100;
-    uint16_t &known(char32_t character);
-    void convertRun(std::string_view run, std::string &out, const Replacement &replace);
+    // The byte of the character whose UTF-8 form is given, or -1 when the code page lacks it.
+    int byteOf(char32_t character, std::string_view utf8);
+    // The same the first time a character is met: asks the converter and keeps the answer.
+    int ask(char32_t character, std::string_view utf8);
+    template <bool html, typename Other>
+    char *encode(std::string_view utf8, char *out, Other other);
 
     void *m_cd;  // iconv_t
-    // The converter is asked once per character: its answers for U+0080..U+07FF (Latin, Greek, Cyrillic, …)
-    // in a table, the others in a map.
-    std::vector<uint16_t> m_small;
+    // The converter is asked once per character: its answers for the Basic Multilingual Plane (every
+    // alphabet, CJK) in a table, the few others (emoji, …) in a map.
+    std::vector<uint16_t> m_bmp;
     std::unordered_map<char32_t, uint16_t> m_large;
+    std::string m_scratch;
 };
 
 // One-off conversions (each opens a converter; use an Encoder in loops).

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,19 @@ public:
     }
     HtmlOutput &markup(QStringView text);
     // A text of the data: escaped, outside the code page as "&#N;".
-    HtmlOutput &text(std::string_view utf8);
+    HtmlOutput &text(std::string_view utf8)
+    {
+        if (utf8.size() > kMaxPiece || !room(utf8.size() * cp1252::Encoder::kGrowth))
+            return longText(utf8);
+        m_at = m_encoder.write(utf8, m_at, cp1252::Encoder::Form::Html);
+        return *this;
+    }
     HtmlOutput &text(QStringView text);
+    // A row of a table: before, the texts of the cells (escaped) with between written between each two,
+    // then after; the mark-up ASCII. The same bytes as markup(before).text(cell 1).markup(between)…
+    // .markup(after), written at once.
+    HtmlOutput &row(std::string_view before, std::span<const std::string_view> cells, std::string_view between,
+                    std::string_view after);
     // CR LF.
     HtmlOutput &endLine()
     {
@@ -54,6 +66,10 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    static constexpr size_t kBuffer = 1 << 20;
+    // The longest text written at once; a longer one is written in pieces (longText).
+    static constexpr size_t kMaxPiece = kBuffer / cp1252::Encoder::kGrowth / 2;
+
     // Makes room for n more bytes in the buffer (passing it on when full); false when n is larger than it.
     bool room(size_t n)
     {
@@ -63,7 +79,7 @@ private:
         return size_t(m_end - m_at) >= n;
     }
     HtmlOutput &writeThrough(std::string_view bytes);
-    void textPiece(std::string_view utf8);
+    HtmlOutput &longText(std::string_view utf8);
 
     QIODevice &m_device;
     std::unique_ptr<char[]> m_buffer;

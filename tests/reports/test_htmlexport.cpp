@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTreeView>
 
 #include <string>
@@ -169,6 +170,110 @@ TEST(HtmlOutput, LongTextsAreNeverCutInsideACharacter)
         out.text(text);
     }
     EXPECT_EQ(buffer.data().toStdString(), expected);
+}
+
+TEST(Cp1252, MarkupAndOtherCharactersAnywhereInLongerTexts)
+{
+    // Texts are copied eight bytes at a time until one needs a look: each odd piece at every place
+    // around those blocks, and the # $ % = that share their stretches with mark-up characters.
+    struct Piece {
+        std::string utf8, html, plain, reference;  // reference: append() with numericReference (no escaping)
+    };
+    const Piece pieces[] = {
+        {"<", "&lt;", "<", "<"},
+        {"&", "&amp;", "&", "&"},
+        {"\"", "&quot;", "\"", "\""},
+        {"'", "&#39;", "'", "'"},
+        {">", "&gt;", ">", ">"},
+        {"#$%=", "#$%=", "#$%=", "#$%="},
+        {"é", bytes({0xE9}), bytes({0xE9}), bytes({0xE9})},
+        {"€", bytes({0x80}), bytes({0x80}), bytes({0x80})},
+        {"千", "&#21315;", "?", "&#21315;"},
+        {"😀", "&#128512;", "?", "&#128512;"},
+        {"\xff", "&#65533;", "?", "&#65533;"},
+    };
+    cp1252::Encoder encoder;
+    for (const Piece &piece : pieces)
+        for (size_t before = 0; before <= 17; ++before)
+            for (size_t after : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9)}) {
+                const std::string utf8 = std::string(before, 'a') + piece.utf8 + std::string(after, 'z');
+                const std::string html = std::string(before, 'a') + piece.html + std::string(after, 'z');
+                const std::string plain = std::string(before, 'a') + piece.plain + std::string(after, 'z');
+                const std::string reference = std::string(before, 'a') + piece.reference + std::string(after, 'z');
+                std::string out(utf8.size() * cp1252::Encoder::kGrowth, '\0');
+                out.resize(size_t(encoder.write(utf8, out.data(), cp1252::Encoder::Form::Html) - out.data()));
+                EXPECT_EQ(out, html) << utf8;
+                out.assign(utf8.size(), '\0');
+                out.resize(size_t(encoder.write(utf8, out.data(), cp1252::Encoder::Form::Text) - out.data()));
+                EXPECT_EQ(out, plain) << utf8;
+                std::string appended;
+                encoder.append(utf8, appended, cp1252::numericReference);
+                EXPECT_EQ(appended, reference) << utf8;
+            }
+}
+
+TEST(HtmlOutput, RowsWrittenAtOnceAreTheTextsWrittenOneByOne)
+{
+    // Odd cells, short and long; the last row is longer than the buffer and is written piece by piece.
+    std::string huge;
+    for (int i = 0; i < 40000; ++i)
+        huge += "xé&あ";
+    const std::vector<std::vector<std::string>> rows = {
+        {"", "", ""},
+        {"a", "Ação", "€ 5", "千と千尋", "😀", "<&\"'>", "a\\xFFb", "\xff\xc3", "", "Ωé", "#$%="},
+        {"<img src=x onerror=\"alert('1')\">", "Título do cd", "", "12345678", "123456789"},
+        {"one"},
+        {huge, "é"},
+    };
+    for (const auto &row : rows) {
+        const std::vector<std::string_view> cells(row.begin(), row.end());
+        QBuffer atOnce, oneByOne;
+        atOnce.open(QIODevice::WriteOnly);
+        oneByOne.open(QIODevice::WriteOnly);
+        {
+            reports::HtmlOutput out(atOnce);
+            out.row("<tr>\r\n<td nowrap>", cells, "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
+        }
+        {
+            reports::HtmlOutput out(oneByOne);
+            out.markup("<tr>\r\n<td nowrap>");
+            for (size_t i = 0; i < cells.size(); ++i)
+                (i ? out.markup("&nbsp;</td>\r\n<td nowrap>") : out).text(cells[i]);
+            out.markup("&nbsp;</td>\r\n</tr>\r\n");
+        }
+        EXPECT_EQ(atOnce.data(), oneByOne.data()) << row[0].substr(0, 40);
+    }
+}
+
+// A list whose dates are stored as ISO dates and shown in the short format gives the page of the
+// same texts held by any other model (read through data()).
+TEST(HtmlPage, DateColumnsAsShown)
+{
+    const QStringList dates = {"2011-05-02", "",           "2011-05-02", "1799-12-31", "2011-13-40",
+                               "abc",        "2011-05-02x", "9999-01-01", "2024-02-29", "1800-01-01"};
+    ListModel list({"Data", "Título"});
+    list.setDateColumns({0});
+    QStandardItemModel shown(0, 2);
+    shown.setHorizontalHeaderLabels({"Data", "Título"});
+    for (int i = 0; i < dates.size(); ++i) {
+        const QString title = QStringLiteral("<%1> é").arg(i);
+        list.appendTexts({dates[i], title});
+        shown.appendRow({new QStandardItem(list.text(i, 0)), new QStandardItem(title)});
+    }
+    ASSERT_NE(list.text(0, 0), dates[0]);  // the ISO date is shown otherwise
+    const auto page = [](QAbstractItemModel *model) {
+        QTreeView view;
+        view.setModel(model);
+        c_relatorios exporter;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(reports::writeListPage(buffer, reports::mediaListPage(), &view, exporter));
+        QByteArray bytes = buffer.data();
+        return bytes.left(bytes.indexOf("</table>"));
+    };
+    const QByteArray fromList = page(&list);
+    EXPECT_EQ(fromList, page(&shown));
+    EXPECT_TRUE(fromList.contains(QString("<td nowrap>%1&nbsp;</td>").arg(list.text(0, 0)).toLatin1()));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
