@@ -96,14 +96,14 @@ void frmcd::carregar()
     const OrderOption &order = m_order.current();
     const QString filter = txtFiltro->text();
     // The filtered query opens its own connection too: the current one may be another window's.
-    const Connection *db = catalogueConnection();
+    Connection *db = catalogueConnection();
     int rows = 0;
     try {
         const char *column = media::filterColumn(cboLocalizar->currentText());
         if (!filter.isEmpty() && !column)
             throw DbError(QStringLiteral("coluna de busca desconhecida."));
         if (db)
-            rows = m_items.load(*m_model, order, column, filter);
+            rows = m_items.load(*db, *m_model, order, column, filter);
         else
             m_items.forget();
     } catch (const DbError &e) {
@@ -151,7 +151,8 @@ bool frmcd::eventFilter(QObject *watched, QEvent *event)
                 if (txtFiltro->text() == before)
                     carregar();  // a key that left the text as it was: textChanged did not reload
             });
-        } else if (!m_items.repeatsLastLoad(m_order.current(), media::filterColumn(cboLocalizar->currentText()),
+        } else if (!m_items.repeatsLastLoad(conexao(), m_order.current(),
+                                            media::filterColumn(cboLocalizar->currentText()),
                                             txtFiltro->text())) {
             carregar();
         }

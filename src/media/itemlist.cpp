@@ -25,9 +25,8 @@ int columnIndex(const char *column)
 
 }  // namespace
 
-ItemList::Stamp ItemList::stamp()
+ItemList::Stamp ItemList::stamp(Connection &c)
 {
-    Connection &c = conexao();
     Stamp s;
     s.connection = c.generation();
     // Commits of other connections, this program's or another's, change the data version;
@@ -41,13 +40,13 @@ ItemList::Stamp ItemList::stamp()
     return s;
 }
 
-int ItemList::load(ListModel &model, const catalogue::OrderOption &order, const char *filterColumn,
+int ItemList::load(Connection &c, ListModel &model, const catalogue::OrderOption &order, const char *filterColumn,
                    const QString &text)
 {
     m_fromMemory = false;
     m_last.valid = false;
     const char *column = text.isEmpty() ? nullptr : filterColumn;
-    const Stamp now = stamp();
+    const Stamp now = stamp(c);
     int rows = 0;
     // The previous read answers when the store is unchanged, the order is the same and the new filter
     // narrows the old one: no filter then, or the same column with a text that begins with the old text.
@@ -56,13 +55,13 @@ int ItemList::load(ListModel &model, const catalogue::OrderOption &order, const 
         m_fromMemory = true;
         rows = filterRead(model, column, text);
     } else {
-        rows = readStore(model, order, column, text, now);
+        rows = readStore(c, model, order, column, text, now);
     }
     m_last = {true, now, order.column, column ? column : "", column ? text : QString()};
     return rows;
 }
 
-bool ItemList::repeatsLastLoad(const catalogue::OrderOption &order, const char *filterColumn,
+bool ItemList::repeatsLastLoad(Connection &c, const catalogue::OrderOption &order, const char *filterColumn,
                                const QString &text) const
 {
     if (!m_last.valid || m_last.order != order.column)
@@ -71,14 +70,14 @@ bool ItemList::repeatsLastLoad(const catalogue::OrderOption &order, const char *
     if (m_last.column != (column ? column : "") || m_last.text != (column ? text : QString()))
         return false;
     try {
-        return stamp() == m_last.stamp;
+        return stamp(c) == m_last.stamp;
     } catch (const DbError &) {
         return false;
     }
 }
 
-int ItemList::readStore(ListModel &model, const catalogue::OrderOption &order, const char *filterColumn,
-                        const QString &text, const Stamp &now)
+int ItemList::readStore(Connection &c, ListModel &model, const catalogue::OrderOption &order,
+                        const char *filterColumn, const QString &text, const Stamp &now)
 {
     m_read.valid = false;
     m_read.rows.clear();
@@ -86,7 +85,7 @@ int ItemList::readStore(ListModel &model, const catalogue::OrderOption &order, c
     m_kept.valid = false;
     model.clear();
     const catalogue::Table &table = cadcd();
-    Statement st(conexao(), table.loadSql(order, filterColumn).c_str());
+    Statement st(c, table.loadSql(order, filterColumn).c_str());
     if (filterColumn)
         st.bind(1, text + QLatin1Char('%'));
     std::vector<int> columns;

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace zel {
+class Connection;
 class ListModel;
 }
 
@@ -22,15 +23,17 @@ namespace zel::media {
 class ItemList {
 public:
     // Fills the model with the items of cadcd in the given order; with a filter text, only those whose
-    // filtered column begins with it (like 'TEXT%'). Returns the number of rows. Throws DbError; the
-    // connection must be open (abrirbanco).
-    int load(ListModel &model, const catalogue::OrderOption &order, const char *filterColumn, const QString &text);
+    // filtered column begins with it (like 'TEXT%'), read from the given connection (the window passes
+    // zel::catalogueConnection()). Returns the number of rows. Throws DbError.
+    int load(Connection &c, ListModel &model, const catalogue::OrderOption &order, const char *filterColumn,
+             const QString &text);
 
     // Whether the last load was answered from the previous read.
     bool lastFromMemory() const { return m_fromMemory; }
     // Whether a load with these arguments would list exactly the rows of the last load: the store has not
     // changed since and the order, column and text are the same. False when the connection is not open.
-    bool repeatsLastLoad(const catalogue::OrderOption &order, const char *filterColumn, const QString &text) const;
+    bool repeatsLastLoad(Connection &c, const catalogue::OrderOption &order, const char *filterColumn,
+                         const QString &text) const;
     // Forgets the previous read.
     void forget()
     {
@@ -64,8 +67,8 @@ private:
         std::vector<std::uint32_t> starts;
     };
 
-    static Stamp stamp();
-    int readStore(ListModel &model, const catalogue::OrderOption &order, const char *filterColumn, const QString &text,
+    static Stamp stamp(Connection &c);
+    int readStore(Connection &c, ListModel &model, const catalogue::OrderOption &order, const char *filterColumn, const QString &text,
                   const Stamp &now);
     int filterRead(ListModel &model, const char *filterColumn, const QString &text) const;
 

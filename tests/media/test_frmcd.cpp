@@ -266,8 +266,8 @@ TEST_F(MediaList, ItemListTellsWhenALoadRepeatsTheLast)
     media::ItemList items;
     const auto options = media::orderOptions();
     const catalogue::OrderOption &byData = options[0];
-    EXPECT_FALSE(items.repeatsLastLoad(byData, "artista", QString())) << "nothing loaded yet";
-    EXPECT_EQ(items.load(model, byData, "artista", QStringLiteral("r")), 2);
+    EXPECT_FALSE(items.repeatsLastLoad(conexao(), byData, "artista", QString())) << "nothing loaded yet";
+    EXPECT_EQ(items.load(conexao(), model, byData, "artista", QStringLiteral("r")), 2);
     struct Case {
         const char *what;
         const catalogue::OrderOption &order;
@@ -284,18 +284,18 @@ TEST_F(MediaList, ItemListTellsWhenALoadRepeatsTheLast)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(items.repeatsLastLoad(c.order, c.column, c.text), c.repeats);
+        EXPECT_EQ(items.repeatsLastLoad(conexao(), c.order, c.column, c.text), c.repeats);
     }
     // With no filter text the column does not matter.
-    items.load(model, byData, "artista", QString());
-    EXPECT_TRUE(items.repeatsLastLoad(byData, "titulo", QString()));
+    items.load(conexao(), model, byData, "artista", QString());
+    EXPECT_TRUE(items.repeatsLastLoad(conexao(), byData, "titulo", QString()));
     // A change of the store, and forgetting the read, make the next load read again.
     exec("update cadcd set titulo = 'Outro' where \"código\" = 1");
-    EXPECT_FALSE(items.repeatsLastLoad(byData, "titulo", QString()));
-    items.load(model, byData, "artista", QString());
-    EXPECT_TRUE(items.repeatsLastLoad(byData, "artista", QString()));
+    EXPECT_FALSE(items.repeatsLastLoad(conexao(), byData, "titulo", QString()));
+    items.load(conexao(), model, byData, "artista", QString());
+    EXPECT_TRUE(items.repeatsLastLoad(conexao(), byData, "artista", QString()));
     items.forget();
-    EXPECT_FALSE(items.repeatsLastLoad(byData, "artista", QString()));
+    EXPECT_FALSE(items.repeatsLastLoad(conexao(), byData, "artista", QString()));
 }
 
 // The filter reads the catalogue of the setting even when another window left another connection current.
@@ -432,6 +432,34 @@ TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
     EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "10", "1", "30", "21"}));
     EXPECT_EQ(codes(w->model()),
               column("select \"código\" from cadcd where artista like '%' order by data, \"código\""));
+}
+
+// Keys that add to the filter test only the rows the shorter text kept; every step, backspaces and
+// wildcards included, lists what the store itself answers for the text.
+TEST_F(MediaList, FilterKeysFromMemoryListWhatTheStoreAnswers)
+{
+    addFixture();
+    addItem({"41", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
+             " "});
+    addItem({"42", "007 ", "2021-02-01", "Rô", "RÔMULO ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
+    addItem({"43", "008 ", "2021-03-01", "R_", "r_x ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
+    auto *w = openWindow<frmcd>();
+    w->show();
+    QApplication::setActiveWindow(w);
+    auto *filter = w->findChild<QLineEdit *>("txtFiltro");
+    filter->setFocus();
+    w->findChild<QComboBox *>("cboLocalizar")->setCurrentText(QStringLiteral("Artista"));
+    const char *keys[] = {"r", "o", "\b", "_", "%", "s", "\b", "\b", "\b", "R", "ô", "m", "\b", "\b", "o", "l", "z"};
+    for (const char *key : keys) {
+        if (qstrcmp(key, "\b") == 0)
+            QTest::keyClick(filter, Qt::Key_Backspace);
+        else
+            typeText(filter, QString::fromUtf8(key));
+        SCOPED_TRACE(filter->text().toStdString());
+        EXPECT_EQ(codes(w->model()), column("select \"código\" from cadcd where artista like ? order by data, \"código\"",
+                                            {filter->text() + QLatin1Char('%')}));
+    }
+    EXPECT_TRUE(w->lastLoadFromMemory());
 }
 
 TEST_F(MediaList, MainMenuAndToolbarOpenOneList)
