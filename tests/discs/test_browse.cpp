@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -369,6 +370,41 @@ TEST_F(Browse, SearchInSlicesFindsTheSameRowsInTheTableOrder)
     // Stopped at the first slice's end: only the rows of the first slice.
     ticks = 0;
     EXPECT_EQ(names(discs::searchFiles(c, criteria, [&] { return ++ticks < 1; })), whole.mid(0, 1));
+}
+
+// Between slices no statement is open, so the catalogue can change (another window renames or removes a
+// disc, another computer commits): each row still comes at most once, and every row that stays is found.
+TEST_F(Browse, SearchInSlicesSurvivesChangesBetweenSlices)
+{
+    for (int i = 1; i <= 12; ++i) {
+        exec("insert into arquivos (rowid, nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+             "comentarios) values (?,?,?,'/x','0,00 MB','2020-01-01','Arquivo TXT','Misto','c')",
+             {QString::number(i * 70000), QStringLiteral("fatia%1.txt").arg(i), i % 2 ? "Ímpar" : "Par"});
+    }
+    Connection &c = *catalogueConnection();
+    const discs::Criteria criteria{QString(), QString(), QStringLiteral("fatia"), QString()};
+    bool changed = false;
+    RowBatch found = discs::searchFiles(c, criteria, [&] {
+        if (!changed) {
+            changed = true;
+            exec("update arquivos set titulocd = 'Renomeado' where titulocd = 'Par'");
+            exec("delete from arquivos where nomearq = 'fatia11.txt'");
+        }
+        return true;
+    });
+    ASSERT_TRUE(changed);
+    ListModel m(discs::fileListHeaders());
+    m.append(std::move(found));
+    QStringList names;
+    for (int r = 0; r < m.count(); ++r)
+        names << m.text(r, 0);
+    const QStringList unique(QSet<QString>(names.begin(), names.end()).values());
+    EXPECT_EQ(names.size(), unique.size()) << names.join(' ').toStdString();
+    for (int i = 1; i <= 12; ++i) {
+        if (i != 11)
+            EXPECT_TRUE(names.contains(QStringLiteral("fatia%1.txt").arg(i))) << i;
+    }
+    EXPECT_FALSE(names.contains(QStringLiteral("fatia11.txt")));
 }
 
 TEST_F(Browse, OrderInWhichTheSearchFieldsAndTheResultAreEmptied)
