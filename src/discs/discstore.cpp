@@ -140,7 +140,8 @@ QStringList discTitles(Connection &c)
                  "WITH RECURSIVE t(title) AS ("
                  " SELECT (SELECT min(titulocd) FROM arquivos)"
                  " UNION ALL"
-                 " SELECT (SELECT min(titulocd) FROM arquivos WHERE titulocd > t.title) FROM t WHERE t.title IS NOT NULL)"
+                 " SELECT (SELECT min(titulocd) FROM arquivos WHERE titulocd > t.title) FROM t"
+                 "  WHERE t.title IS NOT NULL)"
                  " SELECT title FROM t WHERE title IS NOT NULL"
                  " UNION ALL SELECT NULL WHERE EXISTS (SELECT 1 FROM arquivos WHERE titulocd IS NULL)"
                  " ORDER BY 1 COLLATE ptbr");
@@ -161,7 +162,8 @@ QList<QPair<QString, qint64>> discFileCounts(Connection &c)
 
 namespace {
 
-// Appends the rows of a select * on arquivos in the file lists' column order; tick() runs every 4,096 rows and false from it stops the reading.
+// Appends the rows of a select * on arquivos in the file lists' column order; tick() runs every 4,096
+// rows and false from it stops the reading.
 void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick)
 {
     const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),

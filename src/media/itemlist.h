@@ -68,8 +68,8 @@ private:
     };
 
     static Stamp stamp(Connection &c);
-    int readStore(Connection &c, ListModel &model, const catalogue::OrderOption &order, const char *filterColumn, const QString &text,
-                  const Stamp &now);
+    int readStore(Connection &c, ListModel &model, const catalogue::OrderOption &order, const char *filterColumn,
+                  const QString &text, const Stamp &now);
     int filterRead(ListModel &model, const char *filterColumn, const QString &text) const;
 
     // What the last load answered.
