@@ -114,7 +114,8 @@ void frmeditar::salvar()
         zel::showError(this, e.description(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
         return;
     }
-    frmcarregando *dialog = zel::openWindow<frmcarregando>();
+    zel::LoadingDialog shown;
+    frmcarregando *dialog = shown.dialog();
     dialog->Label1->setText(QStringLiteral("Atualizando dados ..."));
     dialog->lbltexto->setText(QStringLiteral(
         "Aguarde enquanto o software modifica as informações para o CD/DVD selecionado, este processo pode demorar "
@@ -126,16 +127,16 @@ void frmeditar::salvar()
     try {
         const int changed = rewriteDisc(*db, oldTitle,
                                         {newTitle, cbodados->currentText().trimmed(), txtcomentario->text().trimmed()});
-        if (frmcarregando *d = zel::existingWindow<frmcarregando>())
+        if (frmcarregando *d = shown.dialog())
             d->progressobarra->setValue(std::min(changed, d->progressobarra->maximum()));
     } catch (const zel::DbError &e) {
-        frmcarregando::fechar();
+        shown.close();
         zel::showError(this, e.description(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
         return;
     }
     zel::info(this, QStringLiteral("Info"), QStringLiteral("Todos os dados do CD/DVD foram atualizados com sucesso!"));
     if (frmcontrolemidia *w = zel::existingWindow<frmcontrolemidia>())
         w->carregarlista();
-    frmcarregando::fechar();
+    shown.close();
     close();
 }

@@ -108,20 +108,18 @@ void frmestcddvd::carregarest()
         return;
     m_computed = true;
 
-    frmcarregando *dialog = zel::openWindow<frmcarregando>();
-    dialog->setWindowTitle(QStringLiteral("Carregando estatisticas..."));
-    dialog->lbltexto->setText(
+    zel::LoadingDialog shown(
+        QStringLiteral("Carregando estatisticas..."),
         QStringLiteral(" O software está carregando as estatisticas do banco de dados, por favor aguarde ..."));
+    frmcarregando *dialog = shown.dialog();
     QFont size12 = dialog->lbltexto->font();
     size12.setPointSize(12);
     dialog->lbltexto->setFont(size12);
     dialog->cmdcancelar->hide();
     const QPointer<frmestcddvd> self(this);
     zel::EventPump().run();
-    if (!self) {
-        frmcarregando::fechar();
+    if (!self)
         return;
-    }
 
     zel::Connection *db = zel::catalogueConnection();
     lstcdslista->clear();
@@ -137,7 +135,6 @@ void frmestcddvd::carregarest()
         f = zel::reports::fileFigures(zel::requireOpen(db));
     } catch (const zel::DbError &) {
         // A failing read is skipped: the figures keep the values they had.
-        frmcarregando::fechar();
         return;
     }
 
@@ -156,7 +153,6 @@ void frmestcddvd::carregarest()
         for (int g = 0; g < zel::reports::kFileGroups; ++g)
             groups[g]->setText(filesText(f.groups[size_t(g)]));
     }
-    frmcarregando::fechar();
 }
 
 void frmestcddvd::imprimir()
