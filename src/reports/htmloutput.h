@@ -6,14 +6,19 @@
 // The bytes are gathered and passed to the device in large pieces.
 
 #include "reports/cp1252.h"
+#include "reports/packedrow.h"
 
 #include <QStringView>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QIODevice;
 
@@ -51,6 +56,13 @@ public:
     // .markup(after), written at once.
     HtmlOutput &row(std::string_view before, std::span<const std::string_view> cells, std::string_view between,
                     std::string_view after);
+    // The same row from a row kept packed (ListModel::rowUtf8: each cell followed by '\0'), its first
+    // `cells` cells (the cells a short row lacks empty), written in one pass over the row. The cells of the
+    // columns marked in shownColumns (bits 0 to 63) are written as shown(column, stored text) gives them
+    // (a date as the list shows it).
+    template <typename Shown>
+    HtmlOutput &packedRow(std::string_view before, std::string_view packed, size_t cells, uint64_t shownColumns,
+                          Shown shown, std::string_view between, std::string_view after);
     // CR LF.
     HtmlOutput &endLine()
     {
@@ -81,6 +93,14 @@ private:
     HtmlOutput &writeThrough(std::string_view bytes);
     HtmlOutput &longText(std::string_view utf8);
 
+    // The separator of packedRow() for between.
+    const cp1252::Encoder::Separator &separator(std::string_view between)
+    {
+        if (m_separator.bytes() != between)
+            m_separator = cp1252::Encoder::Separator(between);
+        return m_separator;
+    }
+
     QIODevice &m_device;
     std::unique_ptr<char[]> m_buffer;
     char *m_at;
@@ -89,7 +109,54 @@ private:
     cp1252::Encoder m_encoder;
     cp1252::Replacement m_reference;
     bool m_failed = false;
+    cp1252::Encoder::Separator m_separator;
+    std::vector<std::string_view> m_split;
 };
+
+template <typename Shown>
+HtmlOutput &HtmlOutput::packedRow(std::string_view before, std::string_view packed, size_t cells,
+                                  uint64_t shownColumns, Shown shown, std::string_view between,
+                                  std::string_view after)
+{
+    if (cells == 0 || cells > 64 || packed.size() > kMaxPiece || between.size() > cp1252::Encoder::kBetween) {
+        // Split, then written as any row.
+        m_split.resize(cells);
+        splitRow(packed, m_split);
+        std::vector<std::string> owned;
+        owned.reserve(64);
+        for (size_t c = 0; c < std::min<size_t>(cells, 64); ++c)
+            if ((shownColumns >> c & 1) && !m_split[c].empty())
+                m_split[c] = owned.emplace_back(shown(c, m_split[c]));
+        return row(before, m_split, between, after);
+    }
+    markup(before);
+    const cp1252::Encoder::Separator &sep = separator(between);
+    const char *in = packed.data();
+    const char *const end = in + packed.size();
+    size_t c = 0;
+    while (c < cells) {
+        // The cells up to the next one written as shown, in one pass.
+        const size_t left = cells - c;
+        const uint64_t marks = shownColumns >> c;
+        const size_t run = marks ? std::min(size_t(std::countr_zero(marks)), left) : left;
+        if (run > 0) {
+            room(size_t(end - in) * cp1252::Encoder::kGrowth + run * cp1252::Encoder::kBetween);
+            m_at = m_encoder.writeCells(in, end, run, {&sep, 1}, m_at, cp1252::Encoder::Form::Html);
+            c += run;
+            if (c == cells)
+                m_at -= between.size();  // no separator after the last cell
+            continue;
+        }
+        const char *cellEnds = cellEnd(in, end);
+        const std::string_view stored(in, size_t(cellEnds - in));
+        in = cellEnds < end ? cellEnds + 1 : end;
+        if (!stored.empty())
+            text(std::string_view(shown(c, stored)));
+        if (++c < cells)
+            markup(between);
+    }
+    return markup(after);
+}
 
 // The text with &, <, >, " and ' written as character references (still UTF-8).
 std::string escapeHtml(std::string_view utf8);
