@@ -271,18 +271,14 @@ bool writeFileListHtml(QIODevice &device, const ListModel &model, FileList list,
             .line("</b></font></td>");
     out.line("</tr>");
 
-    const std::vector<int> columns = include ? std::vector<int>{inc::name, inc::size, inc::type, inc::path}
-                                             : std::vector<int>{disc::name, disc::title, disc::comment,
-                                                                disc::dataType, disc::path};
-    RowCells row(model);
-    std::vector<std::string_view> cells(columns.size());
+    // The disc list's page leaves out the media type and the size.
+    const size_t cells = include ? 4 : 7;
+    const uint64_t skipped = include ? 0 : uint64_t(1) << disc::mediaType | uint64_t(1) << disc::size;
+    const auto stored = [](size_t, std::string_view text) { return text; };
     for (int r = 0; r < model.count(); ++r) {
         if (visit)
             visit(r);
-        row.read(r);
-        for (size_t i = 0; i < columns.size(); ++i)
-            cells[i] = row[columns[i]];
-        out.row("<tr><td>", cells, "</td><td>", "</td>\r\n</tr>\r\n");
+        out.packedRow("<tr><td>", model.rowUtf8(r), cells, skipped, 0, stored, "</td><td>", "</td>\r\n</tr>\r\n");
     }
 
     for (const char *line : {"</table>", "<table border='1' width='100%' height='50'>", "<tr>", "<td bgcolor='#99CCFF'>",

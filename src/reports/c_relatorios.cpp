@@ -299,7 +299,7 @@ void c_relatorios::Exportar_listaparaHTML(const QTreeView *list, HtmlOutput &out
         if (columns.empty()) {
             out.line("<tr>").line("</tr>");
         } else if (packed) {
-            out.packedRow(before, packed->rowUtf8(r), columns.size(), shownColumns,
+            out.packedRow(before, packed->rowUtf8(r), columns.size(), 0, shownColumns,
                           [&](size_t column, std::string_view stored) { return reader.shownDate(r, int(column), stored); },
                           between, after);
         } else {

@@ -313,7 +313,7 @@ TEST(Cp1252, PackedCellsAreTheCellsWrittenOneByOne)
             }
 }
 
-// A table row from a packed row is the row of its cells (dates, at any column, as shown).
+// A table row from a packed row is the row of its cells (dates, at any column, as shown; cells passed over).
 TEST(HtmlOutput, PackedRowsAreTheRowsOfTheirCells)
 {
     std::string huge;
@@ -330,27 +330,32 @@ TEST(HtmlOutput, PackedRowsAreTheRowsOfTheirCells)
     const auto shown = [](size_t column, std::string_view stored) { return "[" + std::to_string(column) + std::string(stored) + "]"; };
     for (const auto &row : rows)
         for (const uint64_t dates : {uint64_t(0), uint64_t(2), uint64_t(1) | uint64_t(1) << 2})
-            for (const size_t count : {size_t(1), size_t(3), size_t(11)}) {
+            for (const uint64_t skipped : {uint64_t(0), uint64_t(1), uint64_t(1) << 4 | uint64_t(1) << 6, ~uint64_t(0)})
+            for (const size_t count : {size_t(1), size_t(3), size_t(7), size_t(11)}) {
                 std::string packed;
                 for (const std::string &cell : row)
                     packed += cell + '\0';
-                std::vector<std::string> cells(count);
-                for (size_t i = 0; i < count && i < row.size(); ++i)
-                    cells[i] = (dates >> i & 1) && !row[i].empty() ? shown(i, row[i]) : row[i];
+                std::vector<std::string> cells;
+                for (size_t i = 0; i < count; ++i) {
+                    const std::string stored = i < row.size() ? row[i] : std::string();
+                    if (!(skipped >> i & 1))
+                        cells.push_back((dates >> i & 1) && !stored.empty() ? shown(i, stored) : stored);
+                }
                 const std::vector<std::string_view> views(cells.begin(), cells.end());
                 QBuffer fromPacked, fromCells;
                 fromPacked.open(QIODevice::WriteOnly);
                 fromCells.open(QIODevice::WriteOnly);
                 {
                     reports::HtmlOutput out(fromPacked);
-                    out.packedRow("<tr>\r\n<td nowrap>", packed, count, dates, shown, "&nbsp;</td>\r\n<td nowrap>",
-                                  "&nbsp;</td>\r\n</tr>\r\n");
+                    out.packedRow("<tr>\r\n<td nowrap>", packed, count, skipped, dates, shown,
+                                  "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
                 }
                 {
                     reports::HtmlOutput out(fromCells);
                     out.row("<tr>\r\n<td nowrap>", views, "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
                 }
-                EXPECT_EQ(fromPacked.data(), fromCells.data()) << row[0].substr(0, 40) << " " << dates << " " << count;
+                EXPECT_EQ(fromPacked.data(), fromCells.data())
+                    << row[0].substr(0, 40) << " " << dates << " " << skipped << " " << count;
             }
 }
 
