@@ -1,6 +1,7 @@
 // "Salvar em HTML" of the media list with 100,000 items: the whole command (scripted dialog, page written
 // through QSaveFile, bar driven), side by side with writing the same bytes with one buffered write.
 // QSaveFile syncs the file to disk when it commits; the second floor shows what that sync costs alone.
+// "bench_htmllist page" writes the page alone many times and gives its processor time (for a profiler).
 #include "benchsupport.h"
 #include "common/dialogs.h"
 #include "common/listmodel.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -92,6 +94,20 @@ int main(int argc, char **argv)
     std::vector<double> saves, plainPages, writes, syncedWrites;
     const auto *list = w->findChild<QTreeView *>("lstlista");
     c_relatorios exporter;
+    if (argc > 1 && std::strcmp(argv[1], "page") == 0) {
+        // The page alone, many times (for a profiler): its processor time.
+        std::vector<double> cpu;
+        for (int run = 0; run < 40; ++run)
+            cpu.push_back(bench::cpuMs([&] {
+                QFile out(copy);
+                out.open(QIODevice::WriteOnly);
+                zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
+                out.close();
+            }));
+        std::printf("processor time: the page alone, median of %zu runs: %.1f ms\n", cpu.size(), bench::medianOf(cpu));
+        zel::setDialogs(nullptr);
+        return 0;
+    }
     QByteArray bytes;
     for (int run = 0; run < kRuns; ++run) {
         saves.push_back(bench::ms([&] { save->click(); }));

@@ -106,6 +106,39 @@ public:
         m_used = size_t(end - m_buffer.get());
         return endLine();
     }
+    // The lines of one row of a list, written from its packed form in one pass (see rowLines()).
+    TextOutput &row(std::string_view packed, FileList list)
+    {
+        if (m_rowLines.empty())
+            rowLines(list);
+        const size_t need = packed.size() + kRowStart.size() + (m_rowLines.size() + 2) * cp1252::Encoder::kBetween;
+        if (kBuffer - m_used < need) {
+            flush();
+            if (kBuffer < need)
+                return rowInPieces(packed, list);
+        }
+        char *at = m_buffer.get() + m_used;
+        std::memcpy(at, m_rowStart.data(), m_rowStart.size());
+        at += m_rowStart.size();
+        const char *in = packed.data();
+        const char *const end = in + packed.size();
+        const auto form = m_utf8 ? cp1252::Encoder::Form::Utf8 : cp1252::Encoder::Form::Text;
+        if (list == FileList::Include) {
+            at = m_encoder.writeCells(in, end, m_rowLines.size(), m_rowLines, at, form);
+        } else {
+            // The size comes before the path, which comes after it in the row.
+            at = m_encoder.writeCells(in, end, 5, std::span(m_rowLines).first(5), at, form);
+            const char *const pathEnd = reports::cellEnd(in, end);
+            const std::string_view path(in, size_t(pathEnd - in));
+            in = pathEnd < end ? pathEnd + 1 : end;
+            at = m_encoder.writeCells(in, end, 1, std::span(m_rowLines).subspan(5, 1), at, form);
+            at = m_encoder.write(path, at, form);
+            std::memcpy(at, m_rowLines[6].bytes().data(), m_rowLines[6].bytes().size());
+            at += m_rowLines[6].bytes().size();
+        }
+        m_used = size_t(at - m_buffer.get());
+        return *this;
+    }
     bool flush()
     {
         if (!m_failed && m_used > 0 && m_device.write(m_buffer.get(), qint64(m_used)) != qint64(m_used))
@@ -126,6 +159,55 @@ private:
         return *this;
     }
 
+    // What a row's lines hold besides its cells, in this file's code: m_rowStart, then a cell and the text
+    // after it (in the order of the row's cells; on the disc list the size, then the path, last).
+    static constexpr std::string_view kRowStart = " Nome do arquivo: ";
+    void rowLines(FileList list)
+    {
+        const std::vector<std::string_view> texts =
+            list == FileList::Include
+                ? std::vector<std::string_view>{"  -  Tamanho: ", "\r\n Tipo de arquivo: ", "\r\n Local do arquivo: ",
+                                                "\r\n  \r\n"}
+                : std::vector<std::string_view>{"  -  Título do cd: ", "\r\n Comentários: ", " - Tipo de dados: ",
+                                                "\r\n Tipo de mídia: ", " - Tamanho: ", "\r\n Local do arquivo: ",
+                                                "\r\n  \r\n"};
+        const auto inCode = [this](std::string_view text) {
+            std::string bytes(text);
+            if (!m_utf8)
+                bytes.resize(size_t(m_encoder.write(text, bytes.data(), cp1252::Encoder::Form::Text) - bytes.data()));
+            return bytes;
+        };
+        m_rowStart = inCode(kRowStart);
+        for (const std::string_view text : texts)
+            m_rowLines.emplace_back(inCode(text));
+    }
+    // A row longer than the buffer: its cells one by one.
+    TextOutput &rowInPieces(std::string_view packed, FileList list)
+    {
+        std::vector<std::string_view> cells(8);
+        reports::splitRow(packed, cells);
+        put(kRowStart);
+        if (list == FileList::Include) {
+            for (size_t i = 0; i < m_rowLines.size(); ++i)
+                put(cells[i]).putEncoded(m_rowLines[i].bytes());
+        } else {
+            for (size_t i = 0; i < 5; ++i)
+                put(cells[i]).putEncoded(m_rowLines[i].bytes());
+            put(cells[6]).putEncoded(m_rowLines[5].bytes());
+            put(cells[5]).putEncoded(m_rowLines[6].bytes());
+        }
+        return *this;
+    }
+    // Bytes already in this file's code.
+    TextOutput &putEncoded(std::string_view bytes)
+    {
+        if (kBuffer - m_used < bytes.size())
+            flush();
+        std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
+        m_used += bytes.size();
+        return *this;
+    }
+
     static constexpr size_t kBuffer = 1 << 20;
     QIODevice &m_device;
     bool m_utf8;
@@ -133,6 +215,8 @@ private:
     size_t m_used = 0;
     cp1252::Encoder m_encoder;
     bool m_failed = false;
+    std::string m_rowStart;
+    std::vector<cp1252::Encoder::Separator> m_rowLines;
 };
 
 QString generatedLine(const QDateTime &now)
@@ -187,18 +271,14 @@ bool writeFileListHtml(QIODevice &device, const ListModel &model, FileList list,
             .line("</b></font></td>");
     out.line("</tr>");
 
-    const std::vector<int> columns = include ? std::vector<int>{inc::name, inc::size, inc::type, inc::path}
-                                             : std::vector<int>{disc::name, disc::title, disc::comment,
-                                                                disc::dataType, disc::path};
-    RowCells row(model);
-    std::vector<std::string_view> cells(columns.size());
+    // The disc list's page leaves out the media type and the size.
+    const size_t cells = include ? 4 : 7;
+    const uint64_t skipped = include ? 0 : uint64_t(1) << disc::mediaType | uint64_t(1) << disc::size;
+    const auto stored = [](size_t, std::string_view text) { return text; };
     for (int r = 0; r < model.count(); ++r) {
         if (visit)
             visit(r);
-        row.read(r);
-        for (size_t i = 0; i < columns.size(); ++i)
-            cells[i] = row[columns[i]];
-        out.row("<tr><td>", cells, "</td><td>", "</td>\r\n</tr>\r\n");
+        out.packedRow("<tr><td>", model.rowUtf8(r), cells, skipped, 0, stored, "</td><td>", "</td>\r\n</tr>\r\n");
     }
 
     for (const char *line : {"</table>", "<table border='1' width='100%' height='50'>", "<tr>", "<td bgcolor='#99CCFF'>",
@@ -229,22 +309,10 @@ bool writeFileListText(QIODevice &device, const ListModel &model, FileList list,
     out.line("LISTA DE ARQUIVOS DO CD/DVD");
     out.line("Relatório gerado em TXT");
     out.line(rule);
-    RowCells row(model);
     for (int r = 0; r < model.count(); ++r) {
         if (visit)
             visit(r);
-        row.read(r);
-        if (include) {
-            out.line({" Nome do arquivo: ", row[inc::name], "  -  Tamanho: ", row[inc::size]});
-            out.line({" Tipo de arquivo: ", row[inc::type]});
-            out.line({" Local do arquivo: ", row[inc::path]});
-        } else {
-            out.line({" Nome do arquivo: ", row[disc::name], "  -  Título do cd: ", row[disc::title]});
-            out.line({" Comentários: ", row[disc::comment], " - Tipo de dados: ", row[disc::dataType]});
-            out.line({" Tipo de mídia: ", row[disc::mediaType], " - Tamanho: ", row[disc::size]});
-            out.line({" Local do arquivo: ", row[disc::path]});
-        }
-        out.line("  ");
+        out.row(model.rowUtf8(r), list);
     }
     out.line(rule);
     out.putText(generated).endLine();

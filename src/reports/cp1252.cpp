@@ -9,7 +9,6 @@
 #include <cstring>
 #include <iconv.h>
 #include <stdexcept>
-#include <tuple>
 
 namespace zel::cp1252 {
 namespace {
@@ -51,23 +50,38 @@ std::pair<char32_t, size_t> decodeOne(std::string_view s)
     return {cp, len};
 }
 
+// The same at p, the two-byte sequences (Latin letters) taken at once.
+inline std::pair<char32_t, size_t> decodeAt(const char *p, const char *end)
+{
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80)
+        return {char32_t(c & 0x1F) << 6 | (static_cast<unsigned char>(p[1]) & 0x3F), 2};
+    return decodeOne(std::string_view(p, size_t(end - p)));
+}
+
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 
+using Form = Encoder::Form;
+
 // The bytes among eight (read in memory order) that need more than a copy, as their high bits: those
 // outside ASCII and, in a page, those of 0x22..0x27 and 0x3C..0x3E, the stretches that hold " & ' and < >
-// (the # $ % = among them are looked at, then copied as they stand).
-template <bool html>
+// (the # $ % = among them are looked at, then copied as they stand); with cells, also the '\0' that ends one.
+template <Form form, bool cells = false>
 inline uint64_t lookMask(uint64_t eight)
 {
-    if constexpr (!html)
-        return eight & kHighBits;
     // With the high bits cleared, adding at most 0x7F to each byte carries into no other byte, and the
     // high bit of a byte is then set exactly where the byte was at least c.
     const uint64_t low = eight & ~kHighBits;
     const auto atLeast = [low](uint64_t c) { return low + (0x80 - c) * kOnes; };
+    // The zero bytes: neither their high bit nor any other set.
+    const uint64_t zero = cells ? ~(atLeast(1) | eight) : 0;
+    if constexpr (form == Form::Utf8)
+        return zero & kHighBits;
+    else if constexpr (form == Form::Text)
+        return (eight | zero) & kHighBits;
     const uint64_t markup = (atLeast(0x22) & ~atLeast(0x28)) | (atLeast(0x3C) & ~atLeast(0x3F));
-    return (eight | markup) & kHighBits;
+    return (eight | markup | zero) & kHighBits;
 }
 
 // How many of the eight bytes come before the first one marked in the mask (not zero).
@@ -92,17 +106,20 @@ constexpr std::array<std::string_view, 128> references()
 }
 constexpr std::array<std::string_view, 128> kReferences = references();
 
-// The bytes that stand for themselves: ASCII, in a page without the five mark-up characters.
-template <bool html>
+// The bytes that stand for themselves: ASCII, in a page without the five mark-up characters, in UTF-8 all;
+// with cells, not the '\0' that ends one.
+template <Form form, bool cells>
 constexpr std::array<bool, 256> plainBytes()
 {
     std::array<bool, 256> plain{};
-    for (size_t c = 0; c < 128; ++c)
-        plain[c] = !html || kReferences[c].empty();
+    for (size_t c = 0; c < 256; ++c)
+        plain[c] = form == Form::Utf8 || (c < 128 && (form != Form::Html || kReferences[c].empty()));
+    if (cells)
+        plain[0] = false;
     return plain;
 }
-template <bool html>
-constexpr std::array<bool, 256> kPlain = plainBytes<html>();
+template <Form form, bool cells = false>
+constexpr std::array<bool, 256> kPlain = plainBytes<form, cells>();
 
 // "&#N;" at out.
 char *writeNumericReference(char32_t character, char *out)
@@ -187,15 +204,47 @@ int Encoder::ask(char32_t character, std::string_view utf8)
     return *answer == kUnencodable ? -1 : *answer - 1;
 }
 
-// The one encoding loop. ASCII is copied (eight bytes at a time while no byte needs a look), in a page the five
-// mark-up characters become references, and each other character is asked of the converter once (byteOf);
-// one the code page lacks, or a byte that starts no valid UTF-8 sequence (as U+FFFD), goes to other(character,
-// out), which writes what stands for it and returns the new end.
-template <bool html, typename Other>
+// One character that needs a look: in a page a mark-up character becomes its reference, and each character
+// outside ASCII is asked of the converter once (byteOf); one the code page lacks, or a byte that starts no
+// valid UTF-8 sequence (as U+FFFD), goes to other(character, out), which writes what stands for it and
+// returns the new end.
+template <Form form, typename Other>
+inline char *Encoder::character(const char *&p, const char *end, char *out, Other other)
+{
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80 || form == Form::Utf8) {
+        const std::string_view reference = form == Form::Html && c < 0x80 ? kReferences[c] : std::string_view();
+        if (reference.empty()) {
+            *out++ = char(c);
+        } else {
+            std::memcpy(out, reference.data(), reference.size());
+            out += reference.size();
+        }
+        ++p;
+        return out;
+    }
+    const auto [character, length] = decodeAt(p, end);
+    const int byte = length > 1 ? byteOf(character, std::string_view(p, length)) : -1;
+    if (byte >= 0)
+        *out++ = char(byte);
+    else
+        out = other(character, out);
+    p += length;
+    return out;
+}
+
+// The one encoding loop. ASCII is copied (eight bytes at a time while no byte needs a look); each other
+// character goes to character().
+template <Form form, typename Other>
 char *Encoder::encode(std::string_view utf8, char *out, Other other)
 {
     const char *p = utf8.data();
     const char *const end = p + utf8.size();
+    if constexpr (form == Form::Utf8) {
+        if (!utf8.empty())
+            std::memcpy(out, p, utf8.size());
+        return out + utf8.size();
+    }
     // The bytes from here to p were copied as they stand (none was taken as one character).
     const char *copied = p;
     while (p < end) {
@@ -204,7 +253,7 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
             uint64_t eight;
             std::memcpy(&eight, p, 8);
             std::memcpy(out, &eight, 8);
-            const uint64_t look = lookMask<html>(eight);
+            const uint64_t look = lookMask<form>(eight);
             if (look == 0) {
                 p += 8;
                 out += 8;
@@ -222,51 +271,38 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
             continue;
         } else {
             // The last bytes: those that stand for themselves one by one.
-            while (p < end && kPlain<html>[static_cast<unsigned char>(*p)])
+            while (p < end && kPlain<form>[static_cast<unsigned char>(*p)])
                 *out++ = *p++;
             if (p == end)
                 break;
         }
-        // One character.
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x80) {
-            const std::string_view reference = html ? kReferences[c] : std::string_view();
-            if (reference.empty()) {
-                *out++ = char(c);
-            } else {
-                std::memcpy(out, reference.data(), reference.size());
-                out += reference.size();
-            }
-            copied = ++p;
-            continue;
-        }
-        char32_t character;
-        size_t length;
-        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
-            character = char32_t(c & 0x1F) << 6 | (static_cast<unsigned char>(p[1]) & 0x3F);
-            length = 2;
-        } else {
-            std::tie(character, length) = decodeOne(std::string_view(p, size_t(end - p)));
-        }
-        const int byte = length > 1 ? byteOf(character, std::string_view(p, length)) : -1;
-        if (byte >= 0)
-            *out++ = char(byte);
-        else
-            out = other(character, out);
-        p += length;
+        out = character<form>(p, end, out, other);
         copied = p;
     }
     return out;
 }
 
+namespace {
+
+char *question(char32_t, char *out)
+{
+    *out++ = '?';
+    return out;
+}
+
+}  // namespace
+
 char *Encoder::write(std::string_view utf8, char *out, Form form)
 {
-    if (form == Form::Html)
-        return encode<true>(utf8, out, writeNumericReference);
-    return encode<false>(utf8, out, [](char32_t, char *o) {
-        *o++ = '?';
-        return o;
-    });
+    switch (form) {
+    case Form::Html:
+        return encode<Form::Html>(utf8, out, writeNumericReference);
+    case Form::Text:
+        return encode<Form::Text>(utf8, out, question);
+    case Form::Utf8:
+        break;
+    }
+    return encode<Form::Utf8>(utf8, out, question);
 }
 
 char *Encoder::writeJoined(std::span<const std::string_view> texts, std::string_view between, char *out,
@@ -278,19 +314,105 @@ char *Encoder::writeJoined(std::span<const std::string_view> texts, std::string_
     char block[kBetween] = {};
     if (step > 0)
         std::memcpy(block, between.data(), step);
-    const auto reference = [](char32_t character, char *o) { return writeNumericReference(character, o); };
-    const auto question = [](char32_t, char *o) {
-        *o++ = '?';
-        return o;
-    };
     for (size_t i = 0; i < texts.size(); ++i) {
         if (i > 0 && step > 0) {
             std::memcpy(out, block, kBetween);
             out += step;
         }
-        out = form == Form::Html ? encode<true>(texts[i], out, reference) : encode<false>(texts[i], out, question);
+        out = write(texts[i], out, form);
     }
     return out;
+}
+
+Encoder::Separator::Separator(std::string_view bytes) : m_size(std::min(bytes.size(), kBetween))
+{
+    if (m_size > 0)
+        std::memcpy(m_block, bytes.data(), m_size);
+}
+
+// writeCells() for one form: the loop of encode() over the whole row, where a '\0' also needs a look and
+// ends a cell (its separator is copied as one block; with one separator for all, kept at hand).
+template <Form form, bool each>
+char *Encoder::cells(const char *&in, const char *end, size_t count, std::span<const Separator> after, char *out)
+{
+    const auto other = form == Form::Html ? writeNumericReference : question;
+    const Separator *separator = after.data();
+    char block[kBetween];
+    std::memcpy(block, separator->m_block, kBetween);
+    const size_t step = separator->m_size;
+    const auto separate = [&] {
+        if constexpr (each) {
+            std::memcpy(out, separator->m_block, kBetween);
+            out += separator->m_size;
+            ++separator;
+        } else {
+            std::memcpy(out, block, kBetween);
+            out += step;
+        }
+    };
+    const char *p = in;
+    // The bytes from here to p were copied as they stand (none was taken as one character, none ended a cell).
+    const char *copied = p;
+    while (count > 0) {
+        if (end - p >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, p, 8);
+            std::memcpy(out, &eight, 8);
+            const uint64_t look = lookMask<form, true>(eight);
+            if (look == 0) {
+                p += 8;
+                out += 8;
+                continue;
+            }
+            const size_t plain = firstMarked(look);
+            p += plain;
+            out += plain;
+        } else if (p < end && end - copied >= 8) {
+            const ptrdiff_t back = 8 - (end - p);
+            p -= back;
+            out -= back;
+            continue;
+        } else {
+            while (p < end && kPlain<form, true>[static_cast<unsigned char>(*p)])
+                *out++ = *p++;
+            if (p == end) {
+                // The row ends: the cells it lacks are empty.
+                for (; count > 0; --count)
+                    separate();
+                break;
+            }
+        }
+        if (*p == '\0') {
+            ++p;
+            separate();
+            --count;
+        } else {
+            out = character<form>(p, end, out, other);
+        }
+        copied = p;
+    }
+    in = p;
+    return out;
+}
+
+char *Encoder::writeCells(const char *&in, const char *end, size_t count, std::span<const Separator> after,
+                          char *out, Form form)
+{
+    if (count == 0 || after.empty())
+        return out;
+    const bool each = after.size() > 1;
+    switch (form) {
+    case Form::Html:
+        return each ? cells<Form::Html, true>(in, end, count, after, out)
+                    : cells<Form::Html, false>(in, end, count, after, out);
+    case Form::Text:
+        return each ? cells<Form::Text, true>(in, end, count, after, out)
+                    : cells<Form::Text, false>(in, end, count, after, out);
+    case Form::Utf8:
+        break;
+    }
+    return each ? cells<Form::Utf8, true>(in, end, count, after, out)
+                : cells<Form::Utf8, false>(in, end, count, after, out);
 }
 
 void Encoder::append(std::string_view utf8, std::string &out, const Replacement &replace)
@@ -300,7 +422,7 @@ void Encoder::append(std::string_view utf8, std::string &out, const Replacement 
     const size_t start = out.size();
     out.resize(start + utf8.size());
     std::string piece;
-    char *const end = encode<false>(utf8, out.data() + start, [&](char32_t character, char *o) {
+    char *const end = encode<Form::Text>(utf8, out.data() + start, [&](char32_t character, char *o) {
         const size_t at = size_t(o - out.data());
         piece.clear();
         replace(character, piece);
@@ -332,13 +454,31 @@ std::vector<char32_t> Encoder::unencodable(std::string_view utf8)
 
 bool Encoder::encodable(std::string_view utf8)
 {
-    bool all = true;
-    m_scratch.resize(utf8.size());
-    encode<false>(utf8, m_scratch.data(), [&all](char32_t, char *o) {
-        all = false;
-        return o;
-    });
-    return all;
+    // The loop of encode() that writes nothing: ASCII skipped eight bytes at a time, each other character asked.
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, p, 8);
+            const uint64_t look = lookMask<Form::Text>(eight);
+            if (look == 0) {
+                p += 8;
+                continue;
+            }
+            p += firstMarked(look);
+        } else {
+            while (p < end && static_cast<unsigned char>(*p) < 0x80)
+                ++p;
+            if (p == end)
+                break;
+        }
+        const auto [character, length] = decodeAt(p, end);
+        if (length == 1 || byteOf(character, std::string_view(p, length)) < 0)
+            return false;
+        p += length;
+    }
+    return true;
 }
 
 std::vector<char32_t> Encoder::unencodable(QStringView text)

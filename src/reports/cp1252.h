@@ -36,9 +36,10 @@ public:
     Encoder(const Encoder &) = delete;
     Encoder &operator=(const Encoder &) = delete;
 
-    // What write() makes of the text: a text file ("?" for a character outside the code page) or the text of
-    // an HTML page (&, <, >, " and ' as character references, a character outside the code page as "&#N;").
-    enum class Form { Text, Html };
+    // What write() makes of the text: a text file ("?" for a character outside the code page), the text of
+    // an HTML page (&, <, >, " and ' as character references, a character outside the code page as "&#N;"),
+    // or the text as it stands (a text file in UTF-8).
+    enum class Form { Text, Html, Utf8 };
     // The most bytes write() makes of one byte of text ("&#65533;" for a byte that is no UTF-8).
     static constexpr size_t kGrowth = 8;
 
@@ -50,6 +51,26 @@ public:
     // (the cells of a table row). Room is needed as for write(), and kBetween bytes more per text.
     static constexpr size_t kBetween = 32;
     char *writeJoined(std::span<const std::string_view> texts, std::string_view between, char *out, Form form);
+
+    // Bytes written after a cell by writeCells(), as they stand (at most kBetween), kept as one block.
+    class Separator {
+    public:
+        Separator() = default;
+        explicit Separator(std::string_view bytes);
+        std::string_view bytes() const { return {m_block, m_size}; }
+
+    private:
+        friend class Encoder;
+        char m_block[kBetween] = {};
+        size_t m_size = 0;
+    };
+    // The next count cells of a row kept packed (each cell followed by '\0', as the list model keeps its rows),
+    // from in up to end, each written followed by its separator: after[i] after the i-th, or after[0] after
+    // every cell when after holds one. A row that ends sooner is written as if the cells it lacks were empty.
+    // in moves past the cells written and their '\0'. The bytes of each cell are those write() makes of it.
+    // Room is needed as for write() for the bytes from in to end, and kBetween bytes more per cell.
+    char *writeCells(const char *&in, const char *end, size_t count, std::span<const Separator> after, char *out,
+                     Form form);
 
     // Appends the Windows-1252 bytes of the UTF-8 text. Each character outside the code page
     // (a byte that starts no valid UTF-8 sequence counts as U+FFFD) goes to replace instead.
@@ -69,15 +90,20 @@ private:
     int byteOf(char32_t character, std::string_view utf8);
     // The same the first time a character is met: asks the converter and keeps the answer.
     int ask(char32_t character, std::string_view utf8);
-    template <bool html, typename Other>
+    template <Form form, typename Other>
     char *encode(std::string_view utf8, char *out, Other other);
+    // One character that needs more than a copy at p (a mark-up character, or outside ASCII): what stands for
+    // it written at out; p moves past it.
+    template <Form form, typename Other>
+    char *character(const char *&p, const char *end, char *out, Other other);
+    template <Form form, bool each>
+    char *cells(const char *&in, const char *end, size_t count, std::span<const Separator> after, char *out);
 
     void *m_cd;  // iconv_t
     // The converter is asked once per character: its answers for the Basic Multilingual Plane (every
     // alphabet, CJK) in a table, the few others (emoji, …) in a map.
     std::vector<uint16_t> m_bmp;
     std::unordered_map<char32_t, uint16_t> m_large;
-    std::string m_scratch;
 };
 
 // One-off conversions (each opens a converter; use an Encoder in loops).

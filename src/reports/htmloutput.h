@@ -6,14 +6,19 @@
 // The bytes are gathered and passed to the device in large pieces.
 
 #include "reports/cp1252.h"
+#include "reports/packedrow.h"
 
 #include <QStringView>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QIODevice;
 
@@ -51,6 +56,13 @@ public:
     // .markup(after), written at once.
     HtmlOutput &row(std::string_view before, std::span<const std::string_view> cells, std::string_view between,
                     std::string_view after);
+    // The same row from a row kept packed (ListModel::rowUtf8: each cell followed by '\0'), its first
+    // `cells` cells (the cells a short row lacks empty) but those of the columns marked in skipped (bits 0 to
+    // 63), written in one pass over the row. The cells of the columns marked in shownColumns are written as
+    // shown(column, stored text) gives them (a date as the list shows it).
+    template <typename Shown>
+    HtmlOutput &packedRow(std::string_view before, std::string_view packed, size_t cells, uint64_t skipped,
+                          uint64_t shownColumns, Shown shown, std::string_view between, std::string_view after);
     // CR LF.
     HtmlOutput &endLine()
     {
@@ -81,6 +93,14 @@ private:
     HtmlOutput &writeThrough(std::string_view bytes);
     HtmlOutput &longText(std::string_view utf8);
 
+    // The separator of packedRow() for between.
+    const cp1252::Encoder::Separator &separator(std::string_view between)
+    {
+        if (m_separator.bytes() != between)
+            m_separator = cp1252::Encoder::Separator(between);
+        return m_separator;
+    }
+
     QIODevice &m_device;
     std::unique_ptr<char[]> m_buffer;
     char *m_at;
@@ -89,7 +109,67 @@ private:
     cp1252::Encoder m_encoder;
     cp1252::Replacement m_reference;
     bool m_failed = false;
+    cp1252::Encoder::Separator m_separator;
+    std::vector<std::string_view> m_split;
 };
+
+template <typename Shown>
+HtmlOutput &HtmlOutput::packedRow(std::string_view before, std::string_view packed, size_t cells, uint64_t skipped,
+                                  uint64_t shownColumns, Shown shown, std::string_view between,
+                                  std::string_view after)
+{
+    const auto marked = [](uint64_t marks, size_t column) { return column < 64 && (marks >> column & 1); };
+    if (cells > 64 || packed.size() > kMaxPiece || between.size() > cp1252::Encoder::kBetween) {
+        // Split, then written as any row.
+        m_split.resize(cells);
+        splitRow(packed, m_split);
+        std::vector<std::string_view> kept;
+        std::vector<std::string> owned;
+        owned.reserve(64);
+        for (size_t c = 0; c < cells; ++c) {
+            if (marked(skipped, c))
+                continue;
+            if (marked(shownColumns, c) && !m_split[c].empty())
+                kept.push_back(owned.emplace_back(shown(c, m_split[c])));
+            else
+                kept.push_back(m_split[c]);
+        }
+        return row(before, kept, between, after);
+    }
+    markup(before);
+    const cp1252::Encoder::Separator &sep = separator(between);
+    const char *in = packed.data();
+    const char *const end = in + packed.size();
+    bool wrote = false;
+    size_t c = 0;
+    while (c < cells) {
+        // The cells up to the next one passed over or written as shown, in one pass, each followed by between.
+        const size_t left = cells - c;
+        const uint64_t marks = (shownColumns | skipped) >> c;
+        const size_t run = marks ? std::min(size_t(std::countr_zero(marks)), left) : left;
+        if (run > 0) {
+            room(size_t(end - in) * cp1252::Encoder::kGrowth + run * cp1252::Encoder::kBetween);
+            m_at = m_encoder.writeCells(in, end, run, {&sep, 1}, m_at, cp1252::Encoder::Form::Html);
+            c += run;
+            wrote = true;
+            continue;
+        }
+        const char *cellEnds = cellEnd(in, end);
+        const std::string_view stored(in, size_t(cellEnds - in));
+        in = cellEnds < end ? cellEnds + 1 : end;
+        if (!marked(skipped, c)) {
+            if (!stored.empty())
+                text(std::string_view(shown(c, stored)));
+            markup(between);
+            wrote = true;
+        }
+        ++c;
+    }
+    // No separator after the last cell (what follows a written between never passes the buffer on before this).
+    if (wrote)
+        m_at -= between.size();
+    return markup(after);
+}
 
 // The text with &, <, >, " and ' written as character references (still UTF-8).
 std::string escapeHtml(std::string_view utf8);

@@ -12,12 +12,14 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -26,6 +28,8 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 using namespace zel;
@@ -245,35 +249,162 @@ TEST(HtmlOutput, RowsWrittenAtOnceAreTheTextsWrittenOneByOne)
     }
 }
 
+// Cells written from a packed row (each followed by '\0') are the cells written one by one with their
+// separators, whatever lies where: mark-up, accents, CJK, bad bytes at the end of a cell, short cells,
+// a row shorter or longer than the cells asked, a last cell without its '\0'.
+TEST(Cp1252, PackedCellsAreTheCellsWrittenOneByOne)
+{
+    const std::vector<std::string> odd = {"",  "a",  "<", "é", "千", "😀", "\xff", "\xc3", "abcdefg", "abcdefgh",
+                                          "abcdefghi", "Ação <&> 'x' \"y\"", "a\\xFFb", "Ωé€", "#$%=", "12345678é"};
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < odd.size(); ++i)
+        for (size_t j = 0; j < odd.size(); ++j)
+            rows.push_back({odd[i], odd[j], std::string(i % 9, 'x') + odd[(i + j) % odd.size()]});
+    rows.push_back({});
+    rows.push_back({"one"});
+    rows.push_back({"a", "b", "c", "d", "e"});
+    const std::vector<cp1252::Encoder::Separator> separators = {
+        cp1252::Encoder::Separator("&nbsp;</td>\r\n<td nowrap>"), cp1252::Encoder::Separator(""),
+        cp1252::Encoder::Separator("\r\n Local do arquivo: ")};
+    cp1252::Encoder encoder;
+    for (const auto form : {cp1252::Encoder::Form::Html, cp1252::Encoder::Form::Text, cp1252::Encoder::Form::Utf8})
+        for (const auto &row : rows)
+            for (const bool closed : {true, false}) {
+                std::string packed;
+                for (const std::string &cell : row)
+                    packed += cell + '\0';
+                if (!closed && !packed.empty())
+                    packed.pop_back();
+                const size_t count = 3;
+                std::string expected;
+                for (size_t i = 0; i < count; ++i) {
+                    const std::string cell = i < row.size() ? row[i] : std::string();
+                    std::string bytes(cell.size() * cp1252::Encoder::kGrowth + 8, '\0');
+                    bytes.resize(size_t(encoder.write(cell, bytes.data(), form) - bytes.data()));
+                    expected += bytes;
+                    expected += separators[i].bytes();
+                }
+                std::string out(packed.size() * cp1252::Encoder::kGrowth + count * cp1252::Encoder::kBetween, '\0');
+                const char *in = packed.data();
+                out.resize(size_t(encoder.writeCells(in, packed.data() + packed.size(), count, separators, out.data(),
+                                                     form) -
+                                  out.data()));
+                EXPECT_EQ(out, expected) << packed;
+                // in stops after the cells written.
+                size_t after = 0;
+                for (size_t i = 0; i < std::min(count, row.size()); ++i)
+                    after += row[i].size() + 1;
+                EXPECT_EQ(size_t(in - packed.data()), std::min(after, packed.size())) << packed;
+                // One separator for all.
+                out.assign(packed.size() * cp1252::Encoder::kGrowth + count * cp1252::Encoder::kBetween, '\0');
+                in = packed.data();
+                out.resize(size_t(encoder.writeCells(in, packed.data() + packed.size(), count,
+                                                     std::span(separators).first(1), out.data(), form) -
+                                  out.data()));
+                std::string joined;
+                for (size_t i = 0; i < count; ++i) {
+                    const std::string cell = i < row.size() ? row[i] : std::string();
+                    std::string bytes(cell.size() * cp1252::Encoder::kGrowth + 8, '\0');
+                    bytes.resize(size_t(encoder.write(cell, bytes.data(), form) - bytes.data()));
+                    joined += bytes;
+                    joined += separators[0].bytes();
+                }
+                EXPECT_EQ(out, joined) << packed;
+            }
+}
+
+// A table row from a packed row is the row of its cells (dates, at any column, as shown; cells passed over).
+TEST(HtmlOutput, PackedRowsAreTheRowsOfTheirCells)
+{
+    std::string huge;
+    for (int i = 0; i < 40000; ++i)
+        huge += "xé&あ";
+    const std::vector<std::vector<std::string>> rows = {
+        {"", "", ""},
+        {"a", "2011-05-02", "€ 5", "千と千尋", "😀", "<&\"'>", "a\\xFFb", "\xff\xc3", "", "Ωé", "#$%="},
+        {"<img src=x onerror=\"alert('1')\">", "", "Título do cd", "12345678", "123456789"},
+        {"one"},
+        {huge, "é", "x"},
+        {"2011-05-02", huge},
+    };
+    const auto shown = [](size_t column, std::string_view stored) { return "[" + std::to_string(column) + std::string(stored) + "]"; };
+    for (const auto &row : rows)
+        for (const uint64_t dates : {uint64_t(0), uint64_t(2), uint64_t(1) | uint64_t(1) << 2})
+            for (const uint64_t skipped : {uint64_t(0), uint64_t(1), uint64_t(1) << 4 | uint64_t(1) << 6, ~uint64_t(0)})
+            for (const size_t count : {size_t(1), size_t(3), size_t(7), size_t(11)}) {
+                std::string packed;
+                for (const std::string &cell : row)
+                    packed += cell + '\0';
+                std::vector<std::string> cells;
+                for (size_t i = 0; i < count; ++i) {
+                    const std::string stored = i < row.size() ? row[i] : std::string();
+                    if (!(skipped >> i & 1))
+                        cells.push_back((dates >> i & 1) && !stored.empty() ? shown(i, stored) : stored);
+                }
+                const std::vector<std::string_view> views(cells.begin(), cells.end());
+                QBuffer fromPacked, fromCells;
+                fromPacked.open(QIODevice::WriteOnly);
+                fromCells.open(QIODevice::WriteOnly);
+                {
+                    reports::HtmlOutput out(fromPacked);
+                    out.packedRow("<tr>\r\n<td nowrap>", packed, count, skipped, dates, shown,
+                                  "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
+                }
+                {
+                    reports::HtmlOutput out(fromCells);
+                    out.row("<tr>\r\n<td nowrap>", views, "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
+                }
+                EXPECT_EQ(fromPacked.data(), fromCells.data())
+                    << row[0].substr(0, 40) << " " << dates << " " << skipped << " " << count;
+            }
+}
+
 // A list whose dates are stored as ISO dates and shown in the short format gives the page of the
-// same texts held by any other model (read through data()).
+// same texts held by any other model (read through data()), in languages whose short dates hold
+// numbers, month names or other digits, over many days of every month.
 TEST(HtmlPage, DateColumnsAsShown)
 {
-    const QStringList dates = {"2011-05-02", "",           "2011-05-02", "1799-12-31", "2011-13-40",
-                               "abc",        "2011-05-02x", "9999-01-01", "2024-02-29", "1800-01-01"};
-    ListModel list({"Data", "Título"});
-    list.setDateColumns({0});
-    QStandardItemModel shown(0, 2);
-    shown.setHorizontalHeaderLabels({"Data", "Título"});
-    for (int i = 0; i < dates.size(); ++i) {
-        const QString title = QStringLiteral("<%1> é").arg(i);
-        list.appendTexts({dates[i], title});
-        shown.appendRow({new QStandardItem(list.text(i, 0)), new QStandardItem(title)});
+    QStringList dates = {"2011-05-02", "",           "2011-05-02", "1799-12-31", "2011-13-40", "abc",
+                         "2011-05-02x", "9999-01-01", "2024-02-29", "2023-02-29", "1800-01-01", "2311-12-31",
+                         "2011-00-10", "2011-05-00", "2011-5-02",  "2011/05/02", "2312-01-01", "1999-01-09"};
+    for (QDate d(1800, 1, 1); d.year() < 2312; d = d.addDays(2311))
+        dates << d.toString(Qt::ISODate);
+    const QLocale former;
+    const QList<QLocale> locales = {QLocale(QLocale::Portuguese, QLocale::Brazil), QLocale::c(),
+                                    QLocale(QLocale::English, QLocale::UnitedStates),
+                                    QLocale(QLocale::German, QLocale::Germany),
+                                    QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Japanese, QLocale::Japan)};
+    for (const QLocale &locale : locales) {
+        QLocale::setDefault(locale);
+        ListModel list({"Número", "Data", "Título"});
+        list.setDateColumns({1});
+        QStandardItemModel shown(0, 3);
+        shown.setHorizontalHeaderLabels({"Número", "Data", "Título"});
+        for (int i = 0; i < dates.size(); ++i) {
+            const QString title = QStringLiteral("<%1> é").arg(i);
+            list.appendTexts({QString::number(i), dates[i], title});
+            shown.appendRow({new QStandardItem(QString::number(i)), new QStandardItem(list.text(i, 1)),
+                             new QStandardItem(title)});
+        }
+        ASSERT_NE(list.text(0, 1), dates[0]);  // the ISO date is shown otherwise
+        const auto page = [](QAbstractItemModel *model) {
+            QTreeView view;
+            view.setModel(model);
+            c_relatorios exporter;
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            EXPECT_TRUE(reports::writeListPage(buffer, reports::mediaListPage(), &view, exporter));
+            QByteArray bytes = buffer.data();
+            return bytes.left(bytes.indexOf("</table>"));
+        };
+        const QByteArray fromList = page(&list);
+        EXPECT_EQ(fromList, page(&shown)) << locale.name().toStdString();
+        std::string first;
+        cp1252::Encoder().append(QString("<td nowrap>%1&nbsp;</td>").arg(list.text(0, 1)), first,
+                                 cp1252::numericReference);
+        EXPECT_TRUE(fromList.contains(first.c_str())) << locale.name().toStdString();
     }
-    ASSERT_NE(list.text(0, 0), dates[0]);  // the ISO date is shown otherwise
-    const auto page = [](QAbstractItemModel *model) {
-        QTreeView view;
-        view.setModel(model);
-        c_relatorios exporter;
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(reports::writeListPage(buffer, reports::mediaListPage(), &view, exporter));
-        QByteArray bytes = buffer.data();
-        return bytes.left(bytes.indexOf("</table>"));
-    };
-    const QByteArray fromList = page(&list);
-    EXPECT_EQ(fromList, page(&shown));
-    EXPECT_TRUE(fromList.contains(QString("<td nowrap>%1&nbsp;</td>").arg(list.text(0, 0)).toLatin1()));
+    QLocale::setDefault(former);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
