@@ -3,6 +3,7 @@
 #include "books/bookfixture.h"
 #include "books/frmlivros.h"
 #include "common/listmodel.h"
+#include "pagejson.h"
 #include "common/windows.h"
 #include "media/frmcd.h"
 #include "reports/c_relatorios.h"
@@ -565,20 +566,6 @@ protected:
         return out;
     }
 
-    // What the list shows, as the JSON the page reader compares with.
-    static QJsonObject shown(const ListModel *model, const reports::HtmlPage &page)
-    {
-        QJsonArray headers, rows;
-        for (const QString &h : model->headers())
-            headers << h;
-        for (int r = 0; r < model->count(); ++r) {
-            QJsonArray row;
-            for (int c = 0; c < model->headers().size(); ++c)
-                row << model->text(r, c);
-            rows << row;
-        }
-        return {{"title", page.title}, {"heading", page.heading.toUpper()}, {"headers", headers}, {"rows", rows}};
-    }
 };
 
 }  // namespace
@@ -674,7 +661,7 @@ TEST_F(HtmlSave, TheBrowserShowsTheListsTexts)
     const QString expected = QDir(folder()).filePath("shown.json");
     QFile json(expected);
     ASSERT_TRUE(json.open(QIODevice::WriteOnly));
-    json.write(QJsonDocument(shown(w->model(), reports::mediaListPage())).toJson());
+    json.write(QJsonDocument(shownAsJson(w->model(), reports::mediaListPage())).toJson());
     json.close();
 
     QProcess python;

@@ -1,6 +1,7 @@
 // "Imprimir Relatório" and "Salvar em HTML" of the report windows, after a
 // personalised report filled them: on the recording device, and the saved page
 // read as a browser reads it.
+#include "pagejson.h"
 #include "reportfixture.h"
 
 #include "common/frmcarregando.h"
@@ -77,20 +78,6 @@ protected:
     Recording rec;
 };
 
-// What a report window shows, as the JSON the page reader compares with.
-QJsonObject shown(const ListModel *model, const reports::HtmlPage &page)
-{
-    QJsonArray headers, rows;
-    for (const QString &h : model->headers())
-        headers << h;
-    for (int r = 0; r < model->count(); ++r) {
-        QJsonArray row;
-        for (int c = 0; c < model->headers().size(); ++c)
-            row << model->text(r, c);
-        rows << row;
-    }
-    return {{"title", page.title}, {"heading", page.heading.toUpper()}, {"headers", headers}, {"rows", rows}};
-}
 
 }  // namespace
 
@@ -208,7 +195,7 @@ TEST_F(ReportOutput, SalvarEmHtmlSavesTheReportAsShown)
         const QString expected = target("shown.json");
         QFile json(expected);
         ASSERT_TRUE(json.open(QIODevice::WriteOnly));
-        json.write(QJsonDocument(shown(w->model(), page)).toJson());
+        json.write(QJsonDocument(shownAsJson(w->model(), page)).toJson());
         json.close();
         QProcess python;
         python.start(QStringLiteral("python3"),
