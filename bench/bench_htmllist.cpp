@@ -90,28 +90,34 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     auto *save = w->findChild<QPushButton *>("mnusalvarhtml");
 
-    // Each run of the command is followed by the floors, so all see the same load of the machine.
+    // Each run of the command is followed by the floors, so all see the same load of the machine. Each writes
+    // a new file (the old one removed before the clock starts), as the command does through QSaveFile: the
+    // cost of truncating the last run's 50 MB is no part of either.
     std::vector<double> saves, plainPages, writes, syncedWrites;
     const auto *list = w->findChild<QTreeView *>("lstlista");
     c_relatorios exporter;
     if (argc > 1 && std::strcmp(argv[1], "page") == 0) {
         // The page alone, many times (for a profiler): its processor time.
         std::vector<double> cpu;
-        for (int run = 0; run < 40; ++run)
+        for (int run = 0; run < 40; ++run) {
+            QFile::remove(copy);
             cpu.push_back(bench::cpuMs([&] {
                 QFile out(copy);
                 out.open(QIODevice::WriteOnly);
                 zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
                 out.close();
             }));
+        }
         std::printf("processor time: the page alone, median of %zu runs: %.1f ms\n", cpu.size(), bench::medianOf(cpu));
         zel::setDialogs(nullptr);
         return 0;
     }
     QByteArray bytes;
     for (int run = 0; run < kRuns; ++run) {
+        QFile::remove(page);
         saves.push_back(bench::ms([&] { save->click(); }));
         // The same page written by the same code into a plain file: the command without QSaveFile's sync.
+        QFile::remove(copy);
         plainPages.push_back(bench::ms([&] {
             QFile out(copy);
             out.open(QIODevice::WriteOnly);
@@ -121,12 +127,14 @@ int main(int argc, char **argv)
         QFile in(page);
         in.open(QIODevice::ReadOnly);
         bytes = in.readAll();
+        QFile::remove(copy);
         writes.push_back(bench::ms([&] {
             QFile out(copy);
             out.open(QIODevice::WriteOnly);
             out.write(bytes);
             out.close();
         }));
+        QFile::remove(copy);
         syncedWrites.push_back(bench::ms([&] {
             QSaveFile out(copy);
             out.open(QIODevice::WriteOnly);
@@ -159,19 +167,23 @@ int main(int argc, char **argv)
     // command is set beside the synced write, and the page alone beside the plain buffered write.
     std::vector<double> cpuSaves, cpuSynced, cpuPages, cpuWrites;
     for (int run = 0; run < kRuns; ++run) {
+        QFile::remove(page);
         cpuSaves.push_back(bench::cpuMs([&] { save->click(); }));
+        QFile::remove(copy);
         cpuSynced.push_back(bench::cpuMs([&] {
             QSaveFile out(copy);
             out.open(QIODevice::WriteOnly);
             out.write(bytes);
             out.commit();
         }));
+        QFile::remove(copy);
         cpuPages.push_back(bench::cpuMs([&] {
             QFile out(copy);
             out.open(QIODevice::WriteOnly);
             zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
             out.close();
         }));
+        QFile::remove(copy);
         cpuWrites.push_back(bench::cpuMs([&] {
             QFile out(copy);
             out.open(QIODevice::WriteOnly);

@@ -10,6 +10,10 @@
 #include <iconv.h>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zel::cp1252 {
 namespace {
 
@@ -83,6 +87,29 @@ inline uint64_t lookMask(uint64_t eight)
     const uint64_t markup = (atLeast(0x22) & ~atLeast(0x28)) | (atLeast(0x3C) & ~atLeast(0x3F));
     return (eight | markup | zero) & kHighBits;
 }
+
+#if defined(__SSE2__)
+// The same for sixteen bytes at p, exactly the bytes that need more than a copy, as bits 0 to 15.
+template <Form form, bool cells = false>
+inline unsigned lookMask16(const char *p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    __m128i look = form == Form::Utf8 ? _mm_setzero_si128() : v;
+    if constexpr (cells)
+        look = _mm_or_si128(look, is('\0'));
+    if constexpr (form == Form::Html)
+        look = _mm_or_si128(_mm_or_si128(look, _mm_or_si128(is('&'), is('<'))),
+                            _mm_or_si128(is('>'), _mm_or_si128(is('"'), is('\''))));
+    return unsigned(_mm_movemask_epi8(look));
+}
+
+// Sixteen bytes copied from p to out at once.
+inline void copy16(const char *p, char *out)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+}
+#endif
 
 // How many of the eight bytes come before the first one marked in the mask (not zero).
 inline size_t firstMarked(uint64_t mask)
@@ -248,6 +275,21 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
     // The bytes from here to p were copied as they stand (none was taken as one character).
     const char *copied = p;
     while (p < end) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            // Sixteen bytes copied at once; the pointers then move past those before the first that needs a look.
+            copy16(p, out);
+            const unsigned look = lookMask16<form>(p);
+            if (look == 0) {
+                p += 16;
+                out += 16;
+                continue;
+            }
+            const int plain = std::countr_zero(look);
+            p += plain;
+            out += plain;
+        } else
+#endif
         if (end - p >= 8) {
             // Eight bytes copied at once; the pointers then move past those before the first that needs a look.
             uint64_t eight;
@@ -354,6 +396,20 @@ char *Encoder::cells(const char *&in, const char *end, size_t count, std::span<c
     // The bytes from here to p were copied as they stand (none was taken as one character, none ended a cell).
     const char *copied = p;
     while (count > 0) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            copy16(p, out);
+            const unsigned look = lookMask16<form, true>(p);
+            if (look == 0) {
+                p += 16;
+                out += 16;
+                continue;
+            }
+            const int plain = std::countr_zero(look);
+            p += plain;
+            out += plain;
+        } else
+#endif
         if (end - p >= 8) {
             uint64_t eight;
             std::memcpy(&eight, p, 8);
@@ -458,6 +514,16 @@ bool Encoder::encodable(std::string_view utf8)
     const char *p = utf8.data();
     const char *const end = p + utf8.size();
     while (p < end) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const unsigned look = lookMask16<Form::Text>(p);
+            if (look == 0) {
+                p += 16;
+                continue;
+            }
+            p += std::countr_zero(look);
+        } else
+#endif
         if (end - p >= 8) {
             uint64_t eight;
             std::memcpy(&eight, p, 8);

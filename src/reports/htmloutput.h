@@ -3,7 +3,9 @@
 // ending in CR LF. Texts taken from the data are escaped (&, <, >, ", ') and
 // characters outside the code page become numeric character references, so
 // the page shows exactly the texts of the list and no text turns into mark-up.
-// The bytes are gathered and passed to the device in large pieces.
+// The bytes are gathered and passed to the device in large pieces; once a
+// page fills more than one piece, they are written on a thread of their own
+// while the next piece is made (the device is then left alone until flush()).
 
 #include "reports/cp1252.h"
 #include "reports/packedrow.h"
@@ -73,11 +75,12 @@ public:
     }
     HtmlOutput &line(std::string_view ascii) { return markup(ascii).endLine(); }
 
-    // Passes the gathered bytes to the device; false once a write was refused.
+    // Passes the gathered bytes to the device and waits until all are written; false once a write was refused.
     bool flush();
     bool failed() const { return m_failed; }
 
 private:
+    class Writer;
     static constexpr size_t kBuffer = 1 << 20;
     // The longest text written at once; a longer one is written in pieces (longText).
     static constexpr size_t kMaxPiece = kBuffer / cp1252::Encoder::kGrowth / 2;
@@ -87,9 +90,11 @@ private:
     {
         if (size_t(m_end - m_at) >= n)
             return true;
-        flush();
+        passOn();
         return size_t(m_end - m_at) >= n;
     }
+    // Hands the full buffer to the writer's thread (started the first time) and goes on in an empty one.
+    void passOn();
     HtmlOutput &writeThrough(std::string_view bytes);
     HtmlOutput &longText(std::string_view utf8);
 
@@ -102,6 +107,7 @@ private:
     }
 
     QIODevice &m_device;
+    std::unique_ptr<Writer> m_writer;
     std::unique_ptr<char[]> m_buffer;
     char *m_at;
     char *m_end;

@@ -177,6 +177,70 @@ TEST(HtmlOutput, LongTextsAreNeverCutInsideACharacter)
     EXPECT_EQ(buffer.data().toStdString(), expected);
 }
 
+// A device that takes at most limit bytes, then refuses every write.
+class LimitedDevice final : public QBuffer {
+public:
+    explicit LimitedDevice(qint64 limit) : m_limit(limit) {}
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (size() + len > m_limit)
+            return -1;
+        return QBuffer::writeData(data, len);
+    }
+
+private:
+    qint64 m_limit;
+};
+
+TEST(HtmlOutput, LargePagesArriveWholeAndInOrderAndARefusedWriteIsReported)
+{
+    // Several megabytes: the buffers are passed on to the writing thread one after another.
+    std::string expected;
+    const auto write = [&expected](reports::HtmlOutput &out) {
+        expected.clear();
+        for (int i = 0; i < 60000; ++i) {
+            const std::string n = std::to_string(i);
+            out.markup("<tr><td>").text(std::string_view("linha " + n + " <é>")).line("</td></tr>");
+            expected += "<tr><td>linha " + n + " &lt;" + bytes({0xE9}) + "&gt;</td></tr>\r\n";
+        }
+        out.markup("<big>").markup(std::string(3 << 20, 'x')).line("</big>");
+        expected += "<big>" + std::string(3 << 20, 'x') + "</big>\r\n";
+        for (int i = 0; i < 1000; ++i)
+            out.line("fim");
+        for (int i = 0; i < 1000; ++i)
+            expected += "fim\r\n";
+    };
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        bool flushed = false;
+        {
+            reports::HtmlOutput out(buffer);
+            write(out);
+            flushed = out.flush();
+            EXPECT_FALSE(out.failed());
+        }
+        EXPECT_TRUE(flushed);
+        ASSERT_GT(expected.size(), size_t(4 << 20));
+        EXPECT_TRUE(buffer.data().toStdString() == expected) << "the page differs";
+    }
+    for (const qint64 limit : {qint64(0), qint64(1500000), qint64(4500000), qint64(expected.size() - 1)}) {
+        SCOPED_TRACE(limit);
+        LimitedDevice device(limit);
+        device.open(QIODevice::WriteOnly);
+        reports::HtmlOutput out(device);
+        write(out);
+        EXPECT_FALSE(out.flush());
+        EXPECT_TRUE(out.failed());
+        // What was taken is the start of the page, nothing after a refused piece.
+        const std::string taken = device.data().toStdString();
+        EXPECT_LE(qint64(taken.size()), limit);
+        EXPECT_TRUE(expected.compare(0, taken.size(), taken) == 0);
+    }
+}
+
 TEST(Cp1252, MarkupAndOtherCharactersAnywhereInLongerTexts)
 {
     // Texts are copied eight bytes at a time until one needs a look: each odd piece at every place
