@@ -241,8 +241,18 @@ bool likeMatch(std::string_view pattern, std::string_view value, char32_t escape
 }
 
 LikePattern::LikePattern(std::string_view pattern, char32_t escape)
-    : m_compiled(std::make_shared<const Pattern>(compile(pattern, escape)))
 {
+    auto compiled = std::make_shared<const Pattern>(compile(pattern, escape));
+    const std::u32string &tokens = compiled->tokens;
+    if (!tokens.empty() && tokens.front() != Pattern::Any) {
+        // A value matches only if it is not empty and its first character matches the first token: any byte
+        // for '_'; for a character, the ASCII bytes that fold to it and every byte outside ASCII (a lead byte,
+        // or a stray byte read as the character of its value, may fold to anything).
+        m_firstByteDecides = true;
+        for (unsigned b = 1; b < 256; ++b)
+            m_firstBytes[b] = tokens.front() == Pattern::One || b >= 0x80 || fold(b) == tokens.front();
+    }
+    m_compiled = std::move(compiled);
 }
 
 bool LikePattern::matches(std::string_view value) const

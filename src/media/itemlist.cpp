@@ -82,6 +82,7 @@ int ItemList::readStore(Connection &c, ListModel &model, const catalogue::OrderO
     m_read.valid = false;
     m_read.rows.clear();
     m_read.starts.clear();
+    m_read.firsts.clear();
     m_kept.valid = false;
     model.clear();
     const catalogue::Table &table = cadcd();
@@ -93,6 +94,7 @@ int ItemList::readStore(Connection &c, ListModel &model, const catalogue::OrderO
         columns.push_back(st.column(c));
     std::vector<Row> rows;
     std::vector<std::uint32_t> starts;
+    std::vector<unsigned char> firsts;
     std::vector<std::string_view> cells(columns.size());
     while (st.next()) {
         Row row{{}, 0};
@@ -110,6 +112,7 @@ int ItemList::readStore(Connection &c, ListModel &model, const catalogue::OrderO
             if (i)
                 row.cells.push_back('\0');
             starts.push_back(std::uint32_t(row.cells.size()));
+            firsts.push_back(cells[i].empty() ? 0 : static_cast<unsigned char>(cells[i].front()));
             row.cells.append(cells[i]);
         }
         starts.push_back(std::uint32_t(row.cells.size() + 1));
@@ -123,7 +126,7 @@ int ItemList::readStore(Connection &c, ListModel &model, const catalogue::OrderO
     }
     model.append(std::move(batch));
     m_read = {true,         now, order.column, filterColumn ? filterColumn : "", filterColumn ? text : QString(),
-              std::move(rows), std::move(starts)};
+              std::move(rows), std::move(starts), std::move(firsts)};
     return int(m_read.rows.size());
 }
 
@@ -153,7 +156,8 @@ int ItemList::filterRead(ListModel &model, const char *filterColumn, const QStri
             if ((row.nulls >> at) & 1u)
                 return;
             const std::uint32_t *s = m_read.starts.data() + i * stride + at;
-            if (!pattern.matches(std::string_view(row.cells.data() + s[0], s[1] - 1 - s[0])))
+            const std::string_view cell(row.cells.data() + s[0], s[1] - 1 - s[0]);
+            if (!pattern.mayMatch(cell) || !pattern.matches(cell))
                 return;
             kept.push_back(i);
             keep(i);
@@ -161,6 +165,12 @@ int ItemList::filterRead(ListModel &model, const char *filterColumn, const QStri
         if (narrows) {
             for (std::uint32_t i : m_kept.rows)
                 test(i);
+        } else if (pattern.firstByteDecides()) {
+            const size_t columns = stride - 1;
+            const unsigned char *first = m_read.firsts.data() + at;
+            for (std::uint32_t i = 0; i < m_read.rows.size(); ++i, first += columns)
+                if (pattern.mayStartWith(*first))
+                    test(i);
         } else {
             for (std::uint32_t i = 0; i < m_read.rows.size(); ++i)
                 test(i);

@@ -65,6 +65,9 @@ private:
         // starts[i * (n + 1) + c + 1] - 1, n being the number of columns. Noted while reading, so a key finds
         // the filtered cell of every row without walking the row.
         std::vector<std::uint32_t> starts;
+        // The first byte of each cell, 0 for an empty or NULL one: firsts[i * n + c]. A key whose pattern's
+        // first character rules out most rows looks at these bytes alone, side by side in memory.
+        std::vector<unsigned char> firsts;
     };
 
     static Stamp stamp(Connection &c);

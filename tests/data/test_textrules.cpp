@@ -127,3 +127,31 @@ TEST(TextRulesPlain, DirectMatcher)
     for (const auto &c : anchored)
         EXPECT_EQ(likeMatch(c.pattern, c.value), c.matches) << c.pattern << " | " << c.value;
 }
+
+TEST(TextRulesPlain, FirstByteLookNeverRejectsAMatch)
+{
+    // Every pattern against every value: mayMatch() is false only where matches() is false, and it does rule
+    // out most values of a pattern that begins with a character.
+    const char *patterns[] = {"r%",  "R%",   "ro%",    "%",      "%r%", "_%",  "",      "é%",   "É%",
+                              "k%",  "s%",   "\\%%",   "ação%",  "a_b", "😀%", "\xc3%", "Ã%",   "ω%"};
+    const char *values[] = {"",        "r",        "Roberto", "roberto", "Ária", "éclair", "Éclair", "\xc3\x28",
+                            "\xc3",    "K",        "\xe2\x84\xaa",        // KELVIN SIGN, which folds to k
+                            "\xc5\xbf",                                   // LONG S, which folds to s
+                            "%x",      "AÇÃO",     "axb",     "😀 festa", "ã",    "Ω",      "x",      "\xff\xfe"};
+    int ruledOut = 0;
+    for (const char *p : patterns) {
+        const LikePattern pattern(p, U'\\');
+        for (const char *v : values) {
+            const bool matches = pattern.matches(v);
+            EXPECT_EQ(matches, likeMatch(p, v, U'\\')) << p << " | " << v;
+            if (matches)
+                EXPECT_TRUE(pattern.mayMatch(v)) << p << " | " << v;
+            ruledOut += !pattern.mayMatch(v);
+        }
+    }
+    EXPECT_TRUE(LikePattern("k%").matches("\xe2\x84\xaa"));
+    EXPECT_FALSE(LikePattern("r%").mayMatch("Maria"));
+    EXPECT_TRUE(LikePattern("r%").mayMatch("Ária"));  // decided by matches()
+    EXPECT_FALSE(LikePattern("_%").mayMatch(""));
+    EXPECT_GT(ruledOut, 100);
+}

@@ -443,13 +443,19 @@ TEST_F(MediaList, FilterKeysFromMemoryListWhatTheStoreAnswers)
              " "});
     addItem({"42", "007 ", "2021-02-01", "Rô", "RÔMULO ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
     addItem({"43", "008 ", "2021-03-01", "R_", "r_x ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
+    // Names whose first byte is outside ASCII: "â" and, through the KELVIN SIGN, "k" find them.
+    addItem({"44", "009 ", "2021-04-01", "Â", "Ângela ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
+    addItem({"45", "010 ", "2021-05-01", "K", "\u212Aelvin ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
+             " "});
+    addItem({"46", "011 ", "2021-06-01", "Vazio", "", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
     auto *w = openWindow<frmcd>();
     w->show();
     QApplication::setActiveWindow(w);
     auto *filter = w->findChild<QLineEdit *>("txtFiltro");
     filter->setFocus();
     w->findChild<QComboBox *>("cboLocalizar")->setCurrentText(QStringLiteral("Artista"));
-    const char *keys[] = {"r", "o", "\b", "_", "%", "s", "\b", "\b", "\b", "R", "ô", "m", "\b", "\b", "o", "l", "z"};
+    const char *keys[] = {"r", "o", "\b", "_", "%", "s", "\b", "\b", "\b", "R",  "ô", "m",  "\b", "\b", "o",
+                          "l", "z", "\b", "\b", "\b", "\b", "\b", "â", "\b", "k", "\b", "_", "\b", "K", "e"};
     for (const char *key : keys) {
         if (qstrcmp(key, "\b") == 0)
             QTest::keyClick(filter, Qt::Key_Backspace);
