@@ -202,7 +202,6 @@ int main(int argc, char **argv)
         if (const char *only = std::getenv("ZEL_BENCH_ONLY"); only && !std::strstr(what, only))
             return;
         bool dropped = dropCaches();
-        if (std::getenv("ZEL_BARE_FIRST")) { std::printf("bare first %.4f\n", bareOnce(sql, values, &rows)); dropCaches(); }
         prepare();
         const Timed cold = timed([&] {
             operation();

@@ -170,16 +170,17 @@ void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTi
               dataType = st.column("tipodados"), media = st.column("tipomidia"), path = st.column("LocalArq"),
               size = st.column("tamanho"), date = st.column("criacao");
     const int columns[] = {name, title, comment, dataType, media, path, size, date};
-    const int iconFrom = caller == IconCaller::DiscFiles ? media : name;
+    // The icon comes from the name, or on a disc's list from the media type: the cell already read.
+    const size_t iconFrom = caller == IconCaller::DiscFiles ? 4 : 0;
+    std::string_view cells[std::size(columns)];
     while (st.next()) {
-        for (int column : columns) {
+        for (size_t i = 0; i < std::size(columns); ++i) {
             int n = 0;
-            const char *p = st.utf8(column, &n);
-            rows.add(std::string_view(p, size_t(n)));
+            const char *p = st.utf8(columns[i], &n);
+            cells[i] = std::string_view(p, size_t(n));
+            rows.add(cells[i]);
         }
-        int n = 0;
-        const char *p = st.utf8(iconFrom, &n);
-        rows.endRow(iconOf(std::string_view(p, size_t(n)), caller));
+        rows.endRow(iconOf(cells[iconFrom], caller));
         if ((rows.size() & 4095) == 0 && tick && !tick())
             break;
     }
