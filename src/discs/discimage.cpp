@@ -8,13 +8,75 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <locale.h>
 
 namespace zel::discs {
 namespace {
+
+// libarchive, loaded the first time an image is read rather than with the program: it and the
+// compression and XML libraries it brings cost several milliseconds at every start, for a feature few
+// starts use.
+struct Archive {
+    decltype(&::archive_read_new) read_new = nullptr;
+    decltype(&::archive_read_free) read_free = nullptr;
+    decltype(&::archive_read_support_format_iso9660) support_iso9660 = nullptr;
+    decltype(&::archive_read_open_filename) open_filename = nullptr;
+    decltype(&::archive_read_next_header) next_header = nullptr;
+    decltype(&::archive_error_string) error_string = nullptr;
+    decltype(&::archive_entry_pathname) entry_pathname = nullptr;
+    decltype(&::archive_entry_pathname_utf8) entry_pathname_utf8 = nullptr;
+    decltype(&::archive_entry_filetype) entry_filetype = nullptr;
+    decltype(&::archive_entry_hardlink) entry_hardlink = nullptr;
+    decltype(&::archive_entry_size) entry_size = nullptr;
+    decltype(&::archive_entry_size_is_set) entry_size_is_set = nullptr;
+    decltype(&::archive_entry_symlink) entry_symlink = nullptr;
+    QString failure;  // why it could not be loaded; empty when it was
+};
+
+const Archive &archiveLibrary()
+{
+    static const Archive loaded = [] {
+        Archive a;
+        // The library of the version 3 interface (the one compiled against); the development link as a
+        // last resort.
+        void *lib = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            lib = dlopen("libarchive.so", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char *why = dlerror();
+            a.failure = QStringLiteral("a biblioteca libarchive não pôde ser carregada (%1)")
+                            .arg(why ? QString::fromLocal8Bit(why) : QStringLiteral("não encontrada"));
+            return a;
+        }
+        bool complete = true;
+        const auto take = [&](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(lib, name));
+            complete = complete && function != nullptr;
+        };
+        take(a.read_new, "archive_read_new");
+        take(a.read_free, "archive_read_free");
+        take(a.support_iso9660, "archive_read_support_format_iso9660");
+        take(a.open_filename, "archive_read_open_filename");
+        take(a.next_header, "archive_read_next_header");
+        take(a.error_string, "archive_error_string");
+        take(a.entry_pathname, "archive_entry_pathname");
+        take(a.entry_pathname_utf8, "archive_entry_pathname_utf8");
+        take(a.entry_filetype, "archive_entry_filetype");
+        take(a.entry_hardlink, "archive_entry_hardlink");
+        take(a.entry_size, "archive_entry_size");
+        take(a.entry_size_is_set, "archive_entry_size_is_set");
+        take(a.entry_symlink, "archive_entry_symlink");
+        if (!complete)
+            a.failure = QStringLiteral("a biblioteca libarchive instalada não tem as funções esperadas");
+        return a;
+    }();
+    return loaded;
+}
 
 constexpr qint64 kSector = 2048;
 constexpr int kMaxLinkDepth = 40;  // as the system's own limit on links followed
@@ -78,12 +140,16 @@ private:
 };
 
 struct ArchiveReader {
-    archive *a = ::archive_read_new();
+    explicit ArchiveReader(const Archive &library) : lib(library), a(library.read_new()) {}
     ~ArchiveReader()
     {
         if (a)
-            ::archive_read_free(a);
+            lib.read_free(a);
     }
+    ArchiveReader(const ArchiveReader &) = delete;
+    ArchiveReader &operator=(const ArchiveReader &) = delete;
+    const Archive &lib;
+    archive *a;
 };
 
 }  // namespace
@@ -166,16 +232,21 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
     m_queue.clear();
     nodeFor(std::string());  // the root
 
+    const Archive &lib = archiveLibrary();
+    if (!lib.failure.isEmpty()) {
+        m_error = lib.failure;
+        return Read::Failed;
+    }
     Utf8Names utf8;
-    ArchiveReader reader;
+    ArchiveReader reader(lib);
     archive *a = reader.a;
     if (!a) {
         m_error = QStringLiteral("não há memória para ler a imagem");
         return Read::Failed;
     }
-    ::archive_read_support_format_iso9660(a);
+    lib.support_iso9660(a);
     auto failure = [&] {
-        const char *why = ::archive_error_string(a);
+        const char *why = lib.error_string(a);
         m_error = QStringLiteral("a imagem está danificada ou não é suportada (%1)")
                       .arg(why ? QString::fromLocal8Bit(why) : QStringLiteral("erro desconhecido"));
         m_nodes.clear();
@@ -183,39 +254,39 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
         return Read::Failed;
     };
     const QByteArray file = QFile::encodeName(m_file);
-    if (::archive_read_open_filename(a, file.constData(), 64 * 1024) != ARCHIVE_OK)
+    if (lib.open_filename(a, file.constData(), 64 * 1024) != ARCHIVE_OK)
         return failure();
     archive_entry *e = nullptr;
     for (;;) {
-        const int r = ::archive_read_next_header(a, &e);
+        const int r = lib.next_header(a, &e);
         if (r == ARCHIVE_EOF)
             break;
         if (r == ARCHIVE_FATAL || r == ARCHIVE_RETRY)
             return failure();
-        const char *name = ::archive_entry_pathname(e);
+        const char *name = lib.entry_pathname(e);
         if (!name)
-            name = ::archive_entry_pathname_utf8(e);
+            name = lib.entry_pathname_utf8(e);
         if (!name)
             return failure();
         const std::string path = normalised(name);
-        const mode_t type = ::archive_entry_filetype(e);
+        const mode_t type = lib.entry_filetype(e);
         const bool folder = type == AE_IFDIR;
         if (!path.empty()) {
             const uint32_t index = nodeFor(path);
             Node &n = m_nodes[index];
             if (folder) {
                 n.kind = Kind::Folder;
-            } else if (const char *hard = ::archive_entry_hardlink(e)) {
+            } else if (const char *hard = lib.entry_hardlink(e)) {
                 n.kind = Kind::File;
                 n.hardLink = true;
                 n.link = normalised(hard);
-                n.size = ::archive_entry_size(e);
+                n.size = lib.entry_size(e);
             } else if (type == AE_IFREG) {
                 n.kind = Kind::File;
-                n.size = ::archive_entry_size_is_set(e) ? ::archive_entry_size(e) : -1;
+                n.size = lib.entry_size_is_set(e) ? lib.entry_size(e) : -1;
             } else if (type == AE_IFLNK) {
                 n.kind = Kind::Link;
-                const char *target = ::archive_entry_symlink(e);
+                const char *target = lib.entry_symlink(e);
                 n.link = target ? target : "";
             } else {
                 n.kind = Kind::Other;

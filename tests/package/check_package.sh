@@ -23,7 +23,7 @@ dpkg-deb -I "$deb" control
 echo "== dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | tr ',' '\n' | grep -- '-dev\b' && fail "a development package in Depends: $depends"
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libsqlcipher0 libqt6svg6 qt6-translations-l10n; do
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libsqlcipher0 libarchive13 libqt6svg6 qt6-translations-l10n; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$p\b" || fail "$p missing from Depends: $depends"
 done
 
