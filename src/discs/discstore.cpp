@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -162,9 +163,13 @@ QList<QPair<QString, qint64>> discFileCounts(Connection &c)
 
 namespace {
 
-// Appends the rows of a select * on arquivos in the file lists' column order; tick() runs every 4,096
-// rows and false from it stops the reading.
-void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick)
+// The listed columns, in the file lists' order.
+enum ListedColumn : unsigned { Name, Title, Comment, DataType, Media, Path, Size, Date };
+
+// Appends the rows of a select * on arquivos in the file lists' column order, but those with a NULL in one
+// of the columns marked in notNull (bit n: ListedColumn n); tick() runs every 4,096 rows and false from it
+// stops the reading.
+void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick, unsigned notNull = 0)
 {
     const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),
               dataType = st.column("tipodados"), media = st.column("tipomidia"), path = st.column("LocalArq"),
@@ -174,6 +179,11 @@ void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTi
     const size_t iconFrom = caller == IconCaller::DiscFiles ? 4 : 0;
     std::string_view cells[std::size(columns)];
     while (st.next()) {
+        bool skipped = false;
+        for (unsigned marks = notNull; marks != 0 && !skipped; marks &= marks - 1)
+            skipped = st.isNull(columns[std::countr_zero(marks)]);
+        if (skipped)
+            continue;
         for (size_t i = 0; i < std::size(columns); ++i) {
             int n = 0;
             const char *p = st.utf8(columns[i], &n);
@@ -233,21 +243,27 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
     // empty is no condition (its "%%" matched every text, never a NULL).
     const struct {
         const char *column;
+        ListedColumn listed;
         const QString &typed;
-    } fields[] = {{"titulocd", k.title}, {"comentarios", k.comment}, {"nomearq", k.name}, {"tipodados", k.dataType}};
-    // The typed texts are tested first: most rows fail there, and the others' checks then cost nothing.
+    } fields[] = {{"titulocd", Title, k.title},
+                  {"comentarios", Comment, k.comment},
+                  {"nomearq", Name, k.name},
+                  {"tipodados", DataType, k.dataType}};
+    // Only the typed texts are conditions of the statement. A NULL in a field left empty still excludes the
+    // row, as "%%" did: that is checked on the rows the statement gives, whose columns are read anyway.
     std::vector<std::string> conditions;
     QStringList patterns;
+    unsigned notNull = 0;
     for (const auto &field : fields) {
-        if (field.typed.isEmpty())
+        if (field.typed.isEmpty()) {
+            notNull |= 1u << field.listed;
             continue;
+        }
         conditions.push_back(std::string("(") + field.column + " like ?)");
         patterns << QStringLiteral("%") + field.typed + QStringLiteral("%");
     }
-    for (const auto &field : fields) {
-        if (field.typed.isEmpty())
-            conditions.push_back(std::string("(") + field.column + " IS NOT NULL)");
-    }
+    if (conditions.empty())
+        conditions.emplace_back("1");  // nothing typed: every row whose four fields are not NULL
     std::string where;
     for (size_t i = 0; i < conditions.size(); ++i)
         where += (i > 0 ? " AND " : "") + conditions[i];
@@ -256,7 +272,9 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
         Statement st(c, ("SELECT * FROM arquivos WHERE " + where).c_str());
         for (int i = 0; i < patterns.size(); ++i)
             st.bind(i + 1, patterns.at(i));
-        return readRows(st, IconCaller::Search, tick);
+        RowBatch rows;
+        readRowsInto(rows, st, IconCaller::Search, tick, notNull);
+        return rows;
     }
     // A search that finds little steps once through the whole table: read in slices of row numbers (the
     // table's own order, so the same rows in the same order), events run between slices, when no statement is
@@ -281,10 +299,13 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
         for (int i = 0; i < patterns.size(); ++i)
             st.bind(i + 3, patterns.at(i));
         bool stopped = false;
-        readRowsInto(rows, st, IconCaller::Search, [&] {
-            stopped = !tick();
-            return !stopped;
-        });
+        readRowsInto(
+            rows, st, IconCaller::Search,
+            [&] {
+                stopped = !tick();
+                return !stopped;
+            },
+            notNull);
         st.reset();
         // The catalogue opened again on another file meanwhile: its rows are not this search's.
         if (to == last || stopped || !tick() || c.generation() != generation)

@@ -348,8 +348,13 @@ TEST_F(Browse, SearchInSlicesFindsTheSameRowsInTheTableOrder)
              "comentarios) values (?,?,'Esparso','/x','0,00 MB','2020-01-01','Arquivo TXT','Misto','c')",
              {QString::number(rowid), QStringLiteral("esparso%1.txt").arg(i++)});
     }
-    // A NULL in a column left empty keeps the row out, as it always did.
+    // A NULL in any column left empty keeps the row out, as it always did; an empty text does not.
     exec("insert into arquivos (rowid, nomearq, titulocd) values (5000000, 'esparso-nulo.txt', 'Esparso')");
+    exec("insert into arquivos (rowid, nomearq, titulocd, comentarios, tipodados) values "
+         "(5000001, 'esparso-semcomentario.txt', 'Esparso', NULL, 'Misto'), "
+         "(5000002, 'esparso-semtipo.txt', 'Esparso', 'c', NULL), "
+         "(5000003, 'esparso-semtitulo.txt', NULL, 'c', 'Misto'), "
+         "(5000004, 'esparso-vazio.txt', '', '', '')");
     Connection &c = *catalogueConnection();
     auto names = [](RowBatch &&rows) {
         ListModel m(discs::fileListHeaders());
@@ -361,9 +366,14 @@ TEST_F(Browse, SearchInSlicesFindsTheSameRowsInTheTableOrder)
     };
     const discs::Criteria criteria{QString(), QString(), QStringLiteral("esparso"), QString()};
     const QStringList whole = names(discs::searchFiles(c, criteria));
-    ASSERT_EQ(whole.size(), 7);
+    ASSERT_EQ(whole.size(), 8);
     EXPECT_EQ(whole.first(), "esparso0.txt");
     EXPECT_EQ(whole.last(), "esparso6.txt");
+    EXPECT_EQ(whole.at(5), "esparso-vazio.txt");
+    // Nothing typed at all: every row without a NULL among the four fields.
+    EXPECT_EQ(names(discs::searchFiles(c, discs::Criteria{})),
+              AppTest::column("select nomearq from arquivos where titulocd is not null and comentarios is not null and "
+                     "nomearq is not null and tipodados is not null order by rowid"));
     int ticks = 0;
     EXPECT_EQ(names(discs::searchFiles(c, criteria, [&] { return ++ticks > 0; })), whole);
     EXPECT_GT(ticks, 2);
