@@ -22,46 +22,45 @@ QString ending(const QString &text, int n)
 
 constexpr unsigned code(const char *e) { return unsigned(e[0]) << 16 | unsigned(e[1]) << 8 | unsigned(e[2]); }
 
-struct Row {
-    std::array<unsigned, 5> endings;  // three-character endings as codes; 0 ends the list
-    int icon;
-};
-
-// Rows 2 to 12 of the table; row 1 (audio) depends on the caller.
-constexpr Row kRows[] = {
-    {{code("AVI"), code("MPG"), code("ASF")}, 2},
-    {{code("BMP"), code("GIF"), code("JPG")}, 4},
-    {{code("TXT"), code("LOG"), code("BIN")}, 5},
-    {{code("INI"), code("SYS"), code("DAT"), code("INF")}, 6},
-    {{code("BAT")}, 7},
-    {{code("REG"), code("KEY")}, 8},
-    {{code("TML"), code("HTM")}, 9},
-    {{code("ZIP"), code("TAR"), code("RAR"), code("CAB"), code(".GZ")}, 10},
-    {{code("PDF")}, 11},
-    {{code("DOC"), code("RTF")}, 12},
-    {{code("DLL"), code("OCX")}, 13},
-};
-
 // three: the upper-cased ending of three characters (shorter endings match no row);
-// midi: the last four characters are "MIDI".
+// midi: the last four characters are "MIDI". Rows 2 to 12 of the table by their endings; row 1 (audio)
+// depends on the caller. A switch: every file of a listing passes here.
 int classify(std::string_view three, bool midi, IconCaller caller)
 {
     if (midi && (caller == IconCaller::Include || caller == IconCaller::ShowAll))
         return 1;
     if (three.size() != 3)
         return kGeneralIcon;
-    const unsigned c = code(three.data());
-    if (c == code("MP3") || c == code("WAV") || c == code("WMA"))
+    switch (code(three.data())) {
+    case code("MP3"): case code("WAV"): case code("WMA"):
         return 1;
-    if (caller == IconCaller::Include && c == code("MID"))
-        return 1;
-    for (const Row &row : kRows) {
-        for (unsigned e : row.endings) {
-            if (e == c)
-                return row.icon;
-        }
+    case code("MID"):
+        return caller == IconCaller::Include ? 1 : kGeneralIcon;
+    case code("AVI"): case code("MPG"): case code("ASF"):
+        return 2;
+    case code("BMP"): case code("GIF"): case code("JPG"):
+        return 4;
+    case code("TXT"): case code("LOG"): case code("BIN"):
+        return 5;
+    case code("INI"): case code("SYS"): case code("DAT"): case code("INF"):
+        return 6;
+    case code("BAT"):
+        return 7;
+    case code("REG"): case code("KEY"):
+        return 8;
+    case code("TML"): case code("HTM"):
+        return 9;
+    case code("ZIP"): case code("TAR"): case code("RAR"): case code("CAB"): case code(".GZ"):
+        return 10;
+    case code("PDF"):
+        return 11;
+    case code("DOC"): case code("RTF"):
+        return 12;
+    case code("DLL"): case code("OCX"):
+        return 13;
+    default:
+        return kGeneralIcon;
     }
-    return kGeneralIcon;
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
