@@ -106,8 +106,8 @@ int main(int argc, char **argv)
             oursMs.push_back(bench::ms(ours));
             bytes = readAll(file);
             floorMs.push_back(bench::ms(floor));
-            oursCpu.push_back(bench::cpuMs(ours));
-            floorCpu.push_back(bench::cpuMs(floor));
+            oursCpu.push_back(bench::processCpuMs(ours));
+            floorCpu.push_back(bench::processCpuMs(floor));
         }
         report(c.name, oursMs, floorMs);
         report("  processor time", oursCpu, floorCpu);
