@@ -316,10 +316,16 @@ QString Statement::columnName(int col) const { return QString::fromUtf8(sqlite3_
 
 const char *Statement::utf8(int col, int *bytes) const
 {
+    const char *p = utf8OrNull(col, bytes);
+    return p ? p : "";
+}
+
+const char *Statement::utf8OrNull(int col, int *bytes) const
+{
     auto p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
     if (bytes)
         *bytes = sqlite3_column_bytes(m_stmt, col);
-    return p ? p : "";
+    return p;
 }
 
 QString Statement::text(int col) const

@@ -124,6 +124,8 @@ public:
     QString text(int col) const;
     QString text(const char *name) const { return text(column(name)); }
     const char *utf8(int col, int *bytes = nullptr) const;
+    // The same, but nullptr for a NULL (one call tells the text and whether there is one).
+    const char *utf8OrNull(int col, int *bytes = nullptr) const;
     qint64 integer(int col) const;
     qint64 integer(const char *name) const { return integer(column(name)); }
     bool isNull(int col) const;

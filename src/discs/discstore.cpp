@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <bit>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -179,17 +178,17 @@ void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTi
     const size_t iconFrom = caller == IconCaller::DiscFiles ? 4 : 0;
     std::string_view cells[std::size(columns)];
     while (st.next()) {
-        bool skipped = false;
-        for (unsigned marks = notNull; marks != 0 && !skipped; marks &= marks - 1)
-            skipped = st.isNull(columns[std::countr_zero(marks)]);
-        if (skipped)
-            continue;
+        unsigned nulls = 0;
         for (size_t i = 0; i < std::size(columns); ++i) {
             int n = 0;
-            const char *p = st.utf8(columns[i], &n);
-            cells[i] = std::string_view(p, size_t(n));
-            rows.add(cells[i]);
+            const char *p = st.utf8OrNull(columns[i], &n);
+            nulls |= unsigned(p == nullptr) << i;
+            cells[i] = p ? std::string_view(p, size_t(n)) : std::string_view();
         }
+        if (nulls & notNull)
+            continue;
+        for (const std::string_view cell : cells)
+            rows.add(cell);
         rows.endRow(iconOf(cells[iconFrom], caller));
         if ((rows.size() & 4095) == 0 && tick && !tick())
             break;

@@ -47,8 +47,9 @@ TEST_P(Location, SemRedeAndPicturesFollowTheLayout)
     const QString root = folder() + QStringLiteral("/raiz");
     const QString program = root + QLatin1Char('/') + QString::fromLatin1(c.programDir);
     ASSERT_TRUE(QDir().mkpath(program));
-    if (c.dataDir)
+    if (c.dataDir) {
         ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + QString::fromLatin1(c.dataDir)));
+    }
     setProgramFolder(program);
 
     EXPECT_EQ(runsInstalled(), c.installed);

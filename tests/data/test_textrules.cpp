@@ -144,8 +144,9 @@ TEST(TextRulesPlain, FirstByteLookNeverRejectsAMatch)
         for (const char *v : values) {
             const bool matches = pattern.matches(v);
             EXPECT_EQ(matches, likeMatch(p, v, U'\\')) << p << " | " << v;
-            if (matches)
+            if (matches) {
                 EXPECT_TRUE(pattern.mayMatch(v)) << p << " | " << v;
+            }
             ruledOut += !pattern.mayMatch(v);
         }
     }

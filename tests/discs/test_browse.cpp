@@ -411,8 +411,9 @@ TEST_F(Browse, SearchInSlicesSurvivesChangesBetweenSlices)
     const QStringList unique(QSet<QString>(names.begin(), names.end()).values());
     EXPECT_EQ(names.size(), unique.size()) << names.join(' ').toStdString();
     for (int i = 1; i <= 12; ++i) {
-        if (i != 11)
+        if (i != 11) {
             EXPECT_TRUE(names.contains(QStringLiteral("fatia%1.txt").arg(i))) << i;
+        }
     }
     EXPECT_FALSE(names.contains(QStringLiteral("fatia11.txt")));
 }
