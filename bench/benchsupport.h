@@ -40,25 +40,21 @@ inline double ms(const std::function<void()> &f)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Processor time of this thread, in ms: what the work itself costs, whatever else the machine runs.
-// Processor time of the whole process (every thread), in milliseconds.
-inline double processCpuMs(const std::function<void()> &f)
+// Milliseconds of the given clock that f() takes.
+inline double clockMs(clockid_t clock, const std::function<void()> &f)
 {
     timespec a{}, b{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    clock_gettime(clock, &a);
     f();
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    clock_gettime(clock, &b);
     return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
 }
 
-inline double cpuMs(const std::function<void()> &f)
-{
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
-}
+// Processor time of the whole process (every thread), in milliseconds.
+inline double processCpuMs(const std::function<void()> &f) { return clockMs(CLOCK_PROCESS_CPUTIME_ID, f); }
+
+// Processor time of this thread, in ms: what the work itself costs, whatever else the machine runs.
+inline double cpuMs(const std::function<void()> &f) { return clockMs(CLOCK_THREAD_CPUTIME_ID, f); }
 
 inline double medianOf(std::vector<double> v)
 {

@@ -104,10 +104,17 @@ inline unsigned lookMask16(const char *p)
     return unsigned(_mm_movemask_epi8(look));
 }
 
-// Sixteen bytes copied from p to out at once.
-inline void copy16(const char *p, char *out)
+// Copies sixteen bytes from p to out at once and moves both past those that stand for themselves; true when
+// all sixteen did (at least sixteen bytes must be left at p, and room for them at out).
+template <Form form, bool cells = false>
+inline bool copyPlain16(const char *&p, char *&out)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+    const unsigned look = lookMask16<form, cells>(p);
+    const int plain = look == 0 ? 16 : std::countr_zero(look);
+    p += plain;
+    out += plain;
+    return look == 0;
 }
 #endif
 
@@ -277,17 +284,8 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
     while (p < end) {
 #if defined(__SSE2__)
         if (end - p >= 16) {
-            // Sixteen bytes copied at once; the pointers then move past those before the first that needs a look.
-            copy16(p, out);
-            const unsigned look = lookMask16<form>(p);
-            if (look == 0) {
-                p += 16;
-                out += 16;
+            if (copyPlain16<form>(p, out))
                 continue;
-            }
-            const int plain = std::countr_zero(look);
-            p += plain;
-            out += plain;
         } else
 #endif
         if (end - p >= 8) {
@@ -398,16 +396,8 @@ char *Encoder::cells(const char *&in, const char *end, size_t count, std::span<c
     while (count > 0) {
 #if defined(__SSE2__)
         if (end - p >= 16) {
-            copy16(p, out);
-            const unsigned look = lookMask16<form, true>(p);
-            if (look == 0) {
-                p += 16;
-                out += 16;
+            if (copyPlain16<form, true>(p, out))
                 continue;
-            }
-            const int plain = std::countr_zero(look);
-            p += plain;
-            out += plain;
         } else
 #endif
         if (end - p >= 8) {
