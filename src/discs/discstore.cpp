@@ -175,7 +175,7 @@ void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTi
               size = st.column("tamanho"), date = st.column("criacao");
     const int columns[] = {name, title, comment, dataType, media, path, size, date};
     // The icon comes from the name, or on a disc's list from the media type: the cell already read.
-    const size_t iconFrom = caller == IconCaller::DiscFiles ? 4 : 0;
+    const size_t iconFrom = caller == IconCaller::DiscFiles ? Media : Name;
     std::string_view cells[std::size(columns)];
     while (st.next()) {
         unsigned nulls = 0;
