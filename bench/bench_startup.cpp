@@ -1,7 +1,8 @@
 // Start-up: from starting the program to its main window painted, against an
 // empty QMainWindow started and painted the same way. Each run is a new process
 // (a cold start of the process, the files in the system's cache), ours and the
-// floor taking turns so both see the same load; medians are reported.
+// floor taking turns so both see the same load; medians are reported. For reference, the same empty window
+// with one status bar line is timed too: the empty window draws no text, so it never starts the font system.
 //   bench_startup [runs]      (the zelmora program is taken from this program's folder)
 #include "benchsupport.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,10 +37,14 @@ private:
     bool m_done = false;
 };
 
-int emptyWindow(int argc, char **argv)
+// The empty window; with withText, a status bar line too (the font system's first use, which a window
+// that draws no text never pays).
+int emptyWindow(int argc, char **argv, bool withText)
 {
     QApplication app(argc, argv);
     QMainWindow w;
+    if (withText)
+        w.statusBar()->showMessage(QStringLiteral("Seja bem vindo ao software"));
     w.resize(1024, 700);
     w.setWindowState(w.windowState() | Qt::WindowMaximized);
     w.installEventFilter(new QuitAfterFirstPaint(&w));
@@ -69,7 +75,9 @@ double run(const QString &program, const QStringList &arguments, const QProcessE
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--empty") == 0)
-        return emptyWindow(argc, argv);
+        return emptyWindow(argc, argv, false);
+    if (argc > 1 && qstrcmp(argv[1], "--text") == 0)
+        return emptyWindow(argc, argv, true);
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const QString dir = QCoreApplication::applicationDirPath();
@@ -82,14 +90,17 @@ int main(int argc, char **argv)
     // One run of each first: the programs' files come into the system's cache.
     run(dir + "/zelmora", {}, env);
     run(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty")}, env);
-    std::vector<double> ours, floor;
+    run(QCoreApplication::applicationFilePath(), {QStringLiteral("--text")}, env);
+    std::vector<double> ours, floor, texted;
     for (int i = 0; i < runs; ++i) {
         ours.push_back(run(dir + "/zelmora", {}, env));
         floor.push_back(run(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty")}, env));
+        texted.push_back(run(QCoreApplication::applicationFilePath(), {QStringLiteral("--text")}, env));
     }
-    const double o = bench::medianOf(ours), f = bench::medianOf(floor);
+    const double o = bench::medianOf(ours), f = bench::medianOf(floor), t = bench::medianOf(texted);
     std::printf("start to first paint (median of %d new processes): ours %.1f ms | empty QMainWindow %.1f ms | "
                 "%.2fx\n",
                 runs, o, f, o / f);
+    std::printf("for reference: the empty window with one status bar line %.1f ms | ours %.2fx that\n", t, o / t);
     return 0;
 }
