@@ -5,8 +5,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -365,6 +367,33 @@ QTreeView *makeListView(QWidget *parent, const char *name, ListModel *model)
     view->setModel(model);
     view->header()->setStretchLastSection(false);
     view->header()->setDefaultSectionSize(120);
+    return view;
+}
+
+QTableView *makeTableListView(QWidget *parent, const char *name, ListModel *model)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
+    view->setTabKeyNavigation(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setModel(model);
+    QHeaderView *rows = view->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    // The tree lists' row height: a line of text or a small icon, and a pixel above and below.
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(std::max(view->fontMetrics().height(), 16) + 2);
+    QHeaderView *columns = view->horizontalHeader();
+    columns->setStretchLastSection(false);
+    columns->setDefaultSectionSize(120);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsMovable(true);
     return view;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class QTableView;
 class QTreeView;
 class QWidget;
 
@@ -180,6 +181,11 @@ private:
 // A list view in report style over a ListModel: whole rows selected, uniform
 // row heights (what keeps a million rows fast), no tree decoration.
 QTreeView *makeListView(QWidget *parent, const char *name, ListModel *model);
+// The same list as a table view, for lists that may hold a million rows (the disc window's file lists): a
+// tree view keeps and lays out an item for every row (about 40 bytes and 140 ms for a million), a table
+// view of fixed row height nothing per row. It looks and behaves as the other lists: whole rows selected,
+// no grid, no row numbers, left-aligned movable headers, Tab leaves the list.
+QTableView *makeTableListView(QWidget *parent, const char *name, ListModel *model);
 // Index of the selected row of a list view; the first row when none is selected; -1 when empty.
 int selectedRow(const QTreeView *view);
 

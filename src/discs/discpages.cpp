@@ -20,7 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using zel::named;
@@ -65,7 +65,7 @@ QLineEdit *field(QWidget *parent, const char *name)
     return edit;
 }
 
-void selectViewRow(QTreeView *view, int row)
+void selectViewRow(QAbstractItemView *view, int row)
 {
     if (row >= 0 && row < view->model()->rowCount())
         view->selectionModel()->setCurrentIndex(view->model()->index(row, 0),
@@ -156,7 +156,7 @@ SearchPage::SearchPage(ListModel *found, QWidget *parent) : QFrame(parent), m_fo
     cmdlocalizar = named(new QPushButton(QStringLiteral("Localizar"), this), "cmdlocalizar");
     cmdlexibirtudo = named(new QPushButton(QStringLiteral("Exibir Tudo"), this), "cmdlexibirtudo");
     cmdllimpar = named(new QPushButton(QStringLiteral("Limpar"), this), "cmdllimpar");
-    lstlocalizar = zel::makeListView(this, "lstlocalizar", found);
+    lstlocalizar = zel::makeTableListView(this, "lstlocalizar", found);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(lbllocalizar, 0, 0, 1, 3);
@@ -211,9 +211,9 @@ IncludePage::IncludePage(ListModel *files, QWidget *parent) : QFrame(parent)
     cboidados = dataTypeBox(this, "cboidados", QStringLiteral("Misto"));
     cmdiinluir = named(new QPushButton(QStringLiteral("ADICIONAR CD/DVD"), this), "cmdiinluir");
     cmdverificar = named(new QPushButton(QStringLiteral("Verificar"), this), "cmdverificar");
-    lstarquivoinc = zel::makeListView(this, "lstarquivoinc", files);
-    lstarquivoinc->header()->resizeSection(0, 220);
-    lstarquivoinc->header()->resizeSection(3, 360);
+    lstarquivoinc = zel::makeTableListView(this, "lstarquivoinc", files);
+    lstarquivoinc->horizontalHeader()->resizeSection(0, 220);
+    lstarquivoinc->horizontalHeader()->resizeSection(3, 360);
     lblstat = named(new QLabel(this), "lblstat");
     cmdihtml = named(new QPushButton(QStringLiteral("Gerar lista em HTML"), this), "cmdihtml");
     cmditxt = named(new QPushButton(QStringLiteral("Gerar lista em TXT"), this), "cmditxt");
@@ -350,7 +350,7 @@ ListPage::ListPage(ListModel *files, QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("piclista"));
     lbllista = heading(QStringLiteral("Lista de CD/DVD"), this, "lbllista");
     lstcds = named(new QListWidget(this), "lstcds");
-    lstcdsarquivos = zel::makeListView(this, "lstcdsarquivos", files);
+    lstcdsarquivos = zel::makeTableListView(this, "lstcdsarquivos", files);
     lblarquivosnocd = named(new QLabel(this), "lblarquivosnocd");
     cmdcremover = named(new QPushButton(QStringLiteral("Remover cd/dvd da lista"), this), "cmdcremover");
     cmdeditarcd = named(new QPushButton(QStringLiteral("Editar dados do cd/dvd"), this), "cmdeditarcd");

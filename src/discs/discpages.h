@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTreeView;
+class QTableView;
 
 namespace zel {
 class ListModel;
@@ -80,7 +80,7 @@ private:
     QPushButton *cmdlocalizar;
     QPushButton *cmdlexibirtudo;
     QPushButton *cmdllimpar;
-    QTreeView *lstlocalizar;
+    QTableView *lstlocalizar;
     ListModel *m_found;
 };
 
@@ -132,7 +132,7 @@ private:
     QComboBox *cboidados;
     QPushButton *cmdiinluir;
     QPushButton *cmdverificar;
-    QTreeView *lstarquivoinc;
+    QTableView *lstarquivoinc;
     QLabel *lblstat;
     QPushButton *cmdihtml;
     QPushButton *cmditxt;
@@ -170,7 +170,7 @@ protected:
 private:
     QLabel *lbllista;
     QListWidget *lstcds;
-    QTreeView *lstcdsarquivos;
+    QTableView *lstcdsarquivos;
     QLabel *lblarquivosnocd;
     QPushButton *cmdcremover;
     QPushButton *cmdeditarcd;

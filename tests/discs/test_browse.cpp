@@ -22,7 +22,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <functional>
 

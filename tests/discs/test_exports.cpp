@@ -17,7 +17,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 using namespace zel;
 using namespace zel::test;
@@ -176,7 +176,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return !w->busy(); }));
         return path;
     }
-    int selected(QTreeView *view) const
+    int selected(QAbstractItemView *view) const
     {
         const QModelIndexList rows = view->selectionModel()->selectedRows();
         return rows.size() == 1 ? rows.first().row() : -1;
@@ -236,7 +236,7 @@ TEST_F(Exports, IncludeListAsHtmlLineByLine)
     EXPECT_TRUE(bytes.contains("<tr><td>a\xE7\xE3o.doc</td>"));
     EXPECT_TRUE(bytes.contains("<tr><td>&#26085;&#26412;.mp3</td>"));
     EXPECT_TRUE(bytes.contains("<tr><td>it&#39;s.txt</td>"));
-    EXPECT_EQ(selected(child<QTreeView>(w, "lstarquivoinc")), 3);
+    EXPECT_EQ(selected(child<QTableView>(w, "lstarquivoinc")), 3);
 }
 
 TEST_F(Exports, IncludeListAsTextFallsBackToUtf8ForTheCjkName)
@@ -263,7 +263,7 @@ TEST_F(Exports, IncludeListAsTextFallsBackToUtf8ForTheCjkName)
     EXPECT_EQ(f.lines.mid(expected.size() + 1),
               (QStringList{"", "Zelmora de CD/DVD/VHS", QStringLiteral("© Zelmora. Todos os direitos reservados."),
                            "https://www.zelmora.com.br"}));
-    EXPECT_EQ(selected(child<QTreeView>(w, "lstarquivoinc")), 3);
+    EXPECT_EQ(selected(child<QTableView>(w, "lstarquivoinc")), 3);
 }
 
 TEST_F(Exports, DiscListAsHtmlAndTextLineByLine)
@@ -306,7 +306,7 @@ TEST_F(Exports, DiscListAsHtmlAndTextLineByLine)
     QFile raw(text);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_TRUE(raw.readAll().contains(" Nome do arquivo: bad\\xFF.bin  -  T\xEDtulo do cd: Disco & <Um>\r\n"));
-    EXPECT_EQ(selected(child<QTreeView>(w, "lstcdsarquivos")), 2);
+    EXPECT_EQ(selected(child<QTableView>(w, "lstcdsarquivos")), 2);
 }
 
 TEST_F(Exports, DiscListPageWithNoDiscClickedHasTheHeadingRowOnly)
@@ -467,7 +467,7 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
     // (the empty text between the rule and the count draws nothing)
     EXPECT_EQ(all.mid(at, 4), (QStringList{QStringLiteral("Estatísticas"), rule,
                                            QStringLiteral("Você tem 120 arquivos neste cd-rom/dvd-rom"), rule}));
-    EXPECT_EQ(selected(child<QTreeView>(w, "lstarquivoinc")), 119);
+    EXPECT_EQ(selected(child<QTableView>(w, "lstarquivoinc")), 119);
 }
 
 TEST_F(Exports, DiscListPrintoutHasTwoLinesAndAnEmptyOnePerFile)
@@ -497,7 +497,7 @@ TEST_F(Exports, DiscListPrintoutHasTwoLinesAndAnEmptyOnePerFile)
     for (const Line &l : lines)
         counted |= l.texts == QStringList{QStringLiteral("Este cd/dvd possuí 3 arquivos.")};
     EXPECT_TRUE(counted);
-    EXPECT_EQ(selected(child<QTreeView>(w, "lstcdsarquivos")), 2);
+    EXPECT_EQ(selected(child<QTableView>(w, "lstcdsarquivos")), 2);
 }
 
 TEST_F(Exports, DiscListPrintoutWithoutAChosenDisc)

@@ -16,7 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 
 using namespace zel;
 using namespace zel::test;
@@ -156,7 +156,7 @@ TEST_F(DiscWindow, CaptionsAndTexts)
                            "Local do arquivo", "Tamanho", "Data da criação"}));
     EXPECT_EQ(w->discFilesModel()->headers(), w->searchModel()->headers());
     for (const char *list : {"lstarquivoinc", "lstcdsarquivos", "lstlocalizar"})
-        EXPECT_TRUE(w->findChild<QTreeView *>(list)) << list;
+        EXPECT_TRUE(w->findChild<QTableView *>(list)) << list;
 }
 
 TEST_F(DiscWindow, SideButtonsSwitchPanelsAndKeepTheirContents)
