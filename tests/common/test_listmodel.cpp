@@ -3,8 +3,14 @@
 #include "support/testenv.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDate>
+#include <QLineEdit>
 #include <QLocale>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 using namespace zel;
 
@@ -82,4 +88,38 @@ TEST(ListModelTest, RowsCrossingBlocksReadBackExactly)
         ASSERT_EQ(model.rowUtf8(i).size(), expected[size_t(i)].first.size() + expected[size_t(i)].second.size() + 2);
         ASSERT_EQ(model.icon(i), i % 5);
     }
+}
+
+// The table form of a list (the disc window's file lists) behaves as the tree lists: a click anywhere selects
+// the whole row, the arrow keys move between rows, Tab leaves the list, rows are as high as the tree's.
+TEST(ListModelTest, TableListBehavesAsTheTreeList)
+{
+    ListModel model({"Nome", "Título", "Tamanho"});
+    for (int i = 0; i < 5; ++i)
+        model.appendTexts({QStringLiteral("arquivo %1.mp3").arg(i), QStringLiteral("Disco"), QStringLiteral("1 MB")}, 1);
+    model.setIconProvider([](int) { return QIcon(QStringLiteral(":/icons/zelmora.svg")); });
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    QTreeView *tree = makeListView(&window, "arvore", &model);
+    QTableView *table = makeTableListView(&window, "tabela", &model);
+    auto *after = new QLineEdit(&window);
+    layout->addWidget(tree);
+    layout->addWidget(table);
+    layout->addWidget(after);
+    window.resize(500, 500);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(table->objectName(), "tabela");
+    EXPECT_EQ(table->rowHeight(0), tree->visualRect(model.index(1, 0)).top() - tree->visualRect(model.index(0, 0)).top());
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model.index(2, 2)).center());
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 2);
+    EXPECT_EQ(table->selectionModel()->selectedIndexes().size(), 3);
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 3);
+    EXPECT_TRUE(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
 }
