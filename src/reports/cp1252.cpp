@@ -127,6 +127,20 @@ inline size_t firstMarked(uint64_t mask)
         return size_t(std::countl_zero(mask)) / 8;
 }
 
+// copyPlain16() for eight bytes, with plain integers (where SSE2 is missing, and for the last bytes of a text).
+template <Form form, bool cells = false>
+inline bool copyPlain8(const char *&p, char *&out)
+{
+    uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    std::memcpy(out, &eight, 8);
+    const uint64_t look = lookMask<form, cells>(eight);
+    const size_t plain = look == 0 ? 8 : firstMarked(look);
+    p += plain;
+    out += plain;
+    return look == 0;
+}
+
 // The character reference of each ASCII character that must not stand as itself in a page; empty for the others.
 constexpr std::array<std::string_view, 128> references()
 {
@@ -290,18 +304,8 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
 #endif
         if (end - p >= 8) {
             // Eight bytes copied at once; the pointers then move past those before the first that needs a look.
-            uint64_t eight;
-            std::memcpy(&eight, p, 8);
-            std::memcpy(out, &eight, 8);
-            const uint64_t look = lookMask<form>(eight);
-            if (look == 0) {
-                p += 8;
-                out += 8;
+            if (copyPlain8<form>(p, out))
                 continue;
-            }
-            const size_t plain = firstMarked(look);
-            p += plain;
-            out += plain;
         } else if (end - copied >= 8) {
             // Fewer than eight bytes left after bytes copied as they stand: the last eight are taken as a
             // block once more (copying a byte again changes nothing).
@@ -401,18 +405,8 @@ char *Encoder::cells(const char *&in, const char *end, size_t count, std::span<c
         } else
 #endif
         if (end - p >= 8) {
-            uint64_t eight;
-            std::memcpy(&eight, p, 8);
-            std::memcpy(out, &eight, 8);
-            const uint64_t look = lookMask<form, true>(eight);
-            if (look == 0) {
-                p += 8;
-                out += 8;
+            if (copyPlain8<form, true>(p, out))
                 continue;
-            }
-            const size_t plain = firstMarked(look);
-            p += plain;
-            out += plain;
         } else if (p < end && end - copied >= 8) {
             const ptrdiff_t back = 8 - (end - p);
             p -= back;
