@@ -98,17 +98,19 @@ int main(int argc, char **argv)
     std::vector<double> saves, plainPages, writes, syncedWrites;
     const auto *list = w->findChild<QTreeView *>("lstlista");
     c_relatorios exporter;
+    // The same page written by the same code into a plain file: the command without QSaveFile's sync.
+    const auto writePlainPage = [&] {
+        QFile out(copy);
+        out.open(QIODevice::WriteOnly);
+        zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
+        out.close();
+    };
     if (argc > 1 && std::strcmp(argv[1], "page") == 0) {
         // The page alone, many times (for a profiler): its processor time.
         std::vector<double> cpu;
         for (int run = 0; run < 40; ++run) {
             QFile::remove(copy);
-            cpu.push_back(bench::processCpuMs([&] {
-                QFile out(copy);
-                out.open(QIODevice::WriteOnly);
-                zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
-                out.close();
-            }));
+            cpu.push_back(bench::processCpuMs(writePlainPage));
         }
         std::printf("processor time: the page alone, median of %zu runs: %.1f ms\n", cpu.size(), bench::medianOf(cpu));
         zel::setDialogs(nullptr);
@@ -118,14 +120,8 @@ int main(int argc, char **argv)
     for (int run = 0; run < kRuns; ++run) {
         QFile::remove(page);
         saves.push_back(bench::ms([&] { save->click(); }));
-        // The same page written by the same code into a plain file: the command without QSaveFile's sync.
         QFile::remove(copy);
-        plainPages.push_back(bench::ms([&] {
-            QFile out(copy);
-            out.open(QIODevice::WriteOnly);
-            zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
-            out.close();
-        }));
+        plainPages.push_back(bench::ms(writePlainPage));
         QFile in(page);
         in.open(QIODevice::ReadOnly);
         bytes = in.readAll();
@@ -180,12 +176,7 @@ int main(int argc, char **argv)
             out.commit();
         }));
         QFile::remove(copy);
-        cpuPages.push_back(bench::processCpuMs([&] {
-            QFile out(copy);
-            out.open(QIODevice::WriteOnly);
-            zel::reports::writeListPage(out, zel::reports::mediaListPage(), list, exporter);
-            out.close();
-        }));
+        cpuPages.push_back(bench::processCpuMs(writePlainPage));
         QFile::remove(copy);
         cpuWrites.push_back(bench::processCpuMs([&] {
             QFile out(copy);

@@ -353,35 +353,47 @@ void ListModel::setHeader(int column, const QString &text)
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
-QTreeView *makeListView(QWidget *parent, const char *name, ListModel *model)
+namespace {
+
+// What every list shares, tree or table: its name, one whole row selected at a time, nothing edited in place.
+void setUpList(QAbstractItemView *view, const char *name, ListModel *model)
 {
-    auto *view = new QTreeView(parent);
     view->setObjectName(QString::fromLatin1(name));
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setItemsExpandable(false);
-    view->setAllColumnsShowFocus(true);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setModel(model);
-    view->header()->setStretchLastSection(false);
-    view->header()->setDefaultSectionSize(120);
+}
+
+// The column headers every list shares.
+void setUpColumns(QHeaderView *columns)
+{
+    columns->setStretchLastSection(false);
+    columns->setDefaultSectionSize(120);
+}
+
+}  // namespace
+
+QTreeView *makeListView(QWidget *parent, const char *name, ListModel *model)
+{
+    auto *view = new QTreeView(parent);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setItemsExpandable(false);
+    view->setAllColumnsShowFocus(true);
+    setUpList(view, name, model);
+    setUpColumns(view->header());
     return view;
 }
 
 QTableView *makeTableListView(QWidget *parent, const char *name, ListModel *model)
 {
     auto *view = new QTableView(parent);
-    view->setObjectName(QString::fromLatin1(name));
     view->setShowGrid(false);
     view->setWordWrap(false);
     view->setCornerButtonEnabled(false);
     view->setTabKeyNavigation(false);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setModel(model);
+    setUpList(view, name, model);
     QHeaderView *rows = view->verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -389,8 +401,7 @@ QTableView *makeTableListView(QWidget *parent, const char *name, ListModel *mode
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(std::max(view->fontMetrics().height(), 16) + 2);
     QHeaderView *columns = view->horizontalHeader();
-    columns->setStretchLastSection(false);
-    columns->setDefaultSectionSize(120);
+    setUpColumns(columns);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setHighlightSections(false);
     columns->setSectionsMovable(true);
