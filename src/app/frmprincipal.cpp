@@ -7,10 +7,12 @@
 #include "common/windows.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -95,6 +97,43 @@ constexpr ToolEntry kTools[] = {
     {"comprar", "FAÇA UMA DOAÇÃO", "COLABORE CONOSCO E AJUDE A MANTER O SOFTWARE ATUALIZADO"},
 };
 
+// The background picture: a pale blue gradient and three rings, drawn as a 1280 x 1024 picture stretched
+// over a window of size (in device-independent pixels); the program's name is drawn over it, in place,
+// when the window is painted. Drawn, not rendered from a picture file: that cost the first paint thirty
+// milliseconds.
+QImage drawBackground(QSize size, qreal pixelRatio)
+{
+    QImage picture(size * pixelRatio, QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
+    picture.setDevicePixelRatio(pixelRatio);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size.width() / 1280.0, size.height() / 1024.0);
+    QLinearGradient gradient(0, 0, 1280, 1024);
+    gradient.setColorAt(0, QColor(0xe9, 0xf0, 0xf7));
+    gradient.setColorAt(1, QColor(0xb8, 0xcb, 0xe0));
+    p.fillRect(QRectF(0, 0, 1280, 1024), gradient);
+    const QColor ink(0x2f, 0x5d, 0x8a);
+    p.setOpacity(0.35);
+    p.setBrush(Qt::NoBrush);
+    for (const auto &[radius, width] : {std::pair{260.0, 6.0}, {170.0, 3.0}, {50.0, 6.0}}) {
+        p.setPen(QPen(ink, width));
+        p.drawEllipse(QPointF(980, 700), radius, radius);
+    }
+    return picture;
+}
+
+// Whether a picture drawn for one window size serves a window of another: it must cover it, and be
+// hardly larger (the window shows its top left part).
+bool backgroundFits(const QImage &picture, QSize window)
+{
+    const QSize size = picture.deviceIndependentSize().toSize();
+    const QSize spare = size - window;
+    return !picture.isNull() && spare.width() >= 0 && spare.height() >= 0 && spare.width() <= 64 &&
+           spare.height() <= 64;
+}
+
 // Swallows the tooltip of toolbar buttons that have none of their own.
 class NoToolTip final : public QObject {
 public:
@@ -107,6 +146,11 @@ public:
 frmprincipal::frmprincipal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmprincipal"));
+    // The window opens maximised: its background is drawn for the screen's free area on a thread of its
+    // own while the menus, toolbar and fonts are made ready here.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_backgroundAhead = std::async(std::launch::async, drawBackground, screen->availableGeometry().size(),
+                                       screen->devicePixelRatio());
     setWindowTitle(zel::mainWindowCaption());
     setWindowIcon(QIcon(QStringLiteral(":/icons/zelmora.svg")));
     buildMenus();
@@ -249,6 +293,15 @@ void frmprincipal::menuClick(const QString &name)
     // mnucadcd and mnusair have no action: the program ends with its last window.
 }
 
+const QImage &frmprincipal::background()
+{
+    if (m_backgroundAhead.valid())
+        m_background = m_backgroundAhead.get();
+    if (!backgroundFits(m_background, size()) || m_background.devicePixelRatio() != devicePixelRatio())
+        m_background = drawBackground(size(), devicePixelRatio());
+    return m_background;
+}
+
 void frmprincipal::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
@@ -257,25 +310,17 @@ void frmprincipal::paintEvent(QPaintEvent *event)
     const QRect area = centralWidget()->geometry();
     if (area.isEmpty())
         return;
-    // The background, drawn in a 1280 x 1024 picture stretched over the area: a pale blue gradient, three
-    // rings and the program's name. Drawn, not rendered from a picture file: the first paint of the window
-    // costs a millisecond instead of thirty.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(area);
+    const QImage &picture = background();
+    const qreal ratio = picture.devicePixelRatio();
+    p.drawImage(QRectF(area), picture,
+                QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+    // The program's name, in the picture's 1280 x 1024 coordinates stretched over the area.
+    p.setRenderHint(QPainter::Antialiasing);
     p.translate(area.topLeft());
     p.scale(area.width() / 1280.0, area.height() / 1024.0);
-    QLinearGradient gradient(0, 0, 1280, 1024);
-    gradient.setColorAt(0, QColor(0xe9, 0xf0, 0xf7));
-    gradient.setColorAt(1, QColor(0xb8, 0xcb, 0xe0));
-    p.fillRect(QRectF(0, 0, 1280, 1024), gradient);
     const QColor ink(0x2f, 0x5d, 0x8a);
-    p.setOpacity(0.35);
-    p.setBrush(Qt::NoBrush);
-    for (const auto &[radius, width] : {std::pair{260.0, 6.0}, {170.0, 3.0}, {50.0, 6.0}}) {
-        p.setPen(QPen(ink, width));
-        p.drawEllipse(QPointF(980, 700), radius, radius);
-    }
     p.setOpacity(0.5);
     p.setPen(ink);
     QFont font(QStringLiteral("Verdana"));

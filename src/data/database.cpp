@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/sqlitelibrary.h"
 #include "data/textmatch.h"
 
 #include <QFileInfo>
@@ -153,6 +154,8 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     // Each connection is used by one thread at a time (the window's one, or a writer's own): the engine's
     // per-connection mutex around every call is not needed.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (const QString failure = sqliteLibraryFailure(); !failure.isEmpty())
+        throw DbError(QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.").arg(path, failure), SQLITE_CANTOPEN);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     auto fail = [&](int code) {

@@ -2,6 +2,7 @@
 
 #include "common/listmodel.h"
 #include "discs/discrows.h"
+#include "data/sharedlibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 #include <locale.h>
 
 namespace zel::discs {
@@ -44,20 +44,13 @@ const Archive &archiveLibrary()
         Archive a;
         // The library of the version 3 interface (the one compiled against); the development link as a
         // last resort.
-        void *lib = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            lib = dlopen("libarchive.so", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char *why = dlerror();
-            a.failure = QStringLiteral("a biblioteca libarchive não pôde ser carregada (%1)")
-                            .arg(why ? QString::fromLocal8Bit(why) : QStringLiteral("não encontrada"));
+        const SharedLibrary lib = SharedLibrary::open({"libarchive.so.13", "libarchive.so"}, QStringLiteral("libarchive"));
+        if (!lib.handle) {
+            a.failure = lib.failure;
             return a;
         }
         bool complete = true;
-        const auto take = [&](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(lib, name));
-            complete = complete && function != nullptr;
-        };
+        const auto take = [&](auto &function, const char *name) { complete = lib.take(function, name) && complete; };
         take(a.read_new, "archive_read_new");
         take(a.read_free, "archive_read_free");
         take(a.support_iso9660, "archive_read_support_format_iso9660");
