@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
+
+#include <future>
 
 class QAction;
 class QLabel;
@@ -29,6 +32,12 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    // The background picture for the window's present size: the one drawn ahead on a thread of its
+    // own while the window was built, when it fits, otherwise drawn again.
+    const QImage &background();
+
+    std::future<QImage> m_backgroundAhead;
+    QImage m_background;
     QToolBar *m_toolbar = nullptr;
     QLabel *m_status = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -305,4 +306,45 @@ TEST_F(MainWindow, CadastrarLivrosOpensTheBookEditorInAddMode)
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Cadastrar livro"));
     EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Adicionar livro"));
     EXPECT_EQ(editor->findChild<QDateEdit *>("cbodata")->date(), QDate::currentDate());
+}
+
+// The background picture is drawn ahead for the maximised window; whatever size the window takes, the
+// client area is covered by it, gradient and rings, and nowhere left in the plain window colour.
+TEST_F(MainWindow, BackgroundCoversTheClientAreaAtEverySize)
+{
+    const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
+    for (const QSize size : {QSize(), free - QSize(30, 40), QSize(500, 400), free + QSize(200, 100)}) {
+        SCOPED_TRACE(size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString()
+                                    : std::string("maximised"));
+        std::unique_ptr<frmprincipal> w(new frmprincipal);
+        if (size.isValid()) {
+            w->setWindowState(Qt::WindowNoState);
+            w->resize(size);
+        }
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        const QImage shot = w->grab().toImage();
+        const QRect area = w->centralWidget()->geometry();
+        ASSERT_FALSE(area.isEmpty());
+        const QColor plain = w->palette().color(QPalette::Window);
+        const auto at = [&](double x, double y) {  // in the picture's 1280 x 1024 coordinates over the area
+            return shot.pixelColor(area.x() + int(x * (area.width() - 1) / 1280),
+                                   area.y() + int(y * (area.height() - 1) / 1024));
+        };
+        // The gradient runs from pale to deeper blue, top left to bottom right.
+        const QColor first = at(0, 0), last = at(1280, 1024);
+        EXPECT_NEAR(first.red(), 0xe9, 12);
+        EXPECT_NEAR(first.blue(), 0xf7, 12);
+        EXPECT_NEAR(last.red(), 0xb8, 12);
+        EXPECT_NEAR(last.blue(), 0xe0, 12);
+        EXPECT_NE(last, plain);
+        EXPECT_NE(at(1280, 0), plain);
+        EXPECT_NE(at(0, 1024), plain);
+        // The outer ring, crossed left of the rings' centre (at 720, or a little further right in a picture
+        // drawn for a slightly larger window and shown cropped), darker than the gradient inside it.
+        int ring = 255;
+        for (int x = 700; x <= 760; ++x)
+            ring = std::min(ring, at(x, 700).red());
+        EXPECT_LT(ring + 20, at(770, 700).red());
+    }
 }
