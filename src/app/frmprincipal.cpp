@@ -14,8 +14,11 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -146,11 +149,18 @@ public:
 frmprincipal::frmprincipal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmprincipal"));
-    // The window opens maximised: its background is drawn for the screen's free area on a thread of its
-    // own while the menus, toolbar and fonts are made ready here.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_backgroundAhead = std::async(std::launch::async, drawBackground, screen->availableGeometry().size(),
-                                       screen->devicePixelRatio());
+    // The window opens maximised: its background is drawn for the screen's free area on another thread
+    // while the menus, toolbar and fonts are made ready here. On a thread of the global pool: a large fill
+    // is split over that pool's threads unless it is drawn on one of them, and more threads than the
+    // machine has cores would slow the window being built.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        auto draw = std::make_shared<std::packaged_task<QImage()>>(
+            [size = screen->availableGeometry().size(), ratio = screen->devicePixelRatio()] {
+                return drawBackground(size, ratio);
+            });
+        m_backgroundAhead = draw->get_future();
+        QThreadPool::globalInstance()->start([draw] { (*draw)(); });
+    }
     setWindowTitle(zel::mainWindowCaption());
     setWindowIcon(QIcon(QStringLiteral(":/icons/zelmora.svg")));
     buildMenus();

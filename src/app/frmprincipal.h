@@ -32,8 +32,8 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
-    // The background picture for the window's present size: the one drawn ahead on a thread of its
-    // own while the window was built, when it fits, otherwise drawn again.
+    // The background picture for the window's present size: the one drawn ahead on another thread
+    // while the window was built, when it fits, otherwise drawn again.
     const QImage &background();
 
     std::future<QImage> m_backgroundAhead;
