@@ -2,11 +2,13 @@
 
 #include "app/frmprincipal.h"
 #include "app/language.h"
+#include "app/style.h"
 #include "common/dialogs.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -46,6 +48,7 @@ private:
 void start()
 {
     setUpLanguage();
+    QApplication::setStyle(makeStyle());
     zel::initResources();
     zel::installDatabaseErrorReporter();
     frmprincipal *main = zel::openWindow<frmprincipal>();
