@@ -100,7 +100,7 @@ bool dropCaches()
 
 // Runs an operation and measures it and the longest stretch without events.
 struct Timed {
-    double seconds = 0, longestFreeze = 0;
+    double seconds = 0, longestFreeze = 0, cpuMs = 0;  // cpuMs: processor time, every thread
 };
 Timed timed(const std::function<void()> &operation)
 {
@@ -115,8 +115,8 @@ Timed timed(const std::function<void()> &operation)
     beat.start();
     clock.start();
     gap.start();
-    operation();
     Timed r;
+    r.cpuMs = bench::processCpuMs(operation);
     r.seconds = clock.nsecsElapsed() / 1e9;
     r.longestFreeze = std::max(longest, gap.nsecsElapsed() / 1e9);
     return r;
@@ -211,7 +211,7 @@ int main(int argc, char **argv)
         dropped = dropCaches() && dropped;
         const double coldBare = bareOnce(sql, values, &rows);
         report(what, dropped ? "cold" : "cold*", cold, coldBare, n);
-        std::vector<double> ours, bare, freezes;
+        std::vector<double> ours, bare, freezes, oursCpu, bareCpu;
         for (int i = 0; i < runs; ++i) {
             prepare();
             const Timed t = timed([&] {
@@ -220,12 +220,17 @@ int main(int argc, char **argv)
             });
             ours.push_back(t.seconds);
             freezes.push_back(t.longestFreeze);
-            bare.push_back(bareOnce(sql, values, &rows));
+            oursCpu.push_back(t.cpuMs);
+            double seconds = 0;
+            bareCpu.push_back(bench::processCpuMs([&] { seconds = bareOnce(sql, values, &rows); }));
+            bare.push_back(seconds);
         }
         Timed warm;
         warm.seconds = bench::medianOf(ours);
         warm.longestFreeze = bench::medianOf(freezes);
         report(what, "warm", warm, bench::medianOf(bare), listed());
+        std::printf("%-32s       processor time ours %.1f ms | bare query %.1f ms | %5.2fx\n", "", bench::medianOf(oursCpu),
+                    bench::medianOf(bareCpu), bench::medianOf(oursCpu) / bench::medianOf(bareCpu));
     };
 
     // Lista de CD/DVD.
