@@ -4,7 +4,7 @@
 // CD/DVD", a click on a disc of 5,000 files, "Localizar" by part of a name (few
 // and many results) and "Exibir Tudo" of every row, with the longest time the
 // window went without handling events and the memory it took.
-// Each operation is timed from the click to the list laid out and painted. Its
+// Each operation is timed from the click to the list laid out and painted (the events it left pending run). Its
 // first run is cold (the connection opened again, so its page cache is empty, and
 // the system's file cache dropped when the benchmark may: run it as root), then
 // the median of the warm runs; the bare query is opened and run the same way.
@@ -190,10 +190,12 @@ int main(int argc, char **argv)
         std::printf("%-32s %-5s ours %7.4f s | bare query %7.4f s | %5.2fx | rows %7ld | longest freeze %.3f s\n",
                     what, how, ours.seconds, bareSeconds, ours.seconds / bareSeconds, n, ours.longestFreeze);
     };
-    // The list laid out and painted: what the user sees.
-    auto shown = [w] {
+    // The list laid out and painted: what the user sees. The events pending after the operation run (twice:
+    // a layout may ask for one more paint), which lays out the list and paints what changed. A forced repaint
+    // of the whole window is timed apart, for reference: it paints every control again, changed or not.
+    auto shown = [] {
         QApplication::processEvents();
-        w->repaint();
+        QApplication::processEvents();
     };
     // An operation's cold run, then the median of its warm runs, each beside the bare query run the same way.
     auto measure = [&](const char *what, const std::function<void()> &prepare, const std::function<void()> &operation,
@@ -211,7 +213,7 @@ int main(int argc, char **argv)
         dropped = dropCaches() && dropped;
         const double coldBare = bareOnce(sql, values, &rows);
         report(what, dropped ? "cold" : "cold*", cold, coldBare, n);
-        std::vector<double> ours, bare, freezes, oursCpu, bareCpu;
+        std::vector<double> ours, bare, freezes, oursCpu, bareCpu, repaints;
         for (int i = 0; i < runs; ++i) {
             prepare();
             const Timed t = timed([&] {
@@ -221,6 +223,7 @@ int main(int argc, char **argv)
             ours.push_back(t.seconds);
             freezes.push_back(t.longestFreeze);
             oursCpu.push_back(t.cpuMs);
+            repaints.push_back(bench::clockMs(CLOCK_MONOTONIC, [w] { w->repaint(); }));
             double seconds = 0;
             bareCpu.push_back(bench::processCpuMs([&] { seconds = bareOnce(sql, values, &rows); }));
             bare.push_back(seconds);
@@ -229,8 +232,10 @@ int main(int argc, char **argv)
         warm.seconds = bench::medianOf(ours);
         warm.longestFreeze = bench::medianOf(freezes);
         report(what, "warm", warm, bench::medianOf(bare), listed());
-        std::printf("%-32s       processor time ours %.1f ms | bare query %.1f ms | %5.2fx\n", "", bench::medianOf(oursCpu),
-                    bench::medianOf(bareCpu), bench::medianOf(oursCpu) / bench::medianOf(bareCpu));
+        std::printf("%-32s       processor time ours %.1f ms | bare query %.1f ms | %5.2fx; a forced repaint of the "
+                    "whole window after it %.1f ms\n",
+                    "", bench::medianOf(oursCpu), bench::medianOf(bareCpu),
+                    bench::medianOf(oursCpu) / bench::medianOf(bareCpu), bench::medianOf(repaints));
     };
 
     // Lista de CD/DVD.
@@ -239,11 +244,17 @@ int main(int argc, char **argv)
             "SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr", {});
 
     // A click on the disc of 5,000 files.
-    measure("click on a disc of 5,000 files", [] {},
+    // Each run first shows another disc (untimed): a click on the disc already shown lists nothing again.
+    const auto clickDisc = [&](int row) {
+        lstcds->setCurrentRow(row);
+        Q_EMIT lstcds->itemClicked(lstcds->item(row));
+    };
+    measure("click on a disc of 5,000 files",
             [&] {
-                lstcds->setCurrentRow(0);
-                Q_EMIT lstcds->itemClicked(lstcds->item(0));
+                clickDisc(1);
+                shown();
             },
+            [&] { clickDisc(0); },
             [&] { return long(w->discFilesModel()->count()); }, "select * from arquivos where titulocd = ?",
             {"Disco 0000"});
 
