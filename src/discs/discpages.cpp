@@ -196,6 +196,8 @@ void SearchPage::clear(bool withResult)
     txtlnome->clear();
 }
 
+void SearchPage::layOutFound() { lstlocalizar->doItemsLayout(); }
+
 // ---- Include -----------------------------------------------------------------
 
 IncludePage::IncludePage(ListModel *files, QWidget *parent) : QFrame(parent)
@@ -405,6 +407,7 @@ void ListPage::setTitles(const QStringList &titles)
 
 QString ListPage::fileCount() const { return lblarquivosnocd->text(); }
 void ListPage::setFileCount(const QString &text) { lblarquivosnocd->setText(text); }
+void ListPage::layOutFiles() { lstcdsarquivos->doItemsLayout(); }
 void ListPage::selectRow(int row) { selectViewRow(lstcdsarquivos, row); }
 
 void ListPage::setOperationsEnabled(bool on)

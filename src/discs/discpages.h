@@ -65,6 +65,9 @@ public:
     // Empties the criteria in the screen's order (comments, title, data type, name); withResult also
     // empties the result list, right after the title ("Limpar").
     void clear(bool withResult);
+    // Lays the result list out now that a load has filled it, before the events the loading dialog lets
+    // run: they would paint it before the view's own delayed layout, and again after it.
+    void layOutFound();
 
 Q_SIGNALS:
     void localizarClicked();
@@ -150,6 +153,8 @@ public:
     void setTitles(const QStringList &titles);
     QString fileCount() const;
     void setFileCount(const QString &text);
+    // The file list laid out now that a load has filled it (as SearchPage::layOutFound).
+    void layOutFiles();
     void selectRow(int row);
     // The exports wait while another operation runs.
     void setOperationsEnabled(bool on);

@@ -616,6 +616,7 @@ void frmcontrolemidia::listarArquivos()
     setBarEnd(int(rows.size()));
     pump.run();
     showRows(m_arquivos, rows, {});
+    m_list->layOutFiles();
     pump.run();
     shown.close();
     m_list->setFileCount(QStringLiteral("Este cd/dvd possuí %1 arquivos.").arg(m_arquivos->count()));
@@ -678,6 +679,7 @@ void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connecti
     setBarEnd(int(rows.size()));
     pump.run();
     showRows(m_localizar, rows, [] { return zel::cancelado; });
+    m_search->layOutFound();
     shown.close();
     m_search->clear(false);
 }
