@@ -98,9 +98,15 @@ int main(int argc, char **argv)
         texted.push_back(run(QCoreApplication::applicationFilePath(), {QStringLiteral("--text")}, env));
     }
     const double o = bench::medianOf(ours), f = bench::medianOf(floor), t = bench::medianOf(texted);
+    // Each run of ours beside the floor's run right after it: this machine's speed drifts between runs, and
+    // the ratio of neighbours follows the drift less than the ratio of medians.
+    std::vector<double> pairs;
+    for (size_t i = 0; i < ours.size(); ++i)
+        pairs.push_back(ours[i] / floor[i]);
     std::printf("start to first paint (median of %d new processes): ours %.1f ms | empty QMainWindow %.1f ms | "
                 "%.2fx\n",
                 runs, o, f, o / f);
+    std::printf("median of each run's ratio to the empty window's run beside it: %.2fx\n", bench::medianOf(pairs));
     std::printf("for reference: the empty window with one status bar line %.1f ms | ours %.2fx that\n", t, o / t);
     return 0;
 }
