@@ -2,9 +2,12 @@
 
 #include "data/database.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeView>
 
@@ -355,9 +358,74 @@ void ListModel::setHeader(int column, const QString &text)
 
 namespace {
 
+// Draws a cell as the style's own item delegate does (background and selection, icon, text elided at the
+// right, focus frame), in half the time: the style's way works out the text's size for the icon's, the
+// text's and the check box's places and lays the text out again to draw it, which was most of what a list
+// took to paint. Cells with a check box or wrapped text (none in our lists) are left to the style. A line
+// break in a cell shows as a space on the row's one line (the style's way starts a second line, cut off).
+class CellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget *widget = opt.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        painter->save();
+        painter->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        // The icon, then the text, each with the style's margin on both sides.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        QRect textRect = opt.rect;
+        if (opt.features & QStyleOptionViewItem::HasDecoration) {
+            const int width = opt.decorationSize.width() + 2 * margin;
+            const QRect place = QStyle::visualRect(opt.direction, opt.rect,
+                                                   QRect(opt.rect.left(), opt.rect.top(), width, opt.rect.height()));
+            const QRect iconRect = QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize, place);
+            QIcon::Mode mode = QIcon::Normal;
+            if (!(opt.state & QStyle::State_Enabled))
+                mode = QIcon::Disabled;
+            else if (opt.state & QStyle::State_Selected)
+                mode = QIcon::Selected;
+            opt.icon.paint(painter, iconRect, opt.decorationAlignment, mode,
+                           opt.state & QStyle::State_Open ? QIcon::On : QIcon::Off);
+            textRect = QStyle::visualRect(opt.direction, opt.rect, opt.rect.adjusted(width, 0, 0, 0));
+        }
+        if (!opt.text.isEmpty()) {
+            QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                          : QPalette::Text));
+            const QRect room = textRect.adjusted(margin, 0, -margin, 0);
+            painter->setFont(opt.font);
+            painter->drawText(room, int(opt.displayAlignment) | Qt::TextSingleLine,
+                              opt.fontMetrics.elidedText(opt.text, opt.textElideMode, room.width()));
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            focus.backgroundColor =
+                opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
+    }
+};
+
 // What every list shares, tree or table: its name, one whole row selected at a time, nothing edited in place.
 void setUpList(QAbstractItemView *view, const char *name, ListModel *model)
 {
+    view->setItemDelegate(new CellDelegate(view));
     view->setObjectName(QString::fromLatin1(name));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);

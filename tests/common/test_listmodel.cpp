@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -122,4 +123,54 @@ TEST(ListModelTest, TableListBehavesAsTheTreeList)
     EXPECT_TRUE(table->hasFocus());
     QTest::keyClick(table, Qt::Key_Tab);
     EXPECT_TRUE(after->hasFocus());
+}
+
+// Our lists draw their cells as the style's own item delegate draws them, pixel for pixel: selected or not,
+// with the focus, with and without icons, texts that fit and texts elided (markup characters, accents, other
+// scripts, emoji), empty cells, in an active and an inactive window, enabled and disabled.
+TEST(ListModelTest, CellsAreDrawnAsTheStyleDrawsThem)
+{
+    ListModel model({"Nome", "Título", "Tamanho"});
+    const QString texts[] = {QStringLiteral("arquivo <&> muito, muito comprido de nome ação ü 漢字 😀.mp3"),
+                             QStringLiteral("a.txt"), QString(), QStringLiteral("\"aspas\" & 'apóstrofo' <b>não</b>")};
+    for (int i = 0; i < 30; ++i)
+        model.appendTexts({texts[i % 4], texts[(i + 1) % 4], QStringLiteral("%1 MB").arg(i)}, i % 3);
+    model.setIconProvider([](int icon) {
+        return QIcon(icon == 1 ? QStringLiteral(":/icons/zelmora.svg") : QStringLiteral(":/icons/toolbar/cd.svg"));
+    });
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    QTreeView *tree = makeListView(&window, "arvore", &model);
+    QTableView *table = makeTableListView(&window, "tabela", &model);
+    layout->addWidget(tree);
+    layout->addWidget(table);
+    window.resize(520, 520);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    tree->setCurrentIndex(model.index(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model.index(2, 1)).center());
+    ASSERT_TRUE(table->hasFocus());
+
+    const auto compare = [&](const char *state) {
+        for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(tree), static_cast<QAbstractItemView *>(table)}) {
+            SCOPED_TRACE(state + std::string(" ") + view->objectName().toStdString());
+            const QImage ours = view->viewport()->grab().toImage();
+            QAbstractItemDelegate *own = view->itemDelegate();
+            QStyledItemDelegate plain;
+            view->setItemDelegate(&plain);
+            const QImage style = view->viewport()->grab().toImage();
+            view->setItemDelegate(own);
+            ASSERT_EQ(ours.size(), style.size());
+            EXPECT_TRUE(ours == style);
+        }
+    };
+    compare("active");
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    compare("inactive");
+    window.setEnabled(false);
+    compare("disabled");
 }
