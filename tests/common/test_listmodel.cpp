@@ -91,6 +91,31 @@ TEST(ListModelTest, RowsCrossingBlocksReadBackExactly)
     }
 }
 
+namespace {
+
+// A window, active, with the two forms of list over one model, tree above table, and a text field after them.
+struct TwoLists {
+    explicit TwoLists(ListModel &model)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        tree = makeListView(&window, "arvore", &model);
+        table = makeTableListView(&window, "tabela", &model);
+        after = new QLineEdit(&window);
+        layout->addWidget(tree);
+        layout->addWidget(table);
+        layout->addWidget(after);
+        window.resize(520, 520);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    QWidget window;
+    QTreeView *tree;
+    QTableView *table;
+    QLineEdit *after;
+};
+
+}  // namespace
+
 // The table form of a list (the disc window's file lists) behaves as the tree lists: a click anywhere selects
 // the whole row, the arrow keys move between rows, Tab leaves the list, rows are as high as the tree's.
 TEST(ListModelTest, TableListBehavesAsTheTreeList)
@@ -99,18 +124,10 @@ TEST(ListModelTest, TableListBehavesAsTheTreeList)
     for (int i = 0; i < 5; ++i)
         model.appendTexts({QStringLiteral("arquivo %1.mp3").arg(i), QStringLiteral("Disco"), QStringLiteral("1 MB")}, 1);
     model.setIconProvider([](int) { return QIcon(QStringLiteral(":/icons/zelmora.svg")); });
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    QTreeView *tree = makeListView(&window, "arvore", &model);
-    QTableView *table = makeTableListView(&window, "tabela", &model);
-    auto *after = new QLineEdit(&window);
-    layout->addWidget(tree);
-    layout->addWidget(table);
-    layout->addWidget(after);
-    window.resize(500, 500);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TwoLists lists(model);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lists.window));
+    QTreeView *tree = lists.tree;
+    QTableView *table = lists.table;
     EXPECT_EQ(table->objectName(), "tabela");
     EXPECT_EQ(table->rowHeight(0), tree->visualRect(model.index(1, 0)).top() - tree->visualRect(model.index(0, 0)).top());
 
@@ -122,7 +139,7 @@ TEST(ListModelTest, TableListBehavesAsTheTreeList)
     EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 3);
     EXPECT_TRUE(table->hasFocus());
     QTest::keyClick(table, Qt::Key_Tab);
-    EXPECT_TRUE(after->hasFocus());
+    EXPECT_TRUE(lists.after->hasFocus());
 }
 
 // Our lists draw their cells as the style's own item delegate draws them, pixel for pixel: selected or not,
@@ -138,16 +155,10 @@ TEST(ListModelTest, CellsAreDrawnAsTheStyleDrawsThem)
     model.setIconProvider([](int icon) {
         return QIcon(icon == 1 ? QStringLiteral(":/icons/zelmora.svg") : QStringLiteral(":/icons/toolbar/cd.svg"));
     });
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    QTreeView *tree = makeListView(&window, "arvore", &model);
-    QTableView *table = makeTableListView(&window, "tabela", &model);
-    layout->addWidget(tree);
-    layout->addWidget(table);
-    window.resize(520, 520);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TwoLists lists(model);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lists.window));
+    QTreeView *tree = lists.tree;
+    QTableView *table = lists.table;
     tree->setCurrentIndex(model.index(1, 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model.index(2, 1)).center());
     ASSERT_TRUE(table->hasFocus());
@@ -171,6 +182,6 @@ TEST(ListModelTest, CellsAreDrawnAsTheStyleDrawsThem)
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     compare("inactive");
-    window.setEnabled(false);
+    lists.window.setEnabled(false);
     compare("disabled");
 }
