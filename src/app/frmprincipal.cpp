@@ -100,6 +100,9 @@ constexpr ToolEntry kTools[] = {
     {"comprar", "FAÇA UMA DOAÇÃO", "COLABORE CONOSCO E AJUDE A MANTER O SOFTWARE ATUALIZADO"},
 };
 
+// The colour of the background's rings and text.
+constexpr QColor kInk(0x2f, 0x5d, 0x8a);
+
 // The background picture: a pale blue gradient and three rings, drawn as a 1280 x 1024 picture stretched
 // over a window of size (in device-independent pixels); the program's name is drawn over it, in place,
 // when the window is painted. Drawn, not rendered from a picture file: that cost the first paint thirty
@@ -117,11 +120,10 @@ QImage drawBackground(QSize size, qreal pixelRatio)
     gradient.setColorAt(0, QColor(0xe9, 0xf0, 0xf7));
     gradient.setColorAt(1, QColor(0xb8, 0xcb, 0xe0));
     p.fillRect(QRectF(0, 0, 1280, 1024), gradient);
-    const QColor ink(0x2f, 0x5d, 0x8a);
     p.setOpacity(0.35);
     p.setBrush(Qt::NoBrush);
     for (const auto &[radius, width] : {std::pair{260.0, 6.0}, {170.0, 3.0}, {50.0, 6.0}}) {
-        p.setPen(QPen(ink, width));
+        p.setPen(QPen(kInk, width));
         p.drawEllipse(QPointF(980, 700), radius, radius);
     }
     return picture;
@@ -330,9 +332,8 @@ void frmprincipal::paintEvent(QPaintEvent *event)
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(area.topLeft());
     p.scale(area.width() / 1280.0, area.height() / 1024.0);
-    const QColor ink(0x2f, 0x5d, 0x8a);
     p.setOpacity(0.5);
-    p.setPen(ink);
+    p.setPen(kInk);
     QFont font(QStringLiteral("Verdana"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(72);
