@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 
+#include <algorithm>
+
 namespace app {
 namespace {
 

@@ -281,3 +281,38 @@ TEST_F(Cli, InstalledProgramUsesTheSameSettingsAndCatalogue)
     EXPECT_TRUE(missing.err.startsWith(kOpenError)) << missing.err.toStdString();
     EXPECT_EQ(run({"catalogar"}).status, 2);
 }
+
+// The engine is loaded when the catalogue is first opened: a library that cannot be loaded is an open
+// error that says which library and why, not a crash.
+TEST_F(Cli, AnEngineLibraryThatCannotBeLoadedIsAnOpenError)
+{
+    const QString dbPath = createCatalogue();
+    const QString home = folder() + "/casa";
+    QSettings user(home + "/.config/Zelmora_CD_DVD/Zelmora_CD_DVD.conf", QSettings::IniFormat);
+    user.setValue(QStringLiteral("Configurações/RedeLocal"), dbPath);
+    user.sync();
+    // Files by the library's names that are not libraries, found first.
+    const QString libraries = folder() + "/bibliotecas";
+    QDir().mkpath(libraries);
+    for (const char *name : {"libsqlcipher.so.0", "libsqlcipher.so"}) {
+        QFile fake(libraries + "/" + name);
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write("não é uma biblioteca\n");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/.config");
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + "/zelmora-cli", {"discos"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(kOpenError)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("a biblioteca SQLCipher não pôde ser carregada (")) &&
+                err.contains(libraries + "/libsqlcipher.so.0"))
+        << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "");
+}
