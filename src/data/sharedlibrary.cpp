@@ -7,6 +7,7 @@ namespace zel {
 SharedLibrary SharedLibrary::open(std::initializer_list<const char *> names, const QString &what)
 {
     SharedLibrary library;
+    library.what = what;
     QString why;  // the first name's reason: the later names are fallbacks
     for (const char *name : names) {
         library.handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);

@@ -70,18 +70,14 @@ const Engine &loadedEngine()
 {
     std::call_once(loaded, [] {
         // The library of the interface compiled against; the development link as a last resort.
-        const zel::SharedLibrary lib =
+        zel::SharedLibrary lib =
             zel::SharedLibrary::open({"libsqlcipher.so.0", "libsqlcipher.so"}, QStringLiteral("SQLCipher"));
-        if (!lib.handle) {
-            engine.failure = lib.failure;
-            return;
-        }
-        bool complete = true;
-#define ZEL_SQLITE_TAKE(name) complete = lib.take(engine.name, #name) && complete;
-        ZEL_SQLITE_FUNCTIONS(ZEL_SQLITE_TAKE)
+        if (lib.handle) {
+#define ZEL_SQLITE_TAKE(name) lib.take(engine.name, #name);
+            ZEL_SQLITE_FUNCTIONS(ZEL_SQLITE_TAKE)
 #undef ZEL_SQLITE_TAKE
-        if (!complete)
-            engine.failure = QStringLiteral("a biblioteca SQLCipher instalada não tem as funções esperadas");
+        }
+        engine.failure = lib.failure;
     });
     return engine;
 }

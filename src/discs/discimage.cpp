@@ -21,20 +21,26 @@ namespace {
 // libarchive, loaded the first time an image is read rather than with the program: it and the
 // compression and XML libraries it brings cost several milliseconds at every start, for a feature few
 // starts use.
+// The functions used, by the name used here and the library's own.
+#define ZEL_ARCHIVE_FUNCTIONS(X) \
+    X(read_new, archive_read_new) \
+    X(read_free, archive_read_free) \
+    X(support_iso9660, archive_read_support_format_iso9660) \
+    X(open_filename, archive_read_open_filename) \
+    X(next_header, archive_read_next_header) \
+    X(error_string, archive_error_string) \
+    X(entry_pathname, archive_entry_pathname) \
+    X(entry_pathname_utf8, archive_entry_pathname_utf8) \
+    X(entry_filetype, archive_entry_filetype) \
+    X(entry_hardlink, archive_entry_hardlink) \
+    X(entry_size, archive_entry_size) \
+    X(entry_size_is_set, archive_entry_size_is_set) \
+    X(entry_symlink, archive_entry_symlink)
+
 struct Archive {
-    decltype(&::archive_read_new) read_new = nullptr;
-    decltype(&::archive_read_free) read_free = nullptr;
-    decltype(&::archive_read_support_format_iso9660) support_iso9660 = nullptr;
-    decltype(&::archive_read_open_filename) open_filename = nullptr;
-    decltype(&::archive_read_next_header) next_header = nullptr;
-    decltype(&::archive_error_string) error_string = nullptr;
-    decltype(&::archive_entry_pathname) entry_pathname = nullptr;
-    decltype(&::archive_entry_pathname_utf8) entry_pathname_utf8 = nullptr;
-    decltype(&::archive_entry_filetype) entry_filetype = nullptr;
-    decltype(&::archive_entry_hardlink) entry_hardlink = nullptr;
-    decltype(&::archive_entry_size) entry_size = nullptr;
-    decltype(&::archive_entry_size_is_set) entry_size_is_set = nullptr;
-    decltype(&::archive_entry_symlink) entry_symlink = nullptr;
+#define ZEL_ARCHIVE_POINTER(member, symbol) decltype(&::symbol) member = nullptr;
+    ZEL_ARCHIVE_FUNCTIONS(ZEL_ARCHIVE_POINTER)
+#undef ZEL_ARCHIVE_POINTER
     QString failure;  // why it could not be loaded; empty when it was
 };
 
@@ -44,28 +50,13 @@ const Archive &archiveLibrary()
         Archive a;
         // The library of the version 3 interface (the one compiled against); the development link as a
         // last resort.
-        const SharedLibrary lib = SharedLibrary::open({"libarchive.so.13", "libarchive.so"}, QStringLiteral("libarchive"));
-        if (!lib.handle) {
-            a.failure = lib.failure;
-            return a;
+        SharedLibrary lib = SharedLibrary::open({"libarchive.so.13", "libarchive.so"}, QStringLiteral("libarchive"));
+        if (lib.handle) {
+#define ZEL_ARCHIVE_TAKE(member, symbol) lib.take(a.member, #symbol);
+            ZEL_ARCHIVE_FUNCTIONS(ZEL_ARCHIVE_TAKE)
+#undef ZEL_ARCHIVE_TAKE
         }
-        bool complete = true;
-        const auto take = [&](auto &function, const char *name) { complete = lib.take(function, name) && complete; };
-        take(a.read_new, "archive_read_new");
-        take(a.read_free, "archive_read_free");
-        take(a.support_iso9660, "archive_read_support_format_iso9660");
-        take(a.open_filename, "archive_read_open_filename");
-        take(a.next_header, "archive_read_next_header");
-        take(a.error_string, "archive_error_string");
-        take(a.entry_pathname, "archive_entry_pathname");
-        take(a.entry_pathname_utf8, "archive_entry_pathname_utf8");
-        take(a.entry_filetype, "archive_entry_filetype");
-        take(a.entry_hardlink, "archive_entry_hardlink");
-        take(a.entry_size, "archive_entry_size");
-        take(a.entry_size_is_set, "archive_entry_size_is_set");
-        take(a.entry_symlink, "archive_entry_symlink");
-        if (!complete)
-            a.failure = QStringLiteral("a biblioteca libarchive instalada não tem as funções esperadas");
+        a.failure = lib.failure;
         return a;
     }();
     return loaded;
