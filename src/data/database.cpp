@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(zelData, "zelmora.data")
@@ -44,6 +46,14 @@ QString engineMessage(sqlite3 *db, int rc)
     return describeEngineError(rc, db ? sqlite3_extended_errcode(db) : rc, engineText(db, rc));
 }
 
+// True when the file and its folder (where a write puts its journal) may be written.
+bool canWrite(const QString &path)
+{
+    const QFileInfo info(path);
+    return ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) == 0 &&
+           ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
+}
+
 // Translates the engine's codes into descriptions a person understands.
 QString describeOpenFailure(const QString &path, int rc)
 {
@@ -69,6 +79,24 @@ QString describeOpenFailure(const QString &path, int rc)
 
 QString notOpenDescription() { return QStringLiteral("o banco de dados não está aberto."); }
 
+QString readOnlyDescription()
+{
+    return QStringLiteral("o banco de dados está aberto somente para leitura (o arquivo, a sua pasta ou o disco não "
+                          "permitem gravação); nada foi alterado.");
+}
+
+QString fileReplacedDescription()
+{
+    return QStringLiteral("o arquivo do banco de dados foi substituído ou movido por outro programa durante a "
+                          "operação (por exemplo, por uma restauração de backup); nada mais foi gravado nele.");
+}
+
+QString busyDescription()
+{
+    return QStringLiteral("o banco de dados está em uso por outro computador ou programa; tente novamente em "
+                          "instantes.");
+}
+
 bool isBusy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
 QString describeEngineError(int code, int extendedCode, const QString &text)
@@ -80,13 +108,16 @@ QString describeEngineError(int code, int extendedCode, const QString &text)
         return QStringLiteral("o disco está cheio; libere espaço no disco do banco de dados e tente novamente.");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("o banco de dados está em uso por outro computador ou programa; tente novamente em "
-                              "instantes.");
+        return busyDescription();
     case SQLITE_CANTOPEN:
         return QStringLiteral("não foi possível abrir o arquivo do banco de dados; verifique se ele e a sua pasta "
                               "existem e estão acessíveis.");
-    case SQLITE_PERM:
     case SQLITE_READONLY:
+        // The file this connection wrote to was replaced (a restore of a backup) or moved away meanwhile.
+        if (extendedCode == SQLITE_READONLY_DBMOVED)
+            return fileReplacedDescription();
+        return QStringLiteral("sem permissão para gravar no arquivo do banco de dados.");
+    case SQLITE_PERM:
     case SQLITE_AUTH:
         return QStringLiteral("sem permissão para gravar no arquivo do banco de dados.");
     case SQLITE_NOTADB:
@@ -119,6 +150,7 @@ void Connection::close()
     }
     m_path.clear();
     m_key.clear();
+    m_readOnly = false;
 }
 
 sqlite3 *Connection::handle() const
@@ -148,12 +180,16 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
             throw DbError(QStringLiteral("o arquivo \"%1\" não foi encontrado.").arg(path), SQLITE_CANTOPEN);
         if (info.isDir())
             throw DbError(QStringLiteral("\"%1\" é uma pasta, não um arquivo de banco de dados.").arg(path), SQLITE_CANTOPEN);
-        if (!info.isReadable() || !info.isWritable())
-            throw DbError(QStringLiteral("sem permissão para ler e gravar o arquivo \"%1\".").arg(path), SQLITE_PERM);
+        if (!info.isReadable())
+            throw DbError(QStringLiteral("sem permissão para ler o arquivo \"%1\".").arg(path), SQLITE_PERM);
     }
+    // A file that cannot be written, or whose folder cannot take the journal a write needs, is opened for
+    // reading: lists, searches, reports and exports work, and writes are refused before they run.
+    const bool readOnly = !create && !canWrite(path);
     // Each connection is used by one thread at a time (the window's one, or a writer's own): the engine's
     // per-connection mutex around every call is not needed.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+                      (create ? SQLITE_OPEN_CREATE : 0);
     if (const QString failure = sqliteLibraryFailure(); !failure.isEmpty())
         throw DbError(QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.").arg(path, failure), SQLITE_CANTOPEN);
     sqlite3 *db = nullptr;
@@ -169,8 +205,6 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     };
     if (rc != SQLITE_OK)
         fail(rc);
-    if (!create && sqlite3_db_readonly(db, "main") == 1)
-        fail(SQLITE_READONLY);
     sqlite3_extended_result_codes(db, 0);
     // Another computer's write is waited for from the first read on.
     sqlite3_busy_timeout(db, 5000);
@@ -192,6 +226,10 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     m_db = db;
     m_path = path;
     m_key = key;
+    // A medium mounted read-only is only found out by the engine.
+    m_readOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
+    if (m_readOnly)
+        qCInfo(zelData) << "opened for reading only:" << path;
     fitCache();
     static quint64 opened = 0;
     m_generation = ++opened;
@@ -221,6 +259,9 @@ void Connection::exec(const char *sql)
     if (rc != SQLITE_OK) {
         const QString text = err ? QString::fromUtf8(err) : engineText(m_db, rc);
         sqlite3_free(err);
+        // A write transaction begun on a catalogue opened for reading.
+        if (m_readOnly && (rc & 0xFF) == SQLITE_READONLY)
+            throw DbError(readOnlyDescription(), rc, sql);
         throw DbError(describeEngineError(rc, sqlite3_extended_errcode(m_db), text), rc, sql);
     }
 }
@@ -238,6 +279,11 @@ Statement::Statement(Connection &connection, const char *sql) : m_conn(connectio
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         throw DbError(text, rc, sql);
+    }
+    if (connection.readOnly() && !sqlite3_stmt_readonly(m_stmt)) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(readOnlyDescription(), SQLITE_READONLY, sql);
     }
 }
 

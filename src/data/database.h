@@ -41,6 +41,12 @@ QString describeEngineError(int code, int extendedCode, const QString &engineTex
 
 // The description of a statement run on a connection that is not open.
 QString notOpenDescription();
+// The description of a write refused because the catalogue could only be opened for reading.
+QString readOnlyDescription();
+// The description of a write that could not wait any longer for another computer's lock.
+QString busyDescription();
+// The description of a write to a file that another program replaced or moved meanwhile (a restore).
+QString fileReplacedDescription();
 
 // True for the codes that mean another connection holds the file's lock.
 bool isBusy(int code);
@@ -52,13 +58,16 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Opens an existing catalogue file; never creates one. Throws DbError.
+    // Opens an existing catalogue file; never creates one. A file that can be read but not written (its
+    // permissions, its folder's, or a read-only medium) opens for reading only: readOnly() is then true and
+    // every statement that would write is refused with readOnlyDescription() before it runs. Throws DbError.
     void open(const QString &path, const QByteArray &key);
     // Creates a new, empty encrypted file (the creation command only). Throws DbError.
     void create(const QString &path, const QByteArray &key);
     void close();
 
     bool isOpen() const { return m_db != nullptr; }
+    bool readOnly() const { return m_readOnly; }
     QString path() const { return m_path; }
     QByteArray key() const { return m_key; }
     // Changes at every successful open: tells a reopened connection from the one a result was read on.
@@ -88,6 +97,7 @@ private:
     QString m_path;
     QByteArray m_key;
     quint64 m_generation = 0;
+    bool m_readOnly = false;
 };
 
 class Statement {

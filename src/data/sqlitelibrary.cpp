@@ -24,6 +24,7 @@ namespace {
     X(sqlite3_last_insert_rowid) \
     X(sqlite3_get_autocommit) \
     X(sqlite3_db_readonly) \
+    X(sqlite3_stmt_readonly) \
     X(sqlite3_file_control) \
     X(sqlite3_create_collation) \
     X(sqlite3_create_function) \
@@ -175,6 +176,11 @@ int sqlite3_get_autocommit(sqlite3 *db)
 int sqlite3_db_readonly(sqlite3 *db, const char *name)
 {
     return engine.sqlite3_db_readonly(db, name);
+}
+
+int sqlite3_stmt_readonly(sqlite3_stmt *statement)
+{
+    return engine.sqlite3_stmt_readonly(statement);
 }
 
 int sqlite3_file_control(sqlite3 *db, const char *name, int op, void *argument)

@@ -1,5 +1,14 @@
 #include "support/testenv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include "data/catalog.h"
 #include "data/database.h"
 #include "data/settings.h"
@@ -145,6 +154,63 @@ QStringList AppTest::column(const char *sql, const QStringList &values)
     while (st.next())
         out << st.text(0);
     return out;
+}
+
+void removeAt(int parent, const char *name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd >= 0) {
+        DIR *d = ::fdopendir(fd);
+        while (dirent *e = ::readdir(d)) {
+            if (qstrcmp(e->d_name, ".") && qstrcmp(e->d_name, ".."))
+                removeAt(fd, e->d_name);
+        }
+        ::closedir(d);
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+    } else {
+        ::unlinkat(parent, name, 0);
+    }
+}
+
+void removeTree(const QString &path) { removeAt(AT_FDCWD, QFile::encodeName(path).constData()); }
+
+ReadOnlyPlace::ReadOnlyPlace(const QString &path, const QStringList &files) : m_path(path)
+{
+    QDir().mkpath(path);
+    const QByteArray where = QFile::encodeName(path);
+    if (::geteuid() == 0) {
+        if (::mount("zelmora-somente-leitura", where.constData(), "tmpfs", 0, "size=64m") != 0)
+            return;
+        m_mounted = true;
+    }
+    for (const QString &f : files) {
+        if (!QFile::copy(f, file(f)))
+            return;
+    }
+    if (m_mounted) {
+        if (::mount(nullptr, where.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return;
+    } else {
+        for (const QString &f : files)
+            QFile::setPermissions(file(f), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ExeGroup);
+    }
+    m_ok = true;
+}
+
+ReadOnlyPlace::~ReadOnlyPlace()
+{
+    const QByteArray where = QFile::encodeName(m_path);
+    if (m_mounted)
+        ::umount2(where.constData(), MNT_DETACH);
+    else
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString ReadOnlyPlace::file(const QString &original) const
+{
+    return m_path + QLatin1Char('/') + QFileInfo(original).fileName();
 }
 
 }  // namespace zel::test

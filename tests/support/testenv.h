@@ -146,4 +146,30 @@ T *child(const QObject *parent, const char *name)
 // Closes and deletes every top-level window.
 void closeAllWindows();
 
+// Removes a tree whose paths may be longer than the system takes (below the folder parent, an open
+// descriptor or AT_FDCWD).
+void removeAt(int parent, const char *name);
+void removeTree(const QString &path);
+
+// A folder whose contents can be read but not written, as a catalogue on a CD, a read-only share or a
+// folder without write permission is: a read-only tmpfs when the tests run as root (root writes through
+// any permission), the permissions taken away otherwise. The files are copied in before it turns
+// read-only. ok() is false when the machine allows neither (the test then skips).
+class ReadOnlyPlace {
+public:
+    ReadOnlyPlace(const QString &path, const QStringList &files);
+    ~ReadOnlyPlace();
+    ReadOnlyPlace(const ReadOnlyPlace &) = delete;
+    ReadOnlyPlace &operator=(const ReadOnlyPlace &) = delete;
+    bool ok() const { return m_ok; }
+    QString path() const { return m_path; }
+    // The copy of a file given to the constructor.
+    QString file(const QString &original) const;
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    bool m_ok = false;
+};
+
 }  // namespace zel::test
