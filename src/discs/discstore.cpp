@@ -26,11 +26,19 @@ QStringList includeListHeaders()
             QStringLiteral("Local do arquivo")};
 }
 
-bool titleExists(Connection &c, const QString &title)
+bool titleExists(Connection &c, const QString &title, const QString &exceptTitle)
 {
-    const std::string sql = std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape + ") limit 1";
+    if (exceptTitle.isNull()) {
+        const std::string sql =
+            std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape + ") limit 1";
+        Statement st(c, sql.c_str());
+        st.bind(1, likeLiteral(title));
+        return st.next();
+    }
+    const std::string sql = std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape +
+                            ") AND titulocd <> ? limit 1";
     Statement st(c, sql.c_str());
-    st.bind(1, likeLiteral(title));
+    st.bindAll(likeLiteral(title), exceptTitle);
     return st.next();
 }
 
@@ -73,15 +81,6 @@ void execWaiting(Connection &c, const char *sql, const WriteHooks &hooks)
 }  // namespace
 
 WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
-                       const std::function<void(int, int)> &progress, int batchSize)
-{
-    WriteHooks hooks;
-    hooks.progress = progress;
-    hooks.batchSize = batchSize;
-    return writeDisc(c, rows, fields, today, hooks);
-}
-
-WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
                        const WriteHooks &hooks)
 {
     WriteOutcome out;
@@ -102,8 +101,10 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
         while (i < n) {
             execWaiting(c, "BEGIN IMMEDIATE", hooks);
             Transaction t(c, Transaction::Begun);
-            if (i == 0 && hooks.newTitle && titleExists(c, fields.title))
+            if (i == 0 && hooks.newTitle && titleExists(c, fields.title)) {
+                out.titleTaken = true;
                 throw DbError(titleTakenMessage());
+            }
             const int end = std::min(n, i + batchSize);
             while (i < end) {
                 if (hooks.progress)
@@ -112,6 +113,8 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
                 st.bind(5, date).bind(6, cell(i, IncType)).bind(7, dataType).bind(8, comment);
                 st.run();
                 st.reset();
+                if (i == 0)
+                    out.firstRowId = c.lastInsertId();
                 ++i;
                 if (hooks.sliceDone && hooks.sliceDone())
                     break;
@@ -122,6 +125,10 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
             out.written = i;
             if (hooks.committed)
                 hooks.committed(i);
+            if (i < n && hooks.stop && hooks.stop()) {
+                out.stopped = true;
+                break;
+            }
         }
     } catch (const DbError &e) {
         out.failed = true;
@@ -314,13 +321,23 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
     return rows;
 }
 
+int removeWrittenRows(Connection &c, const QString &title, qint64 firstRowId)
+{
+    Statement st(c, "DELETE FROM arquivos WHERE titulocd = ? AND rowid >= ?");
+    st.bind(1, title).bind(2, firstRowId);
+    st.run();
+    return c.changes();
+}
+
 int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields)
 {
+    // The write lock first (BEGIN IMMEDIATE): the new title is checked where no other computer can take it
+    // meanwhile.
     Transaction t(c);
-    const std::string sql = std::string("UPDATE arquivos SET titulocd = ?, tipodados = ?, comentarios = ? "
-                                        "WHERE (titulocd like ?") + kLikeEscape + ")";
-    Statement st(c, sql.c_str());
-    st.bindAll(fields.title, fields.dataType, fields.comment, likeLiteral(oldTitle));
+    if (fields.title != oldTitle && titleExists(c, fields.title, oldTitle))
+        throw DbError(titleTakenMessage());
+    Statement st(c, "UPDATE arquivos SET titulocd = ?, tipodados = ?, comentarios = ? WHERE titulocd = ?");
+    st.bindAll(fields.title, fields.dataType, fields.comment, oldTitle);
     st.run();
     const int changed = c.changes();
     t.commit();
@@ -329,9 +346,8 @@ int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields
 
 int removeDisc(Connection &c, const QString &title)
 {
-    const std::string sql = std::string("DELETE FROM arquivos WHERE (titulocd like ?") + kLikeEscape + ")";
-    Statement st(c, sql.c_str());
-    st.bind(1, likeLiteral(title));
+    Statement st(c, "DELETE FROM arquivos WHERE titulocd = ?");
+    st.bind(1, title);
     st.run();
     return c.changes();
 }

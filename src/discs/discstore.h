@@ -29,8 +29,9 @@ inline constexpr int kDateColumn = 7;
 // Columns of the include list.
 enum IncludeColumn { IncName = 0, IncSize = 1, IncType = 2, IncPath = 3 };
 
-// True when a disc already carries this title (letter case ignored, matched literally).
-bool titleExists(Connection &c, const QString &title);
+// True when a disc already carries this title (letter case ignored, matched literally). A disc stored
+// under exceptTitle exactly (the disc being renamed) does not count.
+bool titleExists(Connection &c, const QString &title, const QString &exceptTitle = QString());
 
 // The values a disc gives every one of its rows.
 struct DiscFields {
@@ -43,8 +44,11 @@ struct DiscFields {
 struct WriteOutcome {
     int written = 0;  // rows committed
     bool failed = false;
+    bool titleTaken = false;  // refused: another disc carries the title (checked under the write lock)
+    bool stopped = false;     // ended by stop() between batches
     QString error;
     int code = 0;
+    qint64 firstRowId = 0;  // row number of the first row written (rows of one write follow it)
 };
 
 // How a disc write talks to its caller. No hook but committed() and busy() may
@@ -56,6 +60,8 @@ struct WriteHooks {
     std::function<bool()> sliceDone;
     // After each commit, with the rows committed so far: events may run here.
     std::function<void(int written)> committed;
+    // Read after each commit: true ends the write there (what was committed stays for the caller to remove).
+    std::function<bool()> stop;
     // The file is locked by another connection at BEGIN or COMMIT (the batch
     // stays whole and open); waitedMs since this wait began (0 at its first call). Returning false
     // gives up: the batch is rolled back and the write fails as busy.
@@ -68,11 +74,13 @@ struct WriteHooks {
 // Writes one row per row of the include list: batches of at most batchSize
 // rows (fewer when sliceDone says so), each committed in one transaction with
 // one prepared statement. A failure ends the writing; the batches already
-// committed stay.
+// committed stay (storeDisc, in discwrite.h, removes them: use that to store a disc).
 WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
                        const WriteHooks &hooks);
-WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
-                       const std::function<void(int, int)> &progress, int batchSize = 50000);
+
+// Deletes the rows one write stored: the disc's exact title, from the write's first row number on. Returns
+// the rows removed. Runs inside the caller's transaction.
+int removeWrittenRows(Connection &c, const QString &title, qint64 firstRowId);
 
 // Rows per transaction of a disc write at most (tests make it small to act between batches).
 int writeBatchRows();
@@ -103,10 +111,12 @@ struct Criteria {
 // false from it ends the search with the rows found so far.
 RowBatch searchFiles(Connection &c, const Criteria &criteria, const ReadTick &tick = {});
 
-// Gives every row of disc oldTitle the new title, data type and comment, in
-// one transaction (all rows or none). Returns the rows changed.
+// Gives every row of the disc stored exactly as oldTitle (letter case too: a catalogue may hold discs whose
+// titles differ in case only) the new title, data type and comment, in one transaction (all rows or none).
+// The new title is checked again under the write lock: when another disc carries it, letter case aside,
+// nothing is changed and DbError(titleTakenMessage()) is thrown. Returns the rows changed.
 int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields);
-// Deletes every row of the disc. Returns the rows removed.
+// Deletes every row of the disc stored exactly as title. Returns the rows removed.
 int removeDisc(Connection &c, const QString &title);
 
 }  // namespace zel::discs

@@ -11,6 +11,7 @@
 #include "discs/discpages.h"
 #include "discs/discstore.h"
 #include "discs/disctexts.h"
+#include "discs/discwrite.h"
 #include "discs/discwalk.h"
 #include "discs/drives.h"
 #include "discs/fileexports.h"
@@ -92,9 +93,6 @@ void showRows(zel::ListModel *model, zel::RowBatch &rows, const std::function<bo
     }
     rows.clear();
 }
-
-// How long the write waits for another computer's lock before it asks whether to go on waiting.
-constexpr qint64 kWaitBeforeAsking = 60000;
 
 // Starts the listing of a disc or image, with the loading dialog shown as created (caption, texts
 // and "Cancelar" of its own): events run once, and the hooks through which the scan moves the bar,
@@ -366,6 +364,10 @@ void frmcontrolemidia::incluir()
     zel::Connection *db = zel::catalogueConnection();
     if (!db)
         return;  // the user has been told why
+    if (db->readOnly()) {
+        zel::critical(this, QStringLiteral("Erro"), texts::writeFailed(zel::readOnlyDescription(), 0));
+        return;
+    }
     try {
         if (titleExists(*db, title)) {
             zel::warn(this, QStringLiteral("Erro"), texts::duplicateTitle());
@@ -390,7 +392,7 @@ void frmcontrolemidia::incluir()
         noteUnreadable(QStringLiteral("Adicionar"));
         return;
     }
-    if (gravar(title, dataType, comment, true))
+    if (gravar(title, dataType, comment))
         noteUnreadable(QStringLiteral("Adicionar"));
 }
 
@@ -415,15 +417,12 @@ void frmcontrolemidia::noteUnreadable(const QString &title)
     // user knows the list (and what was stored) lacks what the disc could not give.
     if (m_unreadable == 0)
         return;
-    const QString count = m_unreadable == 1
-                              ? QStringLiteral("1 pasta ou arquivo deste cd/dvd não pôde ser lido")
-                              : QStringLiteral("%1 pastas ou arquivos deste cd/dvd não puderam ser lidos").arg(m_unreadable);
-    m_include->setStatus(m_include->status() + QLatin1Char('\n') + count + QLatin1Char('.'));
-    QString text = count + (m_unreadable == 1 ? QStringLiteral(" e ficou fora da lista:") : QStringLiteral(" e ficaram fora da lista:"));
+    m_include->setStatus(m_include->status() + QLatin1Char('\n') + texts::unreadableCount(m_unreadable) +
+                         QLatin1Char('.'));
+    QStringList shown;
     for (const QString &path : std::as_const(m_unreadablePaths))
-        text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
-    if (m_unreadable > size_t(m_unreadablePaths.size()))
-        text += QStringLiteral("\n(e mais %1)").arg(m_unreadable - size_t(m_unreadablePaths.size()));
+        shown << QDir::toNativeSeparators(path);
+    const QString text = texts::unreadableList(m_unreadable, shown);
     zel::warn(this, title, text);
 }
 
@@ -459,10 +458,13 @@ bool frmcontrolemidia::walkAndList(bool include)
 
 void frmcontrolemidia::CadastrarArquivos()
 {
-    gravar(m_include->title(), m_include->dataType(), m_include->comment(), false);
+    if (m_busy)
+        return;
+    Busy busy(this);
+    gravar(m_include->title(), m_include->dataType(), m_include->comment());
 }
 
-bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, const QString &comment, bool newTitle)
+bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, const QString &comment)
 {
     const int n = m_incluir->count();
     // From here to the end nothing may close or replace the catalogue file under the write.
@@ -472,21 +474,6 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
     zel::EventPump pump;
     pump.run();
 
-    // The write's own connection, on the file the setting names now: a change
-    // of location, a backup or a test of another file made meanwhile through
-    // the program-wide connection cannot take it away, and the saves of other
-    // windows stay in their own transactions.
-    zel::Connection db;
-    try {
-        zel::openCatalogue(db, zel::databasePath(), zel::databaseKey());
-    } catch (const zel::DbError &e) {
-        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
-            d->close();
-        zel::reportOpenError(e.description());
-        m_include->setStatus(QStringLiteral("0 de %1 arquivos foram gravados no banco de dados.").arg(n));
-        return false;
-    }
-
     auto show = [this, n](int i) {
         if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
             d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
@@ -495,61 +482,57 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
         m_include->setCurrentRow(i - 1);
     };
     int current = 0;
-    pump.run();  // the first batch's slice begins now, not before the opening
-    WriteHooks hooks;
-    hooks.newTitle = newTitle;
-    hooks.batchSize = writeBatchRows();
+    StoreHooks hooks;
     hooks.progress = [&current](int i, int) { current = i; };
-    // Events run between batches only, each batch about one pump interval of work.
+    // Events run between slices only, each slice about one pump interval of work.
     hooks.sliceDone = [&pump] { return pump.due(); };
-    hooks.committed = [&](int written) {
+    hooks.committed = [&](int written, int) {
         show(written);
         pump.run();
     };
-    // Another computer holds the file: the batch stays open and whole while the
-    // program waits as long as a person would, and asks before it gives up.
-    db.setBusyTimeout(250);
-    qint64 askAt = kWaitBeforeAsking;
-    hooks.busy = [&](int waitedMs) {
+    // Another computer holds the file: the slice stays open and whole while the program waits as long
+    // as a person would, and asks before it gives up (what was stored is then removed).
+    qint64 askAt = waitBeforeAskingMs();
+    hooks.waiting = [&](int waitedMs, WaitFor what) {
         if (waitedMs == 0)
-            askAt = kWaitBeforeAsking;  // a new wait
+            askAt = waitBeforeAskingMs();  // a new wait
         if (frmadicionando *d = zel::existingWindow<frmadicionando>())
-            d->lbladicionando->setText(
-                QStringLiteral("O banco de dados está em uso por outro computador; aguardando para gravar (%1 s)...")
-                    .arg(waitedMs / 1000));
-        // A transaction is open: only painting and timers run, the user's input waits.
+            d->lbladicionando->setText(texts::waitingForLock(what == WaitFor::Removing, waitedMs / 1000));
+        // A transaction may be open: only painting and timers run, the user's input waits.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (waitedMs < askAt)
             return true;
-        askAt = waitedMs + kWaitBeforeAsking;
-        return zel::dialogs().question(
-            this, QStringLiteral("Adicionar"),
-            QStringLiteral("O banco de dados está em uso por outro computador há %1 segundos. Continuar aguardando "
-                           "para gravar os arquivos?")
-                .arg(waitedMs / 1000));
+        askAt = waitedMs + waitBeforeAskingMs();
+        return zel::dialogs().question(this, QStringLiteral("Adicionar"),
+                                       texts::keepWaiting(what == WaitFor::Removing, waitedMs / 1000));
     };
-    const DiscFields fields{title, dataType, comment};
-    const WriteOutcome out = writeDisc(db, *m_incluir, fields, QDate::currentDate(), hooks);
-    db.close();
-    if (out.failed) {
+    pump.run();  // the first slice begins now, not before the opening
+    const StoreResult out = storeDisc(zel::databasePath(), zel::databaseKey(), *m_incluir,
+                                      DiscFields{title, dataType, comment}, QDate::currentDate(), hooks);
+    if (out.status == StoreResult::Status::OpenFailed) {
+        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+            d->close();
+        zel::reportOpenError(out.error);
+        m_include->setStatus(storeStatusLine(out));
+        return false;
+    }
+    if (!out.stored()) {
         show(current);  // the row that could not be written
         frmadicionando *d = zel::existingWindow<frmadicionando>();
         modnotopo::notopo(QStringLiteral("desativo"), d);
-        zel::critical(this, QStringLiteral("Erro"),
-                      QStringLiteral("Ocorreu o seguinte erro ao tenta cadastrar os arquivos: ") + out.error +
-                          QStringLiteral(" - ") + QString::number(out.code) + QLatin1Char('\n') +
-                          QStringLiteral("%1 de %2 arquivos foram gravados no banco de dados.").arg(out.written).arg(n));
+        zel::critical(this, QStringLiteral("Erro"), storeFailureMessage(out));
         modnotopo::notopo(QStringLiteral("ativo"), zel::existingWindow<frmadicionando>());
-        m_include->setStatus(QStringLiteral("%1 de %2 arquivos foram gravados no banco de dados.").arg(out.written).arg(n));
+        m_include->setStatus(storeStatusLine(out));
+        if (out.status == StoreResult::Status::TitleTaken)
+            m_include->focusTitle();
         return false;
     }
     if (n > 0)
         show(n);
     if (frmadicionando *d = zel::existingWindow<frmadicionando>())
         d->close();
-    zel::info(this, QStringLiteral("Adicionar"),
-              QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados"));
-    m_include->setStatus(QString::number(n) + QStringLiteral(" arquivos."));
+    zel::info(this, QStringLiteral("Adicionar"), texts::included());
+    m_include->setStatus(texts::fileCount(n));
     return true;
 }
 
@@ -718,6 +701,10 @@ void frmcontrolemidia::removerCd()
     zel::Connection *db = zel::catalogueConnection();
     if (!db)
         return;  // the user has been told why
+    if (db->readOnly()) {
+        zel::showError(this, zel::readOnlyDescription());
+        return;
+    }
     if (!zel::dialogs().question(this, QStringLiteral("Remover cd"),
                                  QStringLiteral("Tem certeza que deseja deletar o cd-rom ") + title +
                                      QStringLiteral(" e todo seu conteúdo?")))

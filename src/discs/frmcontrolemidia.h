@@ -67,7 +67,7 @@ private:
     // Writes the include list as one disc with these values, on a connection of
     // its own; sets lblstat to the outcome. newTitle: the title must still be free.
     // False when not every row was written.
-    bool gravar(const QString &title, const QString &dataType, const QString &comment, bool newTitle);
+    bool gravar(const QString &title, const QString &dataType, const QString &comment);
     void listarArquivos();
     void exibirTudo();
     void localizar();

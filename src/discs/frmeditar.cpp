@@ -102,12 +102,17 @@ void frmeditar::salvar()
         return;
     }
     const QString oldTitle = txtantigo->text();
+    const QString taken = QStringLiteral("O nome digitado já existe por favor selecione outro nome!");
+    if (db->readOnly()) {
+        zel::showError(this, zel::readOnlyDescription(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
+        return;
+    }
     try {
         // The title that will be written is the one checked, so no two discs ever merge: a title
         // stored with blanks around it is checked too when only its blanks go, since another
-        // disc may carry it without them.
+        // disc may carry it without them. The store checks again under the write lock.
         if (oldTitle != newTitle && titleExists(*db, newTitle)) {
-            zel::warn(this, QStringLiteral("Info"), QStringLiteral("O nome digitado já existe por favor selecione outro nome!"));
+            zel::warn(this, QStringLiteral("Info"), taken);
             return;
         }
     } catch (const zel::DbError &e) {
@@ -131,7 +136,10 @@ void frmeditar::salvar()
             d->progressobarra->setValue(std::min(changed, d->progressobarra->maximum()));
     } catch (const zel::DbError &e) {
         shown.close();
-        zel::showError(this, e.description(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
+        if (e.description() == titleTakenMessage())
+            zel::warn(this, QStringLiteral("Info"), taken);
+        else
+            zel::showError(this, e.description(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
         return;
     }
     zel::info(this, QStringLiteral("Info"), QStringLiteral("Todos os dados do CD/DVD foram atualizados com sucesso!"));

@@ -5,6 +5,7 @@
 #include "app/backup.h"
 #include "app/frmrede.h"
 #include "app/openers.h"
+#include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -147,9 +149,9 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
              QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("cmdinserir")), Qt::LeftButton);
          },
          {"Os dados foram cadastrados com sucesso no banco de dados!",
-          "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\n14 de 15 arquivos foram gravados "
-          "no banco de dados."},
-         14,
+          "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\nNenhum arquivo deste cd/dvd foi "
+          "gravado no banco de dados."},
+         0,
          [&] {
              EXPECT_EQ(column("select titulo from cadcd"), QStringList{"Salvo durante a gravacao"})
                  << "the item has its own transaction";
@@ -214,4 +216,54 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
         EXPECT_TRUE(child<QLineEdit>(w, "txtititulo")->isEnabled());
         c.check();
     }
+}
+
+// A catalogue that can only be read (a CD, a read-only share) opens: the lists show it, and every write is
+// refused with one message before anything is changed or read from a disc.
+TEST_F(WriteSafety, AReadOnlyCatalogueOpensForReadingAndRefusesEveryWrite)
+{
+    exec("insert into cadcd (titulo) values ('Somente leitura')");
+    exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('a.txt', 'Disco A', '', 'Misto')");
+    fixtureConnection().close();
+    ReadOnlyPlace place(folder() + "/cd", {database});
+    if (!place.ok())
+        GTEST_SKIP() << "no read-only place on this machine";
+    settings::setValue(settings::kRedeLocal, place.file(database));
+    const QString readOnly = readOnlyDescription();
+
+    auto *list = openWindow<frmcd>();
+    EXPECT_EQ(list->model()->count(), 1);
+    auto *editor = frmcadcd::openForAdd();
+    activate(editor);
+    auto *title = child<QLineEdit>(editor, "txtitulo");
+    title->setFocus();
+    QTest::keyClicks(title, "Novo");
+    child<QPushButton>(editor, "cmdinserir")->click();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].endsWith(readOnly)) << dialogs.messages()[0].toStdString();
+
+    dialogs.clear();
+    auto *w = openWindow<frmcontrolemidia>();
+    child<QLineEdit>(w, "txtititulo")->setText("Novo disco");
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Ocorreu o seguinte erro ao tenta cadastrar os arquivos: " + readOnly});
+    EXPECT_EQ(w->includeModel()->count(), 0);  // the disc was not even walked
+
+    dialogs.clear();
+    w->carregarlista();
+    child<QListWidget>(w, "lstcds")->setCurrentRow(0);
+    dialogs.clear();
+    dialogs.answerYes();
+    QTest::mouseClick(child<QPushButton>(w, "cmdcremover"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Ocorreu o seguinte erro: " + readOnly});
+    EXPECT_TRUE(std::none_of(dialogs.calls().begin(), dialogs.calls().end(),
+                             [](const DialogCall &c) { return c.kind == "question"; }));
+    Connection check;
+    check.open(place.file(database), databaseKey());
+    EXPECT_TRUE(check.readOnly());
+    Statement st(check, "select (select count(*) from cadcd) || ' ' || (select count(*) from arquivos)");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text(0), "1 1");
+    EXPECT_THROW(Statement(check, "delete from arquivos"), DbError);
 }

@@ -68,6 +68,29 @@ inline void makeDisc(const QString &root, const QString &outside)
     writeFile(root + "/Zeta/z1.txt");
 }
 
+// Below folder, a file 18 folders of 250-byte names deep (past what the system opens by path at once), and
+// beside it a link to it: the link cannot be resolved by its path, so a walk counts it among the parts it
+// cannot read. Throws when the tree cannot be made. Remove it with removeTree().
+inline void makeTooDeepLink(const QString &folder)
+{
+    const QByteArray longName(250, 'p');
+    int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; fd >= 0 && level < 18; ++level) {  // 18 x 251 bytes: past 4096
+        const int next = ::mkdirat(fd, longName.constData(), 0755) == 0
+                             ? ::openat(fd, longName.constData(), O_RDONLY | O_DIRECTORY)
+                             : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        throw std::runtime_error("cannot make the deep tree");
+    ::close(::openat(fd, "fundo.txt", O_CREAT | O_WRONLY, 0644));
+    const int linked = ::symlinkat("fundo.txt", fd, "elo.txt");
+    ::close(fd);
+    if (linked != 0)
+        throw std::runtime_error("cannot make the deep link");
+}
+
 // The root of the disc window's chosen drive, folder or image: what a walk reads.
 inline QString chosenRoot(const QWidget *window)
 {

@@ -654,6 +654,62 @@ TEST_F(Browse, RemoveAsksAndDeletesOnlyThatDisc)
     EXPECT_EQ(w->discFilesModel()->count(), 1);
 }
 
+// A catalogue may already hold two discs whose titles differ in letter case only (written before titles
+// were checked under the write lock): removing or editing one never touches the other.
+TEST_F(Browse, RemovalAndEditingActOnExactlyOneOfTwoCaseTwins)
+{
+    for (const char *name : {"m1", "m2", "m3"})
+        exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values (?, 'Mesmo', 'x', 'Misto')", {name});
+    for (const char *name : {"n1", "n2"})
+        exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values (?, 'mesmo', 'y', 'Misto')", {name});
+    w->carregarlista();
+    clickTitle("mesmo");
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
+    auto *e = existingWindow<frmeditar>();
+    ASSERT_TRUE(e);
+    e->txtcomentario->setText("novo");
+    QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"Todos os dados do CD/DVD foram atualizados com sucesso!"}));
+    EXPECT_EQ(AppTest::column("select titulocd || '|' || comentarios || '|' || count(*) from arquivos "
+                              "where titulocd like 'mesmo' group by titulocd order by titulocd"),
+              QStringList({"Mesmo|x|3", "mesmo|novo|2"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    dialogs.clear();
+    clickTitle("mesmo");
+    dialogs.answerYes();
+    QTest::mouseClick(child<QPushButton>(w, "cmdcremover"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"O cd-rom foi removido com sucesso!"}));
+    EXPECT_EQ(rows("mesmo"), 0);
+    EXPECT_EQ(rows("Mesmo"), 3);
+    EXPECT_TRUE(titles().contains("Mesmo"));
+}
+
+// A rename checks the new title again where no other computer can take it meanwhile.
+TEST_F(Browse, RenameToATitleTakenMeanwhileIsRefusedAndChangesNothing)
+{
+    w->carregarlista();
+    clickTitle("beta");
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
+    auto *e = existingWindow<frmeditar>();
+    ASSERT_TRUE(e);
+    e->activateWindow();
+    e->txttitulo->setFocus();
+    e->txttitulo->end(false);
+    QTest::keyClicks(e->txttitulo, "-novo");
+    // Another computer catalogues a disc of that title once the editor has checked it, while it lets
+    // events run before writing.
+    QTimer::singleShot(0, [&] {
+        exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('z', 'BETA-NOVO', '', 'Misto')");
+    });
+    QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList({"O nome digitado já existe por favor selecione outro nome!"}));
+    EXPECT_EQ(rows("beta"), 1);
+    EXPECT_EQ(rows("beta-novo"), 0);
+    EXPECT_EQ(rows("BETA-NOVO"), 1);
+    EXPECT_TRUE(existingWindow<frmeditar>());
+}
+
 TEST_F(Browse, RemoveWithNoTitleSelected)
 {
     w->carregarlista();

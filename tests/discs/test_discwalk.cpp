@@ -36,24 +36,6 @@ Listed listAll(const QString &root, IconCaller caller = IconCaller::Include)
     return out;
 }
 
-// Removes a tree whose paths may be longer than the system takes.
-void removeAt(int parent, const char *name)
-{
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd >= 0) {
-        DIR *d = ::fdopendir(fd);
-        while (dirent *e = ::readdir(d)) {
-            if (qstrcmp(e->d_name, ".") && qstrcmp(e->d_name, ".."))
-                removeAt(fd, e->d_name);
-        }
-        ::closedir(d);
-        ::unlinkat(parent, name, AT_REMOVEDIR);
-    } else {
-        ::unlinkat(parent, name, 0);
-    }
-}
-
-void removeTree(const QString &path) { removeAt(AT_FDCWD, QFile::encodeName(path).constData()); }
 
 class DiscWalkTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "data/settings.h"
 #include "discfixture.h"
 #include "discs/discstore.h"
+#include "discs/discwrite.h"
 #include "discs/frmadicionando.h"
 #include "common/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
@@ -230,7 +231,7 @@ TEST_F(Include, DriveThatCannotBeReadIsReported)
     EXPECT_FALSE(existingWindow<frmcarregando>());
 }
 
-TEST_F(Include, WritingFailureKeepsTheDialogAndSaysHowManyWereWritten)
+TEST_F(Include, WritingFailureKeepsTheDialogAndRemovesWhatWasWritten)
 {
     createCatalogue();
     exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'LEIAME' "
@@ -240,12 +241,11 @@ TEST_F(Include, WritingFailureKeepsTheDialogAndSaysHowManyWereWritten)
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
-    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\n"));
-    // Whole batches only: those committed before the failing row (a batch is about 30 ms of work).
-    const int written = rows();
-    EXPECT_LT(written, 4);
-    const QString outcome = QStringLiteral("%1 de 15 arquivos foram gravados no banco de dados.").arg(written);
-    EXPECT_TRUE(dialogs.last().text.endsWith("\n" + outcome)) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().text, "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\n"
+                                   "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.");
+    // The batches committed before the failing row were removed again.
+    EXPECT_EQ(rows(), 0);
+    const QString outcome = QStringLiteral("0 de 15 arquivos foram gravados no banco de dados.");
     auto *d = existingWindow<frmadicionando>();
     ASSERT_TRUE(d);  // stays open, on top again
     EXPECT_EQ(d->lbladicionando->text(), "Adiconando arquivo 4 de 15");
@@ -312,28 +312,89 @@ TEST_F(Include, NoSecondOperationWhileOneRuns)
     EXPECT_TRUE(child<QPushButton>(w, "cmdiinluir")->isEnabled());
 }
 
-TEST_F(Include, BatchesAlreadyCommittedStayWhenALaterRowFails)
+// A write that stops short for any reason removes what it had stored: the disc is stored whole or not at
+// all, and another disc's rows are never touched.
+TEST_F(Include, AWriteThatStopsShortRemovesWhatItStored)
 {
-    createCatalogue();
-    exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'f5' "
-         "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    const QString path = createCatalogue();
+    exec("insert into arquivos (nomearq, titulocd) values ('outro.txt', 'Outro disco')");
     ListModel list(discs::includeListHeaders());
     for (int i = 1; i <= 7; ++i)
         list.appendTexts({QStringLiteral("f%1").arg(i), "0,00 MB", "Arquivo F1", QStringLiteral("/d/f%1").arg(i)});
-    modcontrole::abrirbanco();
-    QList<int> seen;
-    const discs::WriteOutcome out = discs::writeDisc(conexao(), list, {"T", "Misto", ""}, QDate(2024, 2, 29),
-                                                     [&](int i, int n) {
-                                                         EXPECT_EQ(n, 7);
-                                                         seen << i;
-                                                     },
-                                                     2);
-    EXPECT_TRUE(out.failed);
-    EXPECT_EQ(out.error, "disco cheio");
-    EXPECT_EQ(out.written, 4);  // two batches of two
-    EXPECT_EQ(seen, QList<int>({1, 2, 3, 4, 5}));
-    EXPECT_EQ(column("select nomearq || ' ' || criacao from arquivos order by rowid"),
-              QStringList({"f1 2024-02-29", "f2 2024-02-29", "f3 2024-02-29", "f4 2024-02-29"}));
+    using Status = discs::StoreResult::Status;
+    struct Case {
+        const char *what;
+        std::function<void()> before;
+        std::function<bool(int committed)> stop;
+        Status status;
+        QString message;
+        int kept;  // rows of the disc after the write
+    } cases[] = {
+        {"a row refused after two slices", [&] {
+             exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'f5' "
+                  "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+         },
+         {}, Status::Failed,
+         "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\n"
+         "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.",
+         0},
+        {"stopped after two slices", [&] { exec("DROP TRIGGER cheio"); }, [](int committed) { return committed >= 4; },
+         Status::Stopped,
+         "A gravação dos arquivos foi interrompida.\nNenhum arquivo deste cd/dvd foi gravado no banco de dados.", 0},
+        {"stored whole", {}, {}, Status::Stored, "Todos os arquivos foram incluídos com sucesso no banco de dados", 7},
+        {"the title taken, letter case aside", {}, {}, Status::TitleTaken,
+         "Já existe um cd-rom cadastrado com este nome, selecione outro nome!\n"
+         "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.",
+         7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
+        int committed = 0;
+        discs::StoreHooks hooks;
+        hooks.batchRows = 2;
+        hooks.committed = [&](int written, int n) {
+            EXPECT_EQ(n, 7);
+            committed = written;
+        };
+        if (c.stop)
+            hooks.stopRequested = [&] { return c.stop(committed); };
+        const discs::StoreResult out =
+            discs::storeDisc(path, databaseKey(), list, {"Meu disco", "Misto", ""}, QDate(2024, 2, 29), hooks);
+        EXPECT_EQ(out.status, c.status);
+        EXPECT_EQ(out.left, 0);
+        EXPECT_EQ(discs::storeFailureMessage(out), c.message);
+        EXPECT_EQ(column("select count(*) from arquivos where titulocd like 'meu disco'"),
+                  QStringList{QString::number(c.kept)});
+        EXPECT_EQ(column("select nomearq from arquivos where titulocd = 'Outro disco'"), QStringList{"outro.txt"});
+    }
+}
+
+// The catalogue file replaced under a write (a backup restored by another program): the write says so in
+// words, not as a missing permission, and claims nothing of the restored file.
+TEST_F(Include, FileReplacedDuringTheWriteIsToldAsSuch)
+{
+    const QString path = createCatalogue();
+    const QString restored = folder() + "/restaurado.mde";
+    zel::createCatalogue(restored, databaseKey());
+    ListModel list(discs::includeListHeaders());
+    for (int i = 1; i <= 6; ++i)
+        list.appendTexts({QStringLiteral("f%1").arg(i), "0,00 MB", "Arquivo F1", QStringLiteral("/d/f%1").arg(i)});
+    discs::StoreHooks hooks;
+    hooks.batchRows = 2;
+    hooks.committed = [&](int written, int) {
+        if (written == 2)
+            ASSERT_EQ(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const discs::StoreResult out =
+        discs::storeDisc(path, databaseKey(), list, {"Trocado", "Misto", ""}, QDate(2024, 2, 29), hooks);
+    EXPECT_EQ(out.status, discs::StoreResult::Status::Failed);
+    EXPECT_EQ(discs::storeFailureMessage(out),
+              "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: o arquivo do banco de dados foi substituído ou "
+              "movido por outro programa durante a operação (por exemplo, por uma restauração de backup); nada mais "
+              "foi gravado nele. - 8\nNenhum arquivo deste cd/dvd foi gravado no banco de dados.");
+    EXPECT_EQ(rows(), 0);  // the file now in place is the restored one
 }
 
 TEST_F(Include, WindowClosedDuringAnOperationStopsItAndClosesAfterwards)
@@ -415,8 +476,66 @@ TEST_F(Include, TitleTakenDuringTheWalkIsRefusedAtTheWrite)
     });
     QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages()[0],
-              "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: Já existe um cd-rom cadastrado com este nome, "
-              "selecione outro nome! - 0\n0 de 15 arquivos foram gravados no banco de dados.");
+    EXPECT_EQ(dialogs.messages()[0], "Já existe um cd-rom cadastrado com este nome, selecione outro nome!\n"
+                                     "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.");
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "0 de 15 arquivos foram gravados no banco de dados.");
     EXPECT_EQ(rows(), 1);
+}
+
+// Giving up the wait for another computer removes the slices already stored (waiting again, if need be, to
+// remove them): the title is free again and the same disc can be catalogued.
+TEST_F(Include, GivingUpTheWaitRemovesWhatWasStored)
+{
+    createCatalogue();
+    discs::setWriteBatchRows(1);
+    discs::setWaitBeforeAskingMs(300);
+    Connection reader;
+    reader.open(databasePath(), databaseKey());
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(0);
+    const QRegularExpression stored("^Adiconando arquivo ([0-9]+) de");
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *d = existingWindow<frmadicionando>();
+        const QString text = d ? d->lbladicionando->text() : QString();
+        if (seen.isEmpty() || seen.last() != text)
+            seen << text;
+        // Another computer starts a long read once three files are stored, and ends it while this one waits
+        // to remove them.
+        const QRegularExpressionMatch m = stored.match(text);
+        if (!reader.inTransaction() && m.hasMatch() && m.captured(1).toInt() >= 3) {
+            reader.exec("BEGIN");
+            Statement st(reader, "select count(*) from arquivos");
+            st.next();
+        }
+        if (reader.inTransaction() && text.contains("aguardando para remover"))
+            reader.exec("COMMIT");
+    });
+    watch.start();
+    dialogs.answerNo();
+    auto *w = window(QStringLiteral("Desistiu"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+    watch.stop();
+    discs::setWriteBatchRows(0);
+    discs::setWaitBeforeAskingMs(0);
+    ASSERT_EQ(dialogs.messages().size(), 1) << seen.join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages()[0],
+              "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: o banco de dados está em uso por outro "
+              "computador ou programa; tente novamente em instantes. - 5\n"
+              "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.");
+    const auto questions = std::count_if(dialogs.calls().begin(), dialogs.calls().end(),
+                                         [](const DialogCall &c) { return c.kind == "question"; });
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(seen.filter("aguardando para gravar").isEmpty());
+    EXPECT_FALSE(seen.filter("aguardando para remover").isEmpty());
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "0 de 15 arquivos foram gravados no banco de dados.");
+
+    // The title is free: the same disc is catalogued whole.
+    dialogs.clear();
+    if (auto *d = existingWindow<frmadicionando>())
+        d->close();
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Todos os arquivos foram incluídos com sucesso no banco de dados"});
+    EXPECT_EQ(rows(), 15);
 }

@@ -93,22 +93,6 @@ void typeChar(QWidget *w, QChar c)
     QApplication::sendEvent(w, &commit);
 }
 
-// Removes a tree whose paths may be longer than the system takes.
-void removeAt(int parent, const char *name)
-{
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd >= 0) {
-        DIR *d = ::fdopendir(fd);
-        while (dirent *e = ::readdir(d)) {
-            if (qstrcmp(e->d_name, ".") && qstrcmp(e->d_name, ".."))
-                removeAt(fd, e->d_name);
-        }
-        ::closedir(d);
-        ::unlinkat(parent, name, AT_REMOVEDIR);
-    } else {
-        ::unlinkat(parent, name, 0);
-    }
-}
 
 }  // namespace
 
@@ -259,20 +243,7 @@ TEST_F(DiscSafety, DriveListFollowsTheMountedVolumes)
 // after the fixed messages, which stay as they are.
 TEST_F(DiscSafety, LongPathsAreWalkedAndUnreadablePartsAreTold)
 {
-    const QByteArray longName(250, 'p');
-    int fd = ::open(QFile::encodeName(root + "/Zeta").constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    for (int level = 0; level < 18; ++level) {  // 18 x 251 bytes: past 4096
-        ASSERT_EQ(::mkdirat(fd, longName.constData(), 0755), 0);
-        const int next = ::openat(fd, longName.constData(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        ASSERT_GE(fd, 0);
-    }
-    ::close(::openat(fd, "fundo.txt", O_CREAT | O_WRONLY, 0644));
-    // A link this deep cannot be resolved by its path: it is one of the parts that cannot be read.
-    ASSERT_EQ(::symlinkat("fundo.txt", fd, "elo.txt"), 0);
-    ::close(fd);
+    makeTooDeepLink(root + "/Zeta");
 
     auto *w = shown();
     child<QLineEdit>(w, "txtititulo")->setText("Fundo");
@@ -292,7 +263,7 @@ TEST_F(DiscSafety, LongPathsAreWalkedAndUnreadablePartsAreTold)
         << told.text.toStdString();
     EXPECT_TRUE(told.text.endsWith("/elo.txt"));
     EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "16 arquivos.\n1 pasta ou arquivo deste cd/dvd não pôde ser lido.");
-    removeAt(AT_FDCWD, QFile::encodeName(root + "/Zeta").constData());
+    removeTree(root + "/Zeta");
 }
 
 // Two names that differ only in that one has the bytes FF FE and the other spells "\xFF\xFE" are
