@@ -1,5 +1,7 @@
 #include "app/language.h"
 
+#include "data/textrules.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -9,9 +11,7 @@ namespace app {
 
 void setUpLanguage()
 {
-    // LANG=C, C.UTF-8, POSIX or nothing at all: no language chosen.
-    if (QLocale::system().language() == QLocale::C)
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    zel::useProgramLocale();
 
     static QTranslator *installed = nullptr;
     if (installed)

@@ -4,8 +4,11 @@
 #include "data/catalog.h"
 #include "discs/discimage.h"
 #include "discs/discstore.h"
+#include "common/textfield.h"
+#include "data/textrules.h"
 #include "discs/disctexts.h"
 #include "discs/discwalk.h"
+#include "discs/discwrite.h"
 #include "discs/drives.h"
 #include "discs/fileexports.h"
 #include "reports/salvarhtml.h"
@@ -18,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTextStream>
+#include <QThread>
 
 #include <atomic>
 #include <climits>
@@ -49,7 +53,8 @@ QString generalHelp()
         "Use \"zelmora-cli COMANDO --help\" para ver as opções de cada comando.\n"
         "\n"
         "Código de saída: 0 sucesso; 1 operação recusada ou com erro; 2 uso incorreto;\n"
-        "3 o banco de dados não pôde ser aberto.\n");
+        "3 o banco de dados não pôde ser aberto; 4 o cd/dvd foi catalogado, mas pastas ou arquivos\n"
+        "dele não puderam ser lidos (listados na saída de erro).\n");
 }
 
 QString catalogarHelp()
@@ -68,7 +73,16 @@ QString catalogarHelp()
         "  --help               mostra esta ajuda\n"
         "\n"
         "Recusa um título vazio, um título já cadastrado (maiúsculas e minúsculas não contam) e a\n"
-        "unidade do sistema. Ctrl+C durante a leitura cancela sem gravar nada.\n");
+        "unidade do sistema. Caracteres de controle (quebras de linha, tabulações...) do título, do\n"
+        "tipo e dos comentários são descartados, como nos campos do programa.\n"
+        "\n"
+        "O cd/dvd é gravado inteiro ou não é gravado: Ctrl+C, o fechamento do terminal ou um pedido\n"
+        "de término (SIGTERM) durante a leitura ou a gravação cancelam, e o que já foi gravado é\n"
+        "removido. Se outro computador estiver usando o banco de dados, a gravação aguarda.\n"
+        "\n"
+        "Código de saída: 0 catalogado; 1 recusado, cancelado ou com erro (nada foi gravado); 3 o banco\n"
+        "de dados não pôde ser aberto; 4 catalogado, mas pastas ou arquivos não puderam ser lidos e\n"
+        "ficaram fora (listados na saída de erro).\n");
 }
 
 QString localizarHelp()
@@ -177,6 +191,26 @@ int usageError(QTextStream &err, const QString &command, const QString &what)
     return Usage;
 }
 
+// A text from the catalogue or a disc, shown on a terminal: control characters (an escape sequence in a
+// file name, say) are written as \xHH or \uHHHH, so they cannot act on the terminal. Elsewhere (a pipe,
+// a file) the text goes as it is.
+QString shownOnTerminal(const QString &text, bool terminal)
+{
+    if (!terminal)
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            shown += c;
+        else if (c.unicode() < 0x80)
+            shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            shown += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+    }
+    return shown;
+}
+
 int fail(QTextStream &err, const QString &message)
 {
     err << message << Qt::endl;
@@ -235,12 +269,14 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
         return usageError(err, QStringLiteral("catalogar"), a.error);
     if (a.positional.size() != 2)
         return usageError(err, QStringLiteral("catalogar"), QStringLiteral("informe o TÍTULO e o CAMINHO"));
-    const QString title = a.positional.at(0);
+    // What the windows' fields take: control characters (line breaks, escape sequences) are kept out.
+    const QString title = zel::withoutControls(a.positional.at(0));
     // A path as typed (relative, with a trailing separator) is stored as the full path it names.
     const QString location =
         a.positional.at(1).isEmpty() ? QString() : QDir::cleanPath(QFileInfo(a.positional.at(1)).absoluteFilePath());
-    const DiscFields fields{title, a.values.value(QStringLiteral("--tipo"), QStringLiteral("Misto")),
-                            a.values.value(QStringLiteral("--comentario"))};
+    const DiscFields fields{title,
+                            zel::withoutControls(a.values.value(QStringLiteral("--tipo"), QStringLiteral("Misto"))),
+                            zel::withoutControls(a.values.value(QStringLiteral("--comentario")))};
 
     // The checks of "ADICIONAR CD/DVD", in its order.
     if (title.isEmpty())
@@ -251,6 +287,8 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
     zel::Connection *db = openCatalogue(err);
     if (!db)
         return NoCatalogue;
+    if (db->readOnly())
+        return fail(err, texts::writeFailed(zel::readOnlyDescription(), 0));
     try {
         if (titleExists(*db, title))
             return fail(err, texts::duplicateTitle());
@@ -276,6 +314,8 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
     hooks.events = [](bool) {};
     hooks.cancelled = [] { return stopAsked.load(); };
     bool cancelled = false;
+    size_t unreadable = 0;
+    QStringList unreadablePaths;
     if (image) {
         DiscImage disc(location);
         if (!disc.check())
@@ -291,22 +331,60 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
         if (location.isEmpty() || !walk.readable())
             return fail(err, texts::unreadableDrive());
         cancelled = scanDisc(walk, IconCaller::Include, list, hooks) == ScanOutcome::Cancelled;
+        unreadable = walk.unreadableCount();
+        for (const std::string &path : walk.unreadablePaths())
+            unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
     }
     progress.finish();
     if (cancelled)
         return fail(err, texts::cancelled());
     const int n = list.count();
-    if (n == 0)
-        return fail(err, texts::noFiles());
+    if (n == 0) {
+        err << texts::noFiles() << Qt::endl;
+        if (unreadable > 0)
+            err << texts::unreadableList(unreadable, unreadablePaths) << Qt::endl;
+        return Failed;
+    }
 
-    // The writing runs to its end once begun.
-    const WriteOutcome written = writeDisc(*db, list, fields, QDate::currentDate(), [&](int i, int total) {
+    // Written whole or not at all: a stop asked for (Ctrl+C, the terminal closed, a kill) or a failure
+    // removes what was stored before the command ends.
+    StoreHooks store;
+    store.sliceDone = [timer = QElapsedTimer()]() mutable {
+        if (!timer.isValid())
+            timer.start();
+        if (timer.elapsed() < 30)
+            return false;
+        timer.restart();
+        return true;
+    };
+    store.committed = [&](int i, int total) {
         progress.show(QStringLiteral("Adicionando arquivo %1 de %2").arg(i).arg(total), i == total);
-    });
+    };
+    store.stopRequested = [] { return stopAsked.load(); };
+    // Another computer holds the file: wait for it, as the window does, saying so once per wait (and the
+    // seconds on a terminal). Ctrl+C gives up.
+    store.waiting = [&](int waitedMs, WaitFor what) {
+        const QString text = texts::waitingForLock(what == WaitFor::Removing, waitedMs / 1000);
+        if (terminal)
+            progress.show(text, true);
+        else if (waitedMs == 0)
+            err << text << Qt::endl;
+        QThread::msleep(50);
+        return true;
+    };
+    const StoreResult written = storeDisc(zel::databasePath(), zel::databaseKey(), list, fields, QDate::currentDate(), store);
     progress.finish();
-    if (written.failed)
-        return fail(err, texts::writeFailed(written.error, written.code, written.written, n));
+    if (written.status == StoreResult::Status::OpenFailed) {
+        err << zel::openErrorMessage(written.error) << Qt::endl;
+        return NoCatalogue;
+    }
+    if (!written.stored())
+        return fail(err, storeFailureMessage(written));
     out << texts::included() << QLatin1Char('\n') << texts::fileCount(n) << Qt::endl;
+    if (unreadable > 0) {
+        err << texts::unreadableList(unreadable, unreadablePaths) << Qt::endl;
+        return Partial;
+    }
     return Ok;
 }
 
@@ -333,7 +411,7 @@ QString tsvField(const QString &s)
     return q;
 }
 
-int localizar(const QStringList &args, QTextStream &out, QTextStream &err)
+int localizar(const QStringList &args, QTextStream &out, QTextStream &err, bool outTerminal)
 {
     const Arguments a = parse(args,
                               {QStringLiteral("--nome"), QStringLiteral("--titulo"), QStringLiteral("--comentario"),
@@ -374,7 +452,8 @@ int localizar(const QStringList &args, QTextStream &out, QTextStream &err)
         for (int c : columns) {
             const std::string_view v = found.cellUtf8(r, c);
             const QString text = QString::fromUtf8(v.data(), qsizetype(v.size()));
-            cells << (csv ? csvField(text) : tsvField(text));
+            // CSV keeps the stored text as it is; lines for a person show control characters on a terminal.
+            cells << (csv ? csvField(text) : shownOnTerminal(tsvField(text), outTerminal));
         }
         out << cells.join(csv ? QLatin1Char(',') : QLatin1Char('\t')) << (csv ? "\r\n" : "\n");
     }
@@ -382,7 +461,7 @@ int localizar(const QStringList &args, QTextStream &out, QTextStream &err)
     return Ok;
 }
 
-int discos(const QStringList &args, QTextStream &out, QTextStream &err)
+int discos(const QStringList &args, QTextStream &out, QTextStream &err, bool outTerminal)
 {
     const Arguments a = parse(args, {}, {});
     if (a.help) {
@@ -399,7 +478,7 @@ int discos(const QStringList &args, QTextStream &out, QTextStream &err)
         return NoCatalogue;
     try {
         for (const auto &[title, files] : discFileCounts(*db))
-            out << tsvField(title) << QLatin1Char('\t') << files << QLatin1Char('\n');
+            out << shownOnTerminal(tsvField(title), outTerminal) << QLatin1Char('\t') << files << QLatin1Char('\n');
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
@@ -455,8 +534,10 @@ int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
 
 void requestStop() { stopAsked = true; }
 
-int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal)
+int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal, bool outTerminal)
 {
+    // Size texts, numbers and dates as the program writes them.
+    zel::useProgramLocale();
     if (args.isEmpty()) {
         err << generalHelp() << Qt::flush;
         return Usage;
@@ -470,9 +551,9 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, bool termin
     if (command == QLatin1String("catalogar"))
         return catalogar(rest, out, err, terminal);
     if (command == QLatin1String("localizar"))
-        return localizar(rest, out, err);
+        return localizar(rest, out, err, outTerminal);
     if (command == QLatin1String("discos"))
-        return discos(rest, out, err);
+        return discos(rest, out, err, outTerminal);
     if (command == QLatin1String("exportar"))
         return exportar(rest, out, err);
     err << kProgram << QStringLiteral(": comando desconhecido: ") << command << QLatin1Char('\n')

@@ -6,7 +6,8 @@
 //   discos
 //   exportar TITULO --html ARQUIVO | --txt ARQUIVO
 // Exit status: 0 success; 1 refused or failed; 2 wrong use; 3 the catalogue
-// cannot be opened. Messages in Portuguese on the error stream.
+// cannot be opened; 4 a disc catalogued without what could not be read.
+// Messages in Portuguese on the error stream.
 
 #include <QStringList>
 
@@ -14,14 +15,16 @@ class QTextStream;
 
 namespace cli {
 
-enum Exit { Ok = 0, Failed = 1, Usage = 2, NoCatalogue = 3 };
+enum Exit { Ok = 0, Failed = 1, Usage = 2, NoCatalogue = 3, Partial = 4 };
 
 // Runs one command (the arguments after the program's name). terminal: the
-// error stream is a terminal, so a progress line is drawn there.
-int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal = false);
+// error stream is a terminal, so a progress line is drawn there; outTerminal:
+// the output is one, so control characters of stored names are shown, not sent.
+int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal = false, bool outTerminal = false);
 
-// Asks a running catalogar to stop while it reads the disc (Ctrl+C); safe in a
-// signal handler. The writing, once begun, runs to its end.
+// Asks a running catalogar to stop (Ctrl+C, the terminal closed, SIGTERM); safe
+// in a signal handler. A stop during the reading stores nothing; during the
+// writing, what was stored is removed before the command ends.
 void requestStop();
 
 }  // namespace cli

@@ -6,6 +6,8 @@
 #include <QTextStream>
 
 #include <csignal>
+
+#include <signal.h>
 #include <cstdio>
 
 #include <unistd.h>
@@ -21,12 +23,18 @@ int main(int argc, char *argv[])
     // Standard error carries the command's own Portuguese messages; the data layer's log lines are
     // for whoever asks for them (QT_LOGGING_RULES="zelmora.data=true").
     QLoggingCategory::setFilterRules(QStringLiteral("zelmora.data=false"));
-    std::signal(SIGINT, onInterrupt);
+    // Ctrl+C, the terminal closed and a polite kill all stop a running command cleanly.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    const int status = cli::run(args, out, err, ::isatty(STDERR_FILENO) == 1);
+    const int status = cli::run(args, out, err, ::isatty(STDERR_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1);
     out.flush();
     err.flush();
     return status;

@@ -14,6 +14,14 @@ inline QString trimmedPlusBlank(const QString &typed) { return typed.trimmed() +
 inline QString shortDate(const QDate &date) { return QLocale().toString(date, QLocale::ShortFormat); }
 inline QDate parseShortDate(const QString &text) { return QLocale().toDate(text.trimmed(), QLocale::ShortFormat); }
 
+// The locale of every text the program and the command line write (size texts, numbers, dates): the
+// system's, or the Brazilian one where the system names no language (LANG=C, C.UTF-8, POSIX or unset).
+inline void useProgramLocale()
+{
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
 // Size text of a length in bytes: mebibytes with two decimals and grouped thousands in the
 // user's locale, then " MB" ("1,50 MB"). Catalogued files and the database file use it.
 inline QString sizeText(qint64 bytes)

@@ -13,7 +13,14 @@
 #include <QSettings>
 #include <QTextStream>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
 #include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -51,6 +58,55 @@ protected:
         discs::setDrives(nullptr);
         removeRawNames(folder());
         AppTest::TearDown();
+    }
+    // The environment of zelmora-cli run as a user runs it: a home of its own, whose settings name the
+    // catalogue at dbPath.
+    QProcessEnvironment userEnvironment(const QString &dbPath)
+    {
+        const QString home = folder() + "/casa";
+        QSettings user(home + "/.config/Zelmora_CD_DVD/Zelmora_CD_DVD.conf", QSettings::IniFormat);
+        user.setValue(QStringLiteral("Configurações/RedeLocal"), dbPath);
+        user.sync();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/.config");
+        return env;
+    }
+    // Starts zelmora-cli in the background.
+    std::unique_ptr<QProcess> startCli(const QStringList &args, const QProcessEnvironment &env)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationDirPath() + "/zelmora-cli", args);
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+    // Runs zelmora-cli to its end.
+    Result runProcess(const QStringList &args, const QProcessEnvironment &env)
+    {
+        auto p = startCli(args, env);
+        EXPECT_TRUE(p->waitForFinished(120000));
+        return Result{p->exitCode(), QString::fromUtf8(p->readAllStandardOutput()),
+                      QString::fromUtf8(p->readAllStandardError())};
+    }
+    // Reads the standard error of a running zelmora-cli until it holds text (at most a minute).
+    static QString waitForError(QProcess &p, const QString &text, QString &seen)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!seen.contains(text) && clock.elapsed() < 60000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            seen += QString::fromUtf8(p.readAllStandardError());
+        }
+        return seen;
+    }
+    // Another computer in the middle of a read: a writer can write, but not commit, until it ends (COMMIT).
+    static void holdRead(Connection &reader, const QString &dbPath)
+    {
+        reader.open(dbPath, databaseKey());
+        reader.exec("BEGIN");
+        Statement st(reader, "select count(*) from arquivos");
+        st.next();
     }
     void insertFile(const QString &title, const QString &name, const QString &size = QStringLiteral("0,00 MB"))
     {
@@ -315,4 +371,207 @@ TEST_F(Cli, AnEngineLibraryThatCannotBeLoadedIsAnOpenError)
                 err.contains(libraries + "/libsqlcipher.so.0"))
         << err.toStdString();
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "");
+}
+
+// ---- Writing a disc from the command line: the window's checked write ---------------------------------
+
+// Another computer holds the write lock while the disc is walked, and catalogues a disc of the same title
+// (another letter case) meanwhile: the command line waits, saying so, checks the title again under the
+// lock, and stores nothing; no two discs share a title.
+TEST_F(Cli, TitleTakenWhileWaitingForTheLockIsRefusedAtTheWrite)
+{
+    const QString dbPath = createCatalogue();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    Connection other;
+    other.open(dbPath, databaseKey());
+    other.exec("BEGIN IMMEDIATE");
+    auto p = startCli({"catalogar", "Mesmo", tree}, userEnvironment(dbPath));
+    QString err;
+    waitForError(*p, "aguardando para gravar", err);
+    EXPECT_TRUE(err.contains("O banco de dados está em uso por outro computador; aguardando para gravar (0 s)...\n"))
+        << err.toStdString();
+    {
+        Statement st(other, "insert into arquivos (nomearq, titulocd) values ('x', 'MESMO')");
+        st.run();
+    }
+    other.exec("COMMIT");
+    ASSERT_TRUE(p->waitForFinished(120000));
+    err += QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitCode(), 1);
+    EXPECT_TRUE(err.endsWith("Já existe um cd-rom cadastrado com este nome, selecione outro nome!\n"
+                             "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.\n"))
+        << err.toStdString();
+    EXPECT_EQ(column("select titulocd || ' ' || count(*) from arquivos where titulocd like 'mesmo' group by titulocd"),
+              QStringList{"MESMO 1"});
+}
+
+// Two commands catalogue the same title (in two letter cases) at once: exactly one disc is stored.
+TEST_F(Cli, TwoCommandsCataloguingOneTitleStoreOneDisc)
+{
+    const QString dbPath = createCatalogue();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    const QProcessEnvironment env = userEnvironment(dbPath);
+    auto a = startCli({"catalogar", "Mesmo", tree}, env);
+    auto b = startCli({"catalogar", "mesmo", tree + "/Documentos"}, env);
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(QList<int>({a->exitCode(), b->exitCode()}).count(0), 1);
+    const QStringList stored =
+        column("select titulocd || ' ' || count(*) from arquivos where titulocd like 'mesmo' group by titulocd");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored[0] == "Mesmo 14" || stored[0] == "mesmo 4") << stored[0].toStdString();
+}
+
+// A reader on another computer holds the file when the write would commit: the command waits and stores
+// every row once the reader is done.
+TEST_F(Cli, WaitsForAnotherComputersReader)
+{
+    const QString dbPath = createCatalogue();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    Connection reader;
+    holdRead(reader, dbPath);
+    auto p = startCli({"catalogar", "Esperou", tree}, userEnvironment(dbPath));
+    QString err;
+    waitForError(*p, "aguardando para gravar", err);
+    QThread::msleep(600);  // longer than one wait of the engine
+    reader.exec("COMMIT");
+    ASSERT_TRUE(p->waitForFinished(120000));
+    err += QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err, "O banco de dados está em uso por outro computador; aguardando para gravar (0 s)...\n");
+    EXPECT_EQ(QString::fromUtf8(p->readAllStandardOutput()), kIncluded + "14 arquivos.\n");
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Esperou'"), QStringList{"14"});
+}
+
+// Ctrl+C, the terminal closed and a polite kill during the write end it with a message and nothing
+// stored; the title stays free.
+TEST_F(Cli, SignalsDuringTheWriteStoreNothingAndSaySo)
+{
+    const QString dbPath = createCatalogue();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    const QProcessEnvironment env = userEnvironment(dbPath);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Connection reader;
+        holdRead(reader, dbPath);
+        auto p = startCli({"catalogar", "Parado", tree}, env);
+        QString err;
+        waitForError(*p, "aguardando para gravar", err);
+        ::kill(pid_t(p->processId()), signal);
+        ASSERT_TRUE(p->waitForFinished(120000));
+        reader.exec("COMMIT");
+        err += QString::fromUtf8(p->readAllStandardError());
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 1);
+        EXPECT_TRUE(err.endsWith("A gravação dos arquivos foi interrompida.\n"
+                                 "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.\n"))
+            << err.toStdString();
+        EXPECT_EQ(column("select count(*) from arquivos"), QStringList{"0"});
+    }
+    EXPECT_EQ(runProcess({"catalogar", "Parado", tree}, env).status, 0);
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Parado'"), QStringList{"14"});
+}
+
+// Titles and comments typed as arguments follow the fields' rule; stored names reach a terminal with their
+// control characters shown, not acted on; CSV keeps them as stored.
+TEST_F(Cli, ControlCharactersAreKeptOutAndNeverSentToATerminal)
+{
+    createCatalogue();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    const Result added = runCli({"catalogar", "Linha\nnova\x1b[31m", tree, "--comentario", "a\tb\x07\u0085c",
+                                 "--tipo", "Mis\rto"});
+    EXPECT_EQ(added.status, 0) << added.err.toStdString();
+    EXPECT_EQ(column("select distinct titulocd || '|' || comentarios || '|' || tipodados from arquivos"),
+              QStringList{"Linhanova[31m|abc|Misto"});
+    insertFile("Disco", "nome\x1b]0;titulo\x07\x1b[2J.txt");
+    const auto search = [](const QStringList &args, bool terminal) {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int status = cli::run(args, o, e, false, terminal);
+        o.flush();
+        return std::make_pair(status, out);
+    };
+    const auto shown = search({"localizar", "--titulo", "disco"}, true);
+    EXPECT_EQ(shown.first, 0);
+    EXPECT_EQ(shown.second, "Disco\t/d/nome\\x1B]0;titulo\\x07\\x1B[2J.txt\tnome\\x1B]0;titulo\\x07\\x1B[2J.txt\t0,00 MB\n");
+    const auto piped = search({"localizar", "--titulo", "disco"}, false);
+    EXPECT_TRUE(piped.second.contains("nome\x1b]0;titulo\x07\x1b[2J.txt"));
+    const auto csv = search({"localizar", "--titulo", "disco", "--csv"}, true);
+    EXPECT_TRUE(csv.second.contains("nome\x1b]0;titulo\x07\x1b[2J.txt"));
+    insertFile("Tí\x1btulo", "y.txt");
+    EXPECT_TRUE(search({"discos"}, true).second.contains("Tí\\x1Btulo\t1\n"));
+}
+
+// What the walk could not read is told on standard error, and the status says the disc is not whole.
+TEST_F(Cli, UnreadablePartsAreReportedWithTheirOwnStatus)
+{
+    createCatalogue();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    // A link deeper than the system resolves by its path cannot be read.
+    makeTooDeepLink(tree + "/vazia");
+    const Result r = runCli({"catalogar", "Parcial", tree});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, kIncluded + "15 arquivos.\n");
+    EXPECT_TRUE(r.err.startsWith("1 pasta ou arquivo deste cd/dvd não pôde ser lido e ficou fora da lista:\n" + tree +
+                                 "/vazia/ppp"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith("/elo.txt\n"));
+    EXPECT_TRUE(runCli({"--help"}).out.contains("4 o cd/dvd foi catalogado, mas pastas ou arquivos"));
+    removeTree(tree + "/vazia");
+}
+
+// Without a language in the environment the command line writes numbers as the program does.
+TEST_F(Cli, NumbersFollowTheProgramsLocaleWithoutASystemLanguage)
+{
+    const QString dbPath = createCatalogue();
+    const QString tree = folder() + "/grande";
+    makeFolder(tree);
+    writeFile(tree + "/grande.bin", 1234567890);  // sparse
+    writeFile(tree + "/media.bin", 1572864);
+    QProcessEnvironment env = userEnvironment(dbPath);
+    for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_NUMERIC", "LC_MESSAGES"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("LC_ALL", "C");
+    const Result added = runProcess({"catalogar", "Grande", tree}, env);
+    EXPECT_EQ(added.status, 0) << added.err.toStdString();
+    EXPECT_EQ(column("select tamanho from arquivos order by nomearq"), QStringList({"1.177,38 MB", "1,50 MB"}));
+    // An image shorter than its volume: the byte counts of the message, grouped as the program groups them.
+    const QString image = folder() + "/arvore.iso";
+    makeImageTree(folder() + "/arvore", false);
+    makeImage(folder() + "/arvore", image, false);
+    truncatedCopy(image, folder() + "/cortada.iso", 385024);
+    const Result cut = runProcess({"catalogar", "Cortada", folder() + "/cortada.iso"}, env);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_TRUE(cut.err.contains("385.024 bytes")) << cut.err.toStdString();
+}
+
+// A catalogue that can only be read (a CD, a read-only share) is listed, searched and exported; a write is
+// refused with one message before anything is read from the disc.
+TEST_F(Cli, AReadOnlyCatalogueIsReadAndNeverWritten)
+{
+    const QString original = createCatalogue();
+    insertFile("Disco A", "a.txt");
+    fixtureConnection().close();
+    ReadOnlyPlace place(folder() + "/cd", {original});
+    if (!place.ok())
+        GTEST_SKIP() << "no read-only place on this machine";
+    settings::setValue(settings::kRedeLocal, place.file(original));
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    EXPECT_EQ(runCli({"discos"}).out, "Disco A\t1\n");
+    EXPECT_EQ(runCli({"localizar", "--nome", "a.txt"}).status, 0);
+    const Result exported = runCli({"exportar", "Disco A", "--txt", folder() + "/lista.txt"});
+    EXPECT_EQ(exported.status, 0) << exported.err.toStdString();
+    const Result refused = runCli({"catalogar", "Novo", folder() + "/nao-existe"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: o banco de dados está aberto "
+                           "somente para leitura (o arquivo, a sua pasta ou o disco não permitem gravação); nada foi "
+                           "alterado.\n");
+    EXPECT_EQ(runCli({"discos"}).out, "Disco A\t1\n");
 }
