@@ -2,18 +2,23 @@
 
 #include "common/listmodel.h"
 #include "discs/discrows.h"
+#include "data/database.h"
 #include "data/sharedlibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <type_traits>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 
 namespace zel::discs {
 namespace {
@@ -29,6 +34,8 @@ namespace {
     X(open_filename, archive_read_open_filename) \
     X(next_header, archive_read_next_header) \
     X(error_string, archive_error_string) \
+    X(error_number, archive_errno) \
+    X(format, archive_format) \
     X(entry_pathname, archive_entry_pathname) \
     X(entry_pathname_utf8, archive_entry_pathname_utf8) \
     X(entry_filetype, archive_entry_filetype) \
@@ -63,7 +70,13 @@ const Archive &archiveLibrary()
 }
 
 constexpr qint64 kSector = 2048;
-constexpr int kMaxLinkDepth = 40;  // as the system's own limit on links followed
+constexpr int kMaxLinkDepth = 40;  // hard links: as the system's own limit on links followed
+// A symbolic link's resolution: at most as many links followed in all as the
+// system follows (the link itself included), and at most this many path parts
+// looked up, so that no image can make it long.
+constexpr uint32_t kMaxLinks = 40;
+constexpr uint32_t kMaxSteps = 4096;
+constexpr size_t kStepsBetweenEvents = 256;
 
 // The stored form of a path: no leading "./" or "/", no trailing "/"; the root is empty.
 std::string normalised(const char *p)
@@ -94,6 +107,31 @@ std::string_view parentOf(std::string_view path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// A stored path with an empty part ("a//b"): no mounted disc shows such a name.
+bool hasEmptyPart(std::string_view path)
+{
+    return path.starts_with('/') || path.ends_with('/') || path.find("//") != std::string_view::npos;
+}
+
+// The failures of the system a person can act on, by error number; empty for the others.
+QString systemReason(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("o arquivo não foi encontrado");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("não há permissão para ler o arquivo");
+    case EIO:
+        return QStringLiteral("houve um erro de leitura no disco onde o arquivo está");
+    case ENOMEM:
+        return QStringLiteral("não há memória para ler a imagem");
+    default:
+        return {};
+    }
 }
 
 // Names read from an image come in the encoding of the locale that reads
@@ -150,13 +188,39 @@ QString imageErrorMessage(const QString &file, const QString &reason)
         .arg(file, reason);
 }
 
+QString imageFailureReason(int error, bool recognised)
+{
+    if (const QString known = systemReason(error); !known.isEmpty())
+        return known;
+    // The numbers libarchive gives to an image it cannot make sense of (its
+    // ARCHIVE_ERRNO_MISC, _FILE_FORMAT and _PROGRAMMER, not in its public
+    // header); any other is the system's.
+    const bool ofTheImage = error == 0 || error == -1 || error == EILSEQ || error == EINVAL;
+    if (!ofTheImage)
+        return QStringLiteral("o arquivo não pôde ser lido");
+    if (!recognised)
+        return QStringLiteral("não é uma imagem de cd/dvd reconhecida");
+    return QStringLiteral("a imagem está danificada ou incompleta");
+}
+
 DiscImage::DiscImage(const QString &file) : m_file(file) {}
 
 bool DiscImage::check()
 {
-    QFile f(m_file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("o arquivo não pode ser aberto (%1)").arg(f.errorString());
+    const QByteArray name = QFile::encodeName(m_file);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        qCWarning(zelData) << "disc image" << m_file << "cannot be opened:" << std::strerror(error);
+        const QString known = systemReason(error);
+        m_error = known.isEmpty() ? QStringLiteral("o arquivo não pode ser aberto") : known;
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        qCWarning(zelData) << "disc image" << m_file << "cannot be opened:" << f.errorString();
+        m_error = QStringLiteral("o arquivo não pode ser aberto");
         return false;
     }
     const qint64 length = f.size();
@@ -190,31 +254,60 @@ bool DiscImage::check()
     return false;
 }
 
-uint32_t DiscImage::nodeFor(const std::string &path)
+uint32_t DiscImage::addNode(uint32_t parent, const std::string &path, Kind kind)
 {
-    const auto found = m_byPath.find(path);
-    if (found != m_byPath.end())
-        return found->second;
-    // Parents first: an image need not list a folder before its contents.
-    const uint32_t parent = path.empty() ? 0 : nodeFor(std::string(parentOf(path)));
     const auto index = uint32_t(m_nodes.size());
     Node n;
     n.path = path;
     n.name = std::string(lastPart(path));
-    n.kind = Kind::Folder;
+    n.kind = kind;
     m_nodes.push_back(std::move(n));
-    m_byPath.emplace(path, index);
-    if (!path.empty())
-        m_nodes[parent].children.push_back(index);
+    m_byPath.emplace(path, index);  // the first entry of a path stays the one it leads to
+    m_nodes[parent].children.push_back(index);
     return index;
 }
 
-DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const std::function<void()> &tick)
+uint32_t DiscImage::folderFor(const std::string &path)
+{
+    const auto found = m_byPath.find(path);
+    if (found != m_byPath.end() && m_nodes[found->second].kind == Kind::Folder)
+        return found->second;
+    // Parents first: an image need not list a folder before its contents. A
+    // folder sharing its name with a file is a node of its own, beside the file,
+    // and the one its path leads to.
+    const uint32_t parent = folderFor(std::string(parentOf(path)));
+    const uint32_t index = addNode(parent, path, Kind::Folder);
+    m_byPath[path] = index;
+    return index;
+}
+
+std::string DiscImage::rootDisplay() const
+{
+    const QByteArray root = QFile::encodeName(m_file);
+    std::string display = displayName(std::string_view(root.constData(), size_t(root.size())));
+    display.push_back('/');
+    return display;
+}
+
+void DiscImage::unreadable(const std::string &shownPath)
+{
+    ++m_unreadableCount;
+    if (m_unreadablePaths.size() < DiscWalk::kUnreadableShown)
+        m_unreadablePaths.push_back(shownPath);
+}
+
+DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const std::function<void()> &tick,
+                                const std::function<bool()> &during)
 {
     m_nodes.clear();
     m_byPath.clear();
     m_queue.clear();
-    nodeFor(std::string());  // the root
+    m_resolved.clear();
+    m_linkSteps = 0;
+    m_unreadableCount = 0;
+    m_unreadablePaths.clear();
+    m_nodes.push_back(Node{});  // the root
+    m_byPath.emplace(std::string(), 0);
 
     const Archive &lib = archiveLibrary();
     if (!lib.failure.isEmpty()) {
@@ -229,10 +322,14 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
         return Read::Failed;
     }
     lib.support_iso9660(a);
+    // libarchive's own text is for the log; the user is told in Portuguese what it means.
     auto failure = [&] {
+        const int error = lib.error_number(a);
         const char *why = lib.error_string(a);
-        m_error = QStringLiteral("a imagem está danificada ou não é suportada (%1)")
-                      .arg(why ? QString::fromLocal8Bit(why) : QStringLiteral("erro desconhecido"));
+        qCWarning(zelData).nospace() << "disc image " << m_file << " cannot be read: "
+                                     << (why ? QString::fromLocal8Bit(why) : QStringLiteral("no reason given"))
+                                     << " (error " << error << ")";
+        m_error = imageFailureReason(error, lib.format(a) != 0);
         m_nodes.clear();
         m_byPath.clear();
         return Read::Failed;
@@ -255,12 +352,18 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
         const std::string path = normalised(name);
         const mode_t type = lib.entry_filetype(e);
         const bool folder = type == AE_IFDIR;
-        if (!path.empty()) {
-            const uint32_t index = nodeFor(path);
+        if (path.empty()) {
+            // the root
+        } else if (hasEmptyPart(path)) {
+            unreadable(joinedPath(rootDisplay(), displayName(path)));
+        } else if (folder) {
+            folderFor(path);
+        } else {
+            // Every entry is a node of its own, even one whose path another entry has.
+            const uint32_t parent = folderFor(std::string(parentOf(path)));
+            const uint32_t index = addNode(parent, path, Kind::Other);
             Node &n = m_nodes[index];
-            if (folder) {
-                n.kind = Kind::Folder;
-            } else if (const char *hard = lib.entry_hardlink(e)) {
+            if (const char *hard = lib.entry_hardlink(e)) {
                 n.kind = Kind::File;
                 n.hardLink = true;
                 n.link = normalised(hard);
@@ -272,8 +375,6 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
                 n.kind = Kind::Link;
                 const char *target = lib.entry_symlink(e);
                 n.link = target ? target : "";
-            } else {
-                n.kind = Kind::Other;
             }
         }
         if (tick)
@@ -284,16 +385,55 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
             return Read::Cancelled;
         }
     }
-    queueFolders();
+    if (!queueFolders(during)) {
+        m_nodes.clear();
+        m_byPath.clear();
+        m_queue.clear();
+        return Read::Cancelled;
+    }
     return Read::Done;
 }
 
-int64_t DiscImage::resolve(const std::string &folder, std::string_view target, int depth) const
+DiscImage::Target DiscImage::follow(uint32_t link, Budget &budget)
 {
-    if (depth > kMaxLinkDepth || target.starts_with('/'))
-        return -1;  // an absolute target points at the machine's own folders, not the disc's
-    std::string at = folder;
+    const Resolved known = m_resolved[link];
+    if (known.outcome != Outcome::Unknown) {
+        budget.links += known.links;
+        budget.steps += known.steps;
+        if (budget.links > kMaxLinks || budget.steps > kMaxSteps)
+            return {Outcome::TooLong};
+        return {known.outcome, known.node};
+    }
+    if (std::find(budget.following.begin(), budget.following.end(), link) != budget.following.end())
+        return {Outcome::Loop};
+    const uint32_t links = budget.links;
+    const uint32_t steps = budget.steps;
+    if (++budget.links > kMaxLinks)
+        return {Outcome::TooLong};
+    budget.following.push_back(link);
+    const Node &n = m_nodes[link];
+    const Target to = walkPath(std::string(parentOf(n.path)), n.link, budget);
+    budget.following.pop_back();
+    // What a link leads to, and the cost, are the same wherever the way to it
+    // passes: kept, unless it came of the links around it (a loop through them,
+    // their share of the limits) or of a stop.
+    const bool settled = to.outcome == Outcome::Found || to.outcome == Outcome::Missing ||
+                         (budget.following.empty() && (to.outcome == Outcome::Loop || to.outcome == Outcome::TooLong));
+    if (settled)
+        m_resolved[link] = {to.outcome, to.node, budget.links - links, budget.steps - steps};
+    return to;
+}
+
+DiscImage::Target DiscImage::walkPath(std::string at, std::string_view target, Budget &budget)
+{
+    if (target.starts_with('/'))
+        return {Outcome::Missing};  // an absolute target points at the machine's own folders, not the disc's
     while (!target.empty()) {
+        if (++budget.steps > kMaxSteps)
+            return {Outcome::TooLong};
+        // The first step and every few hundred after: even a few links see "Cancelar" once.
+        if (m_linkSteps++ % kStepsBetweenEvents == 0 && m_during && !(*m_during)())
+            return {Outcome::Cancelled};
         const size_t slash = target.find('/');
         const std::string_view part = target.substr(0, slash);
         target = slash == std::string_view::npos ? std::string_view() : target.substr(slash + 1);
@@ -301,7 +441,7 @@ int64_t DiscImage::resolve(const std::string &folder, std::string_view target, i
             continue;
         if (part == "..") {
             if (at.empty())
-                return -1;  // above the disc's root
+                return {Outcome::Missing};  // above the disc's root
             at = std::string(parentOf(at));
             continue;
         }
@@ -310,19 +450,21 @@ int64_t DiscImage::resolve(const std::string &folder, std::string_view target, i
         at.append(part);
         const auto found = m_byPath.find(at);
         if (found == m_byPath.end())
-            return -1;
+            return {Outcome::Missing};
         const Node &n = m_nodes[found->second];
         if (n.kind == Kind::Link) {
-            const int64_t to = resolve(std::string(parentOf(at)), n.link, depth + 1);
-            if (to < 0)
-                return -1;
-            at = m_nodes[size_t(to)].path;
+            const Target to = follow(found->second, budget);
+            if (to.outcome != Outcome::Found)
+                return to;
+            at = m_nodes[to.node].path;
         } else if (n.kind != Kind::Folder && !target.empty()) {
-            return -1;
+            return {Outcome::Missing};
         }
     }
     const auto found = m_byPath.find(at);
-    return found == m_byPath.end() ? -1 : int64_t(found->second);
+    if (found == m_byPath.end())
+        return {Outcome::Missing};
+    return {Outcome::Found, found->second};
 }
 
 qint64 DiscImage::fileSize(uint32_t node, int depth) const
@@ -337,19 +479,19 @@ qint64 DiscImage::fileSize(uint32_t node, int depth) const
     return fileSize(found->second, depth + 1);
 }
 
-void DiscImage::queueFolders()
+bool DiscImage::queueFolders(const std::function<bool()> &during)
 {
-    const QByteArray root = QFile::encodeName(m_file);
-    std::string rootDisplay = displayName(std::string_view(root.constData(), size_t(root.size())));
-    rootDisplay.push_back('/');
+    m_resolved.assign(m_nodes.size(), Resolved{});
+    m_during = during ? &during : nullptr;
     std::vector<uint32_t> nodes{0};
-    m_queue.push_back({rootDisplay, {}});
+    m_queue.push_back({rootDisplay(), {}});
     struct Sub {
         uint32_t node;
         std::string shown;
     };
     std::vector<Sub> subs;
-    for (size_t i = 0; i < nodes.size(); ++i) {
+    bool stopped = false;
+    for (size_t i = 0; i < nodes.size() && !stopped; ++i) {
         const Node &folder = m_nodes[nodes[i]];
         std::vector<File> files;
         subs.clear();
@@ -363,15 +505,24 @@ void DiscImage::queueFolders()
                 files.push_back({displayName(n.name), fileSize(c, 0)});
             } else if (n.kind == Kind::Link) {
                 // A link is listed only as a file whose target stays on the disc, with the target's length.
-                const int64_t to = resolve(folder.path, n.link, 0);
-                if (to >= 0 && m_nodes[size_t(to)].kind == Kind::File)
-                    files.push_back({displayName(n.name), fileSize(uint32_t(to), 0)});
+                Budget budget;
+                const Target to = follow(c, budget);
+                if (to.outcome == Outcome::Found && m_nodes[to.node].kind == Kind::File)
+                    files.push_back({displayName(n.name), fileSize(to.node, 0)});
+                else if (to.outcome == Outcome::TooLong)
+                    unreadable(joinedPath(m_queue[i].display, displayName(n.name)));
+                else if (to.outcome == Outcome::Cancelled) {
+                    stopped = true;
+                    break;
+                }
             }
         }
         std::sort(subs.begin(), subs.end(), [this](const Sub &a, const Sub &b) {
             return folderLess(a.shown, m_nodes[a.node].name, b.shown, m_nodes[b.node].name);
         });
-        std::sort(files.begin(), files.end(), [](const File &a, const File &b) { return nameLess(a.name, b.name); });
+        // Entries of one name keep the image's order.
+        std::stable_sort(files.begin(), files.end(),
+                         [](const File &a, const File &b) { return nameLess(a.name, b.name); });
         m_queue[i].files = std::move(files);
         const std::string display = m_queue[i].display;
         for (Sub &s : subs) {
@@ -379,6 +530,8 @@ void DiscImage::queueFolders()
             m_queue.push_back({joinedPath(display, s.shown), {}});
         }
     }
+    m_during = nullptr;
+    return !stopped;
 }
 
 size_t DiscImage::fileCount() const
@@ -407,7 +560,11 @@ ImageOutcome scanImage(DiscImage &image, IconCaller caller, ListModel &list, con
             hooks.setValue(int(std::min<size_t>(++folders, INT_MAX)));
             return !hooks.cancelled();
         },
-        [&] { hooks.events(false); });
+        [&] { hooks.events(false); },
+        [&] {
+            hooks.events(false);
+            return !hooks.cancelled();
+        });
     if (read == DiscImage::Read::Cancelled)
         return ImageOutcome::Cancelled;
     if (read == DiscImage::Read::Failed)

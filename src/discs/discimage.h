@@ -9,6 +9,14 @@
 // An image that is not ISO 9660, is shorter than its own volume says (a
 // truncated copy or download) or whose directory cannot be read is refused
 // with a reason, before anything is listed.
+//
+// A hostile image lists in bounded work: a symbolic link is resolved as the
+// system resolves one (at most 40 links followed in all, however nested) and
+// in at most a few thousand steps, each link's outcome kept for the next that
+// passes through it; a link beyond those limits is counted as unreadable, a
+// link that leads back to itself is a loop (no file, as on a mounted disc).
+// Entries that share a name (a file and a folder, or two files) are each
+// listed.
 
 #include "discs/discwalk.h"
 #include "discs/filetypes.h"
@@ -35,6 +43,11 @@ bool isDiscImage(const QString &location);
 // The message for an image that cannot be read.
 QString imageErrorMessage(const QString &file, const QString &reason);
 
+// Why an image could not be opened or read, for the user (Portuguese), from the
+// system's or libarchive's error number; recognised: the reader took the file
+// for an ISO 9660 image before it failed.
+QString imageFailureReason(int error, bool recognised);
+
 class DiscImage {
 public:
     explicit DiscImage(const QString &file);
@@ -45,8 +58,10 @@ public:
     enum class Read { Done, Cancelled, Failed };
     // Reads the image's directory and queues its folders breadth first.
     // afterFolder() runs after each folder entry read and returns false to
-    // stop; tick() runs after every entry.
-    Read read(const std::function<bool()> &afterFolder, const std::function<void()> &tick = {});
+    // stop; tick() runs after every entry; during() runs every few hundred
+    // steps while symbolic links are resolved and returns false to stop.
+    Read read(const std::function<bool()> &afterFolder, const std::function<void()> &tick = {},
+              const std::function<bool()> &during = {});
 
     // Why the image cannot be read (Portuguese, for the user).
     QString error() const { return m_error; }
@@ -55,6 +70,13 @@ public:
     // The queued folder as shown: the root with its separator, others without.
     const std::string &folder(size_t i) const { return m_queue[i].display; }
     size_t fileCount() const;
+
+    // Entries the last read could not resolve or name, and the first of their paths (as shown).
+    size_t unreadableCount() const { return m_unreadableCount; }
+    const std::vector<std::string> &unreadablePaths() const { return m_unreadablePaths; }
+    // Steps taken resolving symbolic links in the last read (a path part looked up is one).
+    size_t linkSteps() const { return m_linkSteps; }
+
     // Rows of folder i for the include list: icon, name, size text, media-type text, full path.
     void appendRows(size_t i, IconCaller caller, RowBatch &rows) const;
 
@@ -78,19 +100,61 @@ private:
         std::vector<File> files;
     };
 
-    uint32_t nodeFor(const std::string &path);
-    // The node a link's target leads to from the link's folder, following
-    // links on the way; -1 when it leaves the disc, is missing or loops.
-    int64_t resolve(const std::string &folder, std::string_view target, int depth) const;
+    // What a symbolic link leads to.
+    enum class Outcome : uint8_t {
+        Unknown,    // not resolved yet
+        Found,      // node
+        Missing,    // leaves the disc, is missing or passes through a file
+        Loop,       // needs itself
+        TooLong,    // beyond the limits on links followed or steps
+        Cancelled,  // during() asked to stop
+    };
+    struct Target {
+        Outcome outcome;
+        uint32_t node = 0;
+    };
+    // A link's outcome once known, with what it cost: a later resolution
+    // through the same link counts that cost again instead of redoing it.
+    struct Resolved {
+        Outcome outcome = Outcome::Unknown;
+        uint32_t node = 0;
+        uint32_t links = 0;
+        uint32_t steps = 0;
+    };
+    // One resolution under way, from a link listed in a folder.
+    struct Budget {
+        uint32_t links = 0;
+        uint32_t steps = 0;
+        std::vector<uint32_t> following;  // the links being resolved, outermost first
+    };
+
+    // The folder node of a path, made (with its parents) when there is none yet.
+    uint32_t folderFor(const std::string &path);
+    uint32_t addNode(uint32_t parent, const std::string &path, Kind kind);
+    // Where link node `link` leads.
+    Target follow(uint32_t link, Budget &budget);
+    // Where target leads from folder, following links on the way.
+    Target walkPath(std::string at, std::string_view target, Budget &budget);
     qint64 fileSize(uint32_t node, int depth) const;
-    void queueFolders();
+    // false when during() asked to stop.
+    bool queueFolders(const std::function<bool()> &during);
+    void unreadable(const std::string &shownPath);
+    std::string rootDisplay() const;
 
     QString m_file;
     QString m_error;
     std::vector<Node> m_nodes;
-    std::unordered_map<std::string, uint32_t> m_byPath;  // stored path without "./" or trailing "/" -> node
+    // Stored path without "./" or trailing "/" -> the node a path leads to: its
+    // folder if it has one, else its first entry. Entries sharing a path are
+    // all children of their folder.
+    std::unordered_map<std::string, uint32_t> m_byPath;
     std::vector<Folder> m_queue;
     SizeFormatter m_sizes;
+    std::vector<Resolved> m_resolved;  // by node, for links
+    const std::function<bool()> *m_during = nullptr;
+    size_t m_linkSteps = 0;
+    size_t m_unreadableCount = 0;
+    std::vector<std::string> m_unreadablePaths;
 };
 
 enum class ImageOutcome { Listed, Cancelled, Failed };

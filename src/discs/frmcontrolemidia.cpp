@@ -117,8 +117,10 @@ ScanHooks startScan(zel::LoadingDialog &shown, zel::EventPump &pump)
 
 // Walk and listing of a disc image file, as walkAndList does for a drive: the
 // same loading dialog, events, cancel and status. An image that cannot be read
-// is reported and lists nothing.
-bool listImage(QWidget *window, const QString &file, zel::ListModel &list, IncludePage &page, IconCaller caller)
+// is reported and lists nothing. What the image held but could not be read is
+// counted in unreadable, with the first of its paths.
+bool listImage(QWidget *window, const QString &file, zel::ListModel &list, IncludePage &page, IconCaller caller,
+               size_t &unreadable, QStringList &unreadablePaths)
 {
     DiscImage image(file);
     auto refuse = [&] {
@@ -131,7 +133,11 @@ bool listImage(QWidget *window, const QString &file, zel::ListModel &list, Inclu
     zel::LoadingDialog shown(zel::LoadingDialog::Opening::AsCreated);
     zel::EventPump pump;
     const ScanHooks hooks = startScan(shown, pump);
-    switch (scanImage(image, caller, list, hooks)) {
+    const ImageOutcome outcome = scanImage(image, caller, list, hooks);
+    unreadable = image.unreadableCount();
+    for (const std::string &path : image.unreadablePaths())
+        unreadablePaths << QString::fromStdString(path);
+    switch (outcome) {
     case ImageOutcome::Listed:
         return true;
     case ImageOutcome::Cancelled:
@@ -435,7 +441,7 @@ bool frmcontrolemidia::walkAndList(bool include)
     const QString root = m_include->chosenRoot();
     const IconCaller caller = include ? IconCaller::Include : IconCaller::Verify;
     if (there && isDiscImage(root))
-        return listImage(this, root, *m_incluir, *m_include, caller);
+        return listImage(this, root, *m_incluir, *m_include, caller, m_unreadable, m_unreadablePaths);
     DiscWalk walk(root);
     if (!there || root.isEmpty() || !walk.readable()) {
         zel::critical(this, QStringLiteral("erro"), texts::unreadableDrive());

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <QList>
+#include <QPair>
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -116,6 +119,14 @@ inline void truncatedCopy(const QString &iso, const QString &to, qint64 bytes)
     f.resize(bytes);
 }
 
+// The root folder's sector of an image (from the primary volume descriptor).
+inline qint64 rootSector(QFile &f)
+{
+    f.seek(16 * 2048 + 156 + 2);
+    const QByteArray lba = f.read(4);
+    return qint64(uchar(lba[0])) | qint64(uchar(lba[1])) << 8 | qint64(uchar(lba[2])) << 16;
+}
+
 // A copy whose root folder's sector is overwritten: whole in length, unreadable inside.
 inline void wreckedCopy(const QString &iso, const QString &to)
 {
@@ -124,11 +135,82 @@ inline void wreckedCopy(const QString &iso, const QString &to)
     QFile f(to);
     f.setPermissions(f.permissions() | QFile::WriteOwner);
     f.open(QIODevice::ReadWrite);
-    f.seek(16 * 2048 + 156 + 2);  // the root record's extent, in the primary volume descriptor
-    const QByteArray lba = f.read(4);
-    const qint64 sector = qint64(uchar(lba[0])) | qint64(uchar(lba[1])) << 8 | qint64(uchar(lba[2])) << 16;
-    f.seek(sector * 2048);
+    f.seek(rootSector(f) * 2048);
     f.write(QByteArray(2048, '\xff'));
+}
+
+// A copy whose root folder's third record (the first after "." and "..") is
+// changed by change(record): whole in length, one entry unreadable.
+inline void recordChangedCopy(const QString &iso, const QString &to, const std::function<void(QByteArray &)> &change)
+{
+    QFile::remove(to);
+    QFile::copy(iso, to);
+    QFile f(to);
+    f.setPermissions(f.permissions() | QFile::WriteOwner);
+    f.open(QIODevice::ReadWrite);
+    const qint64 at = rootSector(f) * 2048;
+    f.seek(at);
+    QByteArray sector = f.read(2048);
+    const int third = uchar(sector[0]) + uchar(sector[uchar(sector[0])]);
+    QByteArray record = sector.mid(third, uchar(sector[third]));
+    change(record);
+    sector.replace(third, record.size(), record);
+    f.seek(at);
+    f.write(sector.left(2048));
+}
+
+// A copy with every occurrence of each name replaced by another of the same
+// length, in all the forms an image stores names: as given (Rock Ridge), in
+// capitals (ISO 9660) and in UTF-16 (Joliet). Entries can so share a name, which
+// no folder and no image maker allows. Throws when a name is not found.
+inline void renamedCopy(const QString &iso, const QString &to, const QList<QPair<QString, QString>> &renames)
+{
+    QFile in(iso);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the image");
+    QByteArray bytes = in.readAll();
+    auto utf16 = [](const QString &s) {
+        QByteArray out;
+        for (QChar c : s)
+            out.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+        return out;
+    };
+    for (const auto &[from, into] : renames) {
+        if (from.size() != into.size())
+            throw std::runtime_error("a new name must be as long as the old");
+        const QList<QPair<QByteArray, QByteArray>> forms{{from.toUtf8(), into.toUtf8()},
+                                                         {from.toUpper().toUtf8(), into.toUpper().toUtf8()},
+                                                         {utf16(from), utf16(into)}};
+        bool found = false;
+        for (const auto &[a, b] : forms) {
+            found = found || bytes.contains(a);
+            bytes.replace(a, b);
+        }
+        if (!found)
+            throw std::runtime_error("name not in the image: " + from.toStdString());
+    }
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write the image");
+}
+
+// A chain of symbolic links each of which names the next twice, L0 -> L1/L1,
+// ..., L29 -> L30/L30, L30 -> ".": resolving L(k) follows 2^(31-k) - 1 links,
+// so L26 (31 links) and those after it resolve, L25 (63) and those before do
+// not, as the system follows at most 40. Beside them a file f.txt of a
+// megabyte reached through the chain (perto.txt -> L26/f.txt, 32 links) and
+// beyond it (longe.txt -> L25/f.txt), and a loop (roda-a <-> roda-b).
+inline void makeLinkChain(const QString &root)
+{
+    makeFolder(root);
+    writeFile(root + "/f.txt", 1048576);
+    for (int i = 0; i < 30; ++i)
+        QFile::link(QStringLiteral("L%1/L%1").arg(i + 1), root + QStringLiteral("/L%1").arg(i));
+    QFile::link(QStringLiteral("."), root + "/L30");
+    QFile::link(QStringLiteral("L26/f.txt"), root + "/perto.txt");
+    QFile::link(QStringLiteral("L25/f.txt"), root + "/longe.txt");
+    QFile::link(QStringLiteral("roda-b"), root + "/roda-a");
+    QFile::link(QStringLiteral("roda-a"), root + "/roda-b");
 }
 
 }  // namespace zel::test

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+
 using namespace zel;
 using namespace zel::discs;
 using namespace zel::test;
@@ -207,7 +209,7 @@ TEST_F(DiscImageTest, DamagedImageIsReportedAndNothingIsWritten)
         {"inicio.iso", [&](const QString &to) { truncatedCopy(iso, to, 40000); },
          QStringLiteral("a imagem está incompleta (tem 40.000 bytes e deveria ter ")},
         {"estragada.iso", [&](const QString &to) { wreckedCopy(iso, to); },
-         QStringLiteral("a imagem está danificada ou não é suportada (")},
+         QStringLiteral("a imagem está danificada ou incompleta")},
         {"texto.iso", [](const QString &to) { writeFile(to, 100000); },
          QStringLiteral("o arquivo não é uma imagem de cd/dvd no formato ISO 9660")},
         {"vazio.iso", [](const QString &to) { writeFile(to, 0); },
@@ -254,4 +256,229 @@ TEST_F(DiscImageTest, CancelWhileTheImageIsReadWritesNothing)
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(existingWindow<frmadicionando>());
+}
+
+namespace {
+
+// Messages logged while it lives.
+class LogCollector {
+public:
+    LogCollector() { m_previous = qInstallMessageHandler(&LogCollector::collect); }
+    ~LogCollector() { qInstallMessageHandler(m_previous); }
+    LogCollector(const LogCollector &) = delete;
+    LogCollector &operator=(const LogCollector &) = delete;
+    static QStringList &lines()
+    {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext &, const QString &text) { lines() << text; }
+    QtMessageHandler m_previous;
+};
+
+}  // namespace
+
+TEST_F(DiscImageTest, LinkChainResolvesInBoundedWorkAndWhatItCannotResolveIsCounted)
+{
+    const QString tree = folder() + "/corrente";
+    makeLinkChain(tree);
+    const QString iso = tree + ".iso";
+    makeImage(tree, iso, true);
+
+    ListModel fromFolder(includeListHeaders()), fromImage(includeListHeaders());
+    DiscWalk walk(tree);
+    ASSERT_EQ(scanDisc(walk, IconCaller::Include, fromFolder, kQuiet), ScanOutcome::Listed);
+    DiscImage disc(iso);
+    ASSERT_TRUE(disc.check()) << disc.error().toStdString();
+    ASSERT_EQ(scanImage(disc, IconCaller::Include, fromImage, kQuiet), ImageOutcome::Listed)
+        << disc.error().toStdString();
+    // The rows of the mounted disc: f.txt and the link that reaches it within the system's limit.
+    const QStringList expected = rowsOf(fromFolder, tree);
+    EXPECT_EQ(expected,
+              QStringList({"f.txt|1,00 MB|Arquivo TXT|/f.txt|5", "perto.txt|1,00 MB|Arquivo TXT|/perto.txt|5"}));
+    EXPECT_EQ(rowsOf(fromImage, iso), expected);
+    // Each link is resolved in a few steps per link the system would follow, not in 2^30.
+    constexpr size_t kLinks = 35;
+    EXPECT_GT(disc.linkSteps(), 0u);
+    EXPECT_LE(disc.linkSteps(), kLinks * 41 * 2) << disc.linkSteps();
+    // L0..L25 and longe.txt lie beyond the limit and are said to; the loop is no file at all.
+    EXPECT_EQ(disc.unreadableCount(), 27u);
+    ASSERT_EQ(disc.unreadablePaths().size(), DiscWalk::kUnreadableShown);
+    for (const std::string &path : disc.unreadablePaths()) {
+        const QString shown = QString::fromStdString(path);
+        EXPECT_TRUE(shown.startsWith(iso + "/L") || shown == iso + "/longe.txt") << path;
+        EXPECT_FALSE(shown.contains("roda")) << path;
+    }
+
+    // The window tells what the image could not give, as for a drive.
+    createCatalogue();
+    auto *w = openWindow<frmcontrolemidia>();
+    chooseImage(w, iso);
+    dialogs.clear();
+    QTest::mouseClick(child<QPushButton>(w, "cmdverificar"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(w, "lblstat")->text(),
+              "2 arquivos.\n27 pastas ou arquivos deste cd/dvd não puderam ser lidos.");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Verificar");
+    EXPECT_TRUE(dialogs.last().text.startsWith(
+        "27 pastas ou arquivos deste cd/dvd não puderam ser lidos e ficaram fora da lista:\n" + iso + "/"))
+        << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.endsWith("\n(e mais 22)"));
+}
+
+TEST_F(DiscImageTest, CancelWhileLinksAreResolvedStopsThere)
+{
+    const QString tree = folder() + "/corrente";
+    makeLinkChain(tree);
+    const QString iso = tree + ".iso";
+    makeImage(tree, iso, true);
+    size_t whole = 0;
+    {
+        DiscImage disc(iso);
+        ListModel list(includeListHeaders());
+        ASSERT_EQ(scanImage(disc, IconCaller::Include, list, kQuiet), ImageOutcome::Listed);
+        whole = disc.linkSteps();
+        ASSERT_GT(whole, 1u);
+    }
+    DiscImage disc(iso);
+    ASSERT_TRUE(disc.check());
+    int eventsWhileResolving = 0;
+    const ScanHooks hooks{[](int) {}, [](int) {},
+                          [&](bool) {
+                              if (disc.linkSteps() > 0)
+                                  ++eventsWhileResolving;
+                          },
+                          // "Cancelar" pressed (or Ctrl+C) once links are being resolved.
+                          [&] { return disc.linkSteps() > 0; }};
+    ListModel list(includeListHeaders());
+    EXPECT_EQ(scanImage(disc, IconCaller::Include, list, hooks), ImageOutcome::Cancelled);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(disc.folderCount(), 0u);
+    EXPECT_GE(eventsWhileResolving, 1);
+    // Seen at the first look, before the links were all resolved.
+    EXPECT_GT(disc.linkSteps(), 0u);
+    EXPECT_LT(disc.linkSteps(), whole);
+}
+
+TEST_F(DiscImageTest, EntriesSharingANameAreEachListed)
+{
+    // A folder and two files that end up with one name, two files of one name,
+    // and two folders of one name, whose contents come together.
+    const QString tree = folder() + "/nomes";
+    makeFolder(tree + "/dirfile2");
+    writeFile(tree + "/dirfile2/inside.txt", 7);
+    writeFile(tree + "/dirfile1", 1048576);
+    writeFile(tree + "/dirfileX", 2 * 1048576);
+    writeFile(tree + "/dupe1.txt", 3 * 1048576);
+    writeFile(tree + "/dupe2.txt", 4 * 1048576);
+    makeFolder(tree + "/pastaA");
+    writeFile(tree + "/pastaA/a.txt", 5 * 1048576);
+    makeFolder(tree + "/pastaB");
+    writeFile(tree + "/pastaB/b.txt", 6 * 1048576);
+    for (bool rockRidge : {true, false}) {
+        SCOPED_TRACE(rockRidge ? "rock ridge" : "joliet");
+        const QString made = tree + (rockRidge ? "-rr.iso" : "-joliet.iso");
+        makeImage(tree, made, rockRidge);
+        const QString iso = folder() + "/mesmo-nome.iso";
+        renamedCopy(made, iso,
+                    {{"dirfile1", "dirfile2"},
+                     {"dirfileX", "dirfile2"},
+                     {"dupe2.txt", "dupe1.txt"},
+                     {"pastaB", "pastaA"}});
+        DiscImage disc(iso);
+        ASSERT_TRUE(disc.check()) << disc.error().toStdString();
+        ListModel m(includeListHeaders());
+        ASSERT_EQ(scanImage(disc, IconCaller::Include, m, kQuiet), ImageOutcome::Listed) << disc.error().toStdString();
+        QStringList rows = rowsOf(m, iso);
+        rows.sort();
+        EXPECT_EQ(rows, QStringList({
+                            "a.txt|5,00 MB|Arquivo TXT|/pastaA/a.txt|5",
+                            "b.txt|6,00 MB|Arquivo TXT|/pastaA/b.txt|5",
+                            "dirfile2|1,00 MB|Arquivo LE2|/dirfile2|3",
+                            "dirfile2|2,00 MB|Arquivo LE2|/dirfile2|3",
+                            "dupe1.txt|3,00 MB|Arquivo TXT|/dupe1.txt|5",
+                            "dupe1.txt|4,00 MB|Arquivo TXT|/dupe1.txt|5",
+                            "inside.txt|0,00 MB|Arquivo TXT|/dirfile2/inside.txt|5",
+                        }));
+        EXPECT_EQ(disc.unreadableCount(), 0u);
+    }
+}
+
+TEST_F(DiscImageTest, ImageFailuresAreToldInPortugueseAndLibarchivesTextIsLogged)
+{
+    const QString iso = image(QStringLiteral("boa"), true);
+    const qint64 whole = QFileInfo(iso).size();
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        QString reason;   // the whole reason given to the person
+        QString logged;   // what the log holds instead (libarchive's own words), when libarchive read it
+    } cases[] = {
+        {"metade.iso", [&](const QString &to) { truncatedCopy(iso, to, whole / 2); },
+         QStringLiteral("a imagem está incompleta (tem %L1 bytes e deveria ter %L2)").arg(whole / 2).arg(whole), {}},
+        {"texto.iso", [](const QString &to) { writeFile(to, 100000); },
+         QStringLiteral("o arquivo não é uma imagem de cd/dvd no formato ISO 9660"), {}},
+        {"sumiu.iso", [](const QString &) {}, QStringLiteral("o arquivo não foi encontrado"), {"sumiu.iso"}},
+        {"estragada.iso", [&](const QString &to) { wreckedCopy(iso, to); },
+         QStringLiteral("a imagem está danificada ou incompleta"), {"Invalid"}},
+        {"registro.iso", [&](const QString &to) { recordChangedCopy(iso, to, [](QByteArray &r) { r[0] = 3; }); },
+         QStringLiteral("a imagem está danificada ou incompleta"), {"Invalid length of directory record"}},
+        {"extensao.iso",
+         [&](const QString &to) {
+             recordChangedCopy(iso, to, [](QByteArray &r) {
+                 // Sector 8 Mi, far beyond the image, in both byte orders.
+                 r.replace(2, 8, QByteArray("\0\0\x80\0\0\x80\0\0", 8));
+             });
+         },
+         QStringLiteral("a imagem está danificada ou incompleta"), {"Invalid location of extent of file"}},
+        {"pequena.iso",
+         [&](const QString &to) {
+             // The volume says it has 20 sectors and has them, but its directory lies beyond.
+             truncatedCopy(iso, to, 20 * 2048);
+             QFile f(to);
+             f.open(QIODevice::ReadWrite);
+             f.seek(16 * 2048 + 80);
+             f.write(QByteArray("\x14\0\0\0\0\0\0\x14", 8));
+         },
+         QStringLiteral("não é uma imagem de cd/dvd reconhecida"), {"Unrecognized archive format"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = folder() + "/" + QString::fromLatin1(c.name);
+        c.make(bad);
+        LogCollector log;
+        LogCollector::lines().clear();
+        DiscImage disc(bad);
+        ListModel m(includeListHeaders());
+        if (disc.check())
+            EXPECT_EQ(scanImage(disc, IconCaller::Include, m, kQuiet), ImageOutcome::Failed);
+        EXPECT_EQ(disc.error(), c.reason);
+        EXPECT_EQ(m.count(), 0);
+        const QString logged = LogCollector::lines().join('\n');
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(logged.contains(c.logged)) << logged.toStdString();
+    }
+
+    // What each failure of the system, or of the image, tells the person.
+    const struct {
+        int error;
+        bool recognised;
+        const char *reason;
+    } reasons[] = {
+        {ENOENT, false, "o arquivo não foi encontrado"},
+        {EACCES, false, "não há permissão para ler o arquivo"},
+        {EPERM, true, "não há permissão para ler o arquivo"},
+        {EIO, true, "houve um erro de leitura no disco onde o arquivo está"},
+        {ENOMEM, true, "não há memória para ler a imagem"},
+        {EMFILE, false, "o arquivo não pôde ser lido"},
+        {EILSEQ, false, "não é uma imagem de cd/dvd reconhecida"},
+        {-1, false, "não é uma imagem de cd/dvd reconhecida"},
+        {-1, true, "a imagem está danificada ou incompleta"},
+        {EILSEQ, true, "a imagem está danificada ou incompleta"},
+    };
+    for (const auto &r : reasons)
+        EXPECT_EQ(imageFailureReason(r.error, r.recognised), QString::fromUtf8(r.reason))
+            << r.error << " " << r.recognised;
 }
