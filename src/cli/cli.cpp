@@ -11,7 +11,7 @@
 #include "discs/discwrite.h"
 #include "discs/drives.h"
 #include "discs/fileexports.h"
-#include "reports/salvarhtml.h"
+#include "reports/exportfile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -519,13 +519,13 @@ int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
     const bool html = a.values.contains(QStringLiteral("--html"));
     const QString target = a.values.value(html ? QStringLiteral("--html") : QStringLiteral("--txt"));
     // As the disc window saves its disc list: the same lines, written whole or not at all.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + zel::reports::openFailureText(target, file.errorString()));
-    const bool written = html ? writeFileListHtml(file, files, FileList::Disc)
-                              : writeFileListText(file, files, FileList::Disc, QDateTime::currentDateTime());
-    if (!written || !file.commit())
-        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + zel::reports::writeFailureText(target, file.errorString()));
+    zel::reports::ExportFile file(target);
+    if (!file.open())
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + file.failure());
+    const bool written = html ? writeFileListHtml(file.device(), files, FileList::Disc)
+                              : writeFileListText(file.device(), files, FileList::Disc, QDateTime::currentDateTime());
+    if (!file.finish(written))
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + file.failure());
     out << QStringLiteral("Lista salva com sucesso!") << Qt::endl;
     return Ok;
 }

@@ -18,8 +18,8 @@
 #include "discs/filetypes.h"
 #include "discs/frmadicionando.h"
 #include "discs/frmeditar.h"
+#include "reports/exportfile.h"
 #include "reports/modimpressao.h"
-#include "reports/salvarhtml.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -31,7 +31,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -764,19 +763,19 @@ void frmcontrolemidia::salvarLista(bool include, bool html)
     QString failure;
     {
         // The file replaces a former one of the same name only once complete.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            failure = zel::reports::openFailureText(path, file.errorString());
+        zel::reports::ExportFile file(path);
+        if (!file.open()) {
+            failure = file.failure();
         } else {
             zel::EventPump pump;
             const zel::discs::RowVisit visit =
                 followRows([this, include](int row) { selectFileRow(include, row); }, pump);
             const zel::discs::FileList list = include ? zel::discs::FileList::Include : zel::discs::FileList::Disc;
-            const bool written = html ? zel::discs::writeFileListHtml(file, *model, list, visit)
-                                      : zel::discs::writeFileListText(file, *model, list, QDateTime::currentDateTime(),
-                                                                      visit);
-            if (!written || !file.commit())
-                failure = zel::reports::writeFailureText(path, file.errorString());
+            const bool written =
+                html ? zel::discs::writeFileListHtml(file.device(), *model, list, visit)
+                     : zel::discs::writeFileListText(file.device(), *model, list, QDateTime::currentDateTime(), visit);
+            if (!file.finish(written))
+                failure = file.failure();
         }
     }
     selectFileRow(include, model->count() - 1);

@@ -1,6 +1,7 @@
 #include "reports/printdevice.h"
 
 #include "common/dialogs.h"
+#include "reports/exportfile.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -12,7 +13,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace zel::printing {
 
@@ -314,6 +320,10 @@ public:
             device->abort();
             throw PrintError(QStringLiteral("a impressora não pôde ser aberta."));
         }
+        if (!pdfPath.isEmpty() && !device->notePdf()) {
+            device->abort();
+            throw PrintError(QStringLiteral("o arquivo PDF \"%1\" não pôde ser criado.").arg(pdfPath));
+        }
         return device;
     }
 
@@ -329,7 +339,8 @@ public:
             m_printer->abort();
             m_painter.end();
         }
-        if (!m_pdfPath.isEmpty())
+        // Only the file this printout made: another may have taken its name meanwhile.
+        if (!m_pdfPath.isEmpty() && isOurPdf())
             QFile::remove(m_pdfPath);
     }
 
@@ -356,6 +367,8 @@ protected:
     {
         if (!m_painter.end() || m_printer->printerState() == QPrinter::Error)
             throw PrintError(QStringLiteral("a impressora não recebeu o documento."));
+        if (!m_pdfPath.isEmpty())
+            checkPdf();
     }
 
 private:
@@ -364,8 +377,51 @@ private:
     {
     }
 
+    // Notes which file the PDF is being written to; false when there is none at its path.
+    bool notePdf()
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(m_pdfPath).constData(), &st) != 0) {
+            qCWarning(zelOutput) << "the PDF" << m_pdfPath << "was not created:" << std::strerror(errno);
+            return false;
+        }
+        m_pdfDevice = st.st_dev;
+        m_pdfInode = st.st_ino;
+        return true;
+    }
+    bool isOurPdf() const
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(m_pdfPath).constData(), &st) == 0 && st.st_dev == m_pdfDevice &&
+               st.st_ino == m_pdfInode;
+    }
+    // The document was written, but the file must still be at its path, whole: its folder may have been
+    // removed (or removed and made again) meanwhile, taking the file with it, or the disk may have refused
+    // its last bytes. Qt's PDF writer reports neither.
+    void checkPdf() const
+    {
+        if (!isOurPdf()) {
+            qCWarning(zelOutput) << "the PDF" << m_pdfPath << "is gone: its folder was removed or replaced while printing";
+            throw PrintError(QStringLiteral("o arquivo PDF \"%1\" não foi gravado: a pasta dele foi removida durante "
+                                            "a impressão.")
+                                 .arg(m_pdfPath));
+        }
+        QFile written(m_pdfPath);
+        QByteArray tail;
+        if (written.open(QIODevice::ReadOnly) && written.seek(std::max<qint64>(0, written.size() - 64)))
+            tail = written.read(64);
+        if (!tail.contains("%%EOF")) {
+            qCWarning(zelOutput) << "the PDF" << m_pdfPath << "is incomplete (" << written.size()
+                                 << "bytes, no end of file mark):" << written.errorString();
+            throw PrintError(QStringLiteral("o arquivo PDF \"%1\" ficou incompleto: o disco pode estar cheio.")
+                                 .arg(m_pdfPath));
+        }
+    }
+
     std::unique_ptr<QPrinter> m_printer;
     QString m_pdfPath;
+    dev_t m_pdfDevice = 0;
+    ino_t m_pdfInode = 0;
     QPainter m_painter;
     const QFont *m_font = nullptr;
 };

@@ -4,15 +4,13 @@
 #include "common/modcontrole.h"
 #include "common/shell.h"
 #include "reports/c_relatorios.h"
+#include "reports/exportfile.h"
 #include "reports/htmloutput.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace zel::reports {
@@ -46,25 +44,6 @@ struct ShownBar {
 };
 
 }  // namespace
-
-// Why a file could not be created, in words a person understands.
-QString openFailureText(const QString &path, const QString &reason)
-{
-    const QFileInfo info(path);
-    const QString shown = QDir::toNativeSeparators(path);
-    if (!info.absoluteDir().exists())
-        return QStringLiteral("a pasta do arquivo \"%1\" não existe.").arg(shown);
-    if (info.isDir())
-        return QStringLiteral("\"%1\" é uma pasta, não um arquivo.").arg(shown);
-    return QStringLiteral("não foi possível criar o arquivo \"%1\" (%2). Verifique se a pasta permite gravação.")
-        .arg(shown, reason);
-}
-
-QString writeFailureText(const QString &path, const QString &reason)
-{
-    return QStringLiteral("não foi possível gravar o arquivo \"%1\" (%2). Verifique se há espaço no disco.")
-        .arg(QDir::toNativeSeparators(path), reason);
-}
 
 HtmlPage mediaListPage()
 {
@@ -129,12 +108,9 @@ void salvarHTML(QWidget *window, const HtmlPage &page, const QTreeView *lstlista
     {
         const ShownBar shown(barraprogresso);
         // The page replaces a former one only once complete: a failed save leaves the former page as it was.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            failure = openFailureText(path, file.errorString());
-        } else if (!writeListPage(file, page, lstlista, exporter) || !file.commit()) {
-            failure = writeFailureText(path, file.errorString());
-        }
+        ExportFile file(path);
+        if (!file.open() || !file.finish(writeListPage(file.device(), page, lstlista, exporter)))
+            failure = file.failure();
     }
     if (!failure.isEmpty()) {
         showError(window, failure);

@@ -27,17 +27,13 @@ HtmlPage mediaListPage();
 HtmlPage bookListPage();
 HtmlPage statisticsPage(const QString &caption, const QString &subheading);
 
-// Why a chosen file could not be created or written, in words a person understands (the description
-// shown after "Ocorreu o seguinte erro: "); reason: the system's error text.
-QString openFailureText(const QString &path, const QString &reason);
-QString writeFailureText(const QString &path, const QString &reason);
-
 // The page, from "<html>" to its last line, written to an open device; false when a write failed.
 bool writeListPage(QIODevice &device, const HtmlPage &page, const QTreeView *list, c_relatorios &exporter);
 
 // The whole command. A cancelled dialog writes nothing and says nothing. The bar is shown while the page is
-// written (busy pointer while the table is); the file replaces any former one only once complete. Then the
-// question "Visualizar" opens the page on Yes; a page that could not be written is reported instead.
+// written (busy pointer while the table is); the file is written through ExportFile (a former one is replaced
+// only once the page is complete). Then the question "Visualizar" opens the page on Yes; a page that could not
+// be written is reported instead.
 void salvarHTML(QWidget *window, const HtmlPage &page, const QTreeView *lstlista, QProgressBar *barraprogresso,
                 c_relatorios &exporter);
 

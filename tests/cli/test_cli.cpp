@@ -5,6 +5,8 @@
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "discs/imagefixture.h"
+#include "support/permissionbits.h"
+#include "support/smallvolume.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +21,10 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace zel;
@@ -276,6 +281,114 @@ TEST_F(Cli, SearchKeepsWildcardsAndQuotesCsv)
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
     }
+}
+
+namespace {
+
+void putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+TEST_F(Cli, ExportOntoAFullDiskKeepsTheFormerListAndSaysWhy)
+{
+    createCatalogue();
+    for (int i = 1; i <= 40; ++i)
+        insertFile(QStringLiteral("Small"), QStringLiteral("arquivo%1.txt").arg(i));
+    // A 12 KB memory disk holding the former list, with no room left.
+    const QString volume = folder() + "/M";
+    const SmallVolume mounted(volume, 12);
+    if (!mounted.mounted())
+        GTEST_SKIP() << "a small memory disk cannot be mounted here (root only)";
+    const QString list = volume + "/lista.txt";
+    putBytes(list, "lista antiga\r\n");
+    putBytes(volume + "/ocupa", QByteArray(8192, 'x'));
+    for (const char *form : {"--txt", "--html"}) {
+        SCOPED_TRACE(form);
+        const Result r = runCli({"exportar", "Small", form, list});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o disco "
+                                        "está cheio.\n")
+                             .arg(list));
+        QFile kept(list);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "lista antiga\r\n");
+        EXPECT_EQ(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({"lista.txt", "ocupa"}));
+    }
+}
+
+TEST_F(Cli, ExportRefusesWhatIsNotARegularFileAndAnEmptyName)
+{
+    createCatalogue();
+    insertFile(QStringLiteral("Small"), QStringLiteral("arquivo.txt"));
+    const QString fifo = folder() + "/canal";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    struct Case {
+        QString target;
+        QString err;
+        unsigned type;  // what must still be there (0: nothing to check)
+    };
+    const QString refused = QStringLiteral("Ocorreu o seguinte erro: \"%1\" é %2, não um arquivo comum, e não será "
+                                           "substituído. Escolha outro nome de arquivo.\n");
+    std::vector<Case> cases = {
+        {fifo, refused.arg(fifo, "um canal de comunicação (FIFO)"), S_IFIFO},
+        {QString(), "Ocorreu o seguinte erro: nenhum nome de arquivo foi informado.\n", 0},
+    };
+    // As root, a device node of our own (the null device) and a link to it.
+    const QString node = folder() + "/nulo";
+    if (::geteuid() == 0 && ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        cases.push_back({node, refused.arg(node, "um dispositivo do sistema"), S_IFCHR});
+        const QString link = folder() + "/atalho";
+        ASSERT_TRUE(QFile::link(node, link));
+        cases.push_back({link, refused.arg(link, "um dispositivo do sistema"), S_IFLNK});
+    }
+    for (const Case &c : cases) {
+        for (const char *form : {"--txt", "--html"}) {
+            SCOPED_TRACE((c.target + " " + form).toStdString());
+            const Result r = runCli({"exportar", "Small", form, c.target});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.err);
+            if (c.type) {
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(c.target).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+            }
+        }
+    }
+}
+
+TEST_F(Cli, ExportIntoAReadOnlyFolderRewritesAWritableList)
+{
+    createCatalogue();
+    insertFile(QStringLiteral("Small"), QStringLiteral("arquivo.txt"));
+    const QString dir = folder() + "/somente-leitura";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString list = dir + "/lista.txt";
+    putBytes(list, QByteArray(5000, 'a'));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0555), 0);
+    struct Restore {
+        QByteArray dir;
+        ~Restore() { ::chmod(dir.constData(), 0755); }
+    } restore{QFile::encodeName(dir)};
+    const PermissionBitsApply bits;
+    if (!bits.ok())
+        GTEST_SKIP() << "permission bits cannot be made to apply to this user";
+    const Result r = runCli({"exportar", "Small", "--txt", list});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Lista salva com sucesso!\n");
+    EXPECT_EQ(r.status, 0);
+    QFile written(list);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_TRUE(bytes.contains("arquivo.txt")) << bytes.left(200).toStdString();
+    EXPECT_FALSE(bytes.contains("aaaa"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"lista.txt"}));
 }
 
 TEST_F(Cli, HelpInPortugueseForEachCommand)

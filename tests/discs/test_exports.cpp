@@ -6,8 +6,10 @@
 #include "discfixture.h"
 #include "discs/frmcontrolemidia.h"
 #include "reports/printdevice.h"
+#include "support/smallvolume.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTableView>
+
+#include <sys/stat.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -383,6 +387,63 @@ TEST_F(Exports, FileThatCannotBeWrittenIsReportedAndNotCalledSaved)
         EXPECT_EQ(dialogs.last().title, "Erro");
         EXPECT_EQ(dialogs.last().text, c.text);
         EXPECT_FALSE(dialogs.messages().contains(kSaved));
+    }
+}
+
+TEST_F(Exports, SavingOntoAFullDiskKeepsTheFormerListAndSaysWhy)
+{
+    listDisc();
+    const QString volume = folder() + "/M";
+    const SmallVolume mounted(volume, 12);
+    if (!mounted.mounted())
+        GTEST_SKIP() << "a small memory disk cannot be mounted here (root only)";
+    const QString list = volume + "/lista.txt";
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(put(list, "lista antiga\r\n"));
+    ASSERT_TRUE(put(volume + "/ocupa", QByteArray(8192, 'x')));  // no room left
+    for (const char *button : {"cmdcsalvartxt", "cmdcsalvarhtml"}) {
+        SCOPED_TRACE(button);
+        dialogs.clear();
+        dialogs.answerFile(list);
+        QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !w->busy(); }));
+        ASSERT_EQ(dialogs.calls().size(), 2u);
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(dialogs.last().title, "Erro");
+        EXPECT_EQ(dialogs.last().text,
+                  QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o disco está cheio.")
+                      .arg(list));
+        EXPECT_FALSE(dialogs.messages().contains(kSaved));
+        QFile kept(list);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "lista antiga\r\n");
+        EXPECT_EQ(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({"lista.txt", "ocupa"}));
+    }
+}
+
+TEST_F(Exports, ASpecialFileIsNotReplaced)
+{
+    verify();
+    const QString fifo = folder() + "/canal.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const char *button : {"cmditxt", "cmdihtml"}) {
+        SCOPED_TRACE(button);
+        dialogs.clear();
+        dialogs.answerFile(fifo);
+        QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !w->busy(); }));
+        ASSERT_EQ(dialogs.calls().size(), 2u);
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(dialogs.last().text,
+                  QStringLiteral("Ocorreu o seguinte erro: \"%1\" é um canal de comunicação (FIFO), não um arquivo "
+                                 "comum, e não será substituído. Escolha outro nome de arquivo.")
+                      .arg(fifo));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "reports/cp1252.h"
 #include "reports/htmloutput.h"
 #include "reports/salvarhtml.h"
+#include "support/smallvolume.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -32,6 +33,8 @@
 #include <algorithm>
 #include <span>
 #include <string>
+
+#include <sys/stat.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -782,6 +785,56 @@ TEST_F(HtmlSave, AnUnwritableTargetIsReportedAndNotOffered)
         // Drop the queued Yes nobody asked for.
         dialogs = ScriptedDialogs();
     }
+}
+
+TEST_F(HtmlSave, AFullDiskKeepsTheFormerPageAndSaysWhy)
+{
+    addOddItems();
+    const QString volume = folder() + "/M";
+    const SmallVolume mounted(volume, 12);
+    if (!mounted.mounted())
+        GTEST_SKIP() << "a small memory disk cannot be mounted here (root only)";
+    const QString page = volume + "/lista.html";
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(put(page, "<html>antiga</html>\r\n"));
+    ASSERT_TRUE(put(volume + "/ocupa", QByteArray(8192, 'x')));  // no room left
+    auto *w = openWindow<frmcd>();
+    dialogs.answerFile(page);
+    dialogs.answerYes();  // would open the page if asked
+    click(w, "mnusalvarhtml");
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.last().kind, "message");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o disco está cheio.")
+                  .arg(page));
+    EXPECT_TRUE(shell.opened.isEmpty());
+    QFile kept(page);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "<html>antiga</html>\r\n");
+    EXPECT_EQ(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({"lista.html", "ocupa"}));
+}
+
+TEST_F(HtmlSave, ASpecialFileIsNotReplaced)
+{
+    addFixture();
+    const QString fifo = target("canal.html");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    auto *w = openWindow<frmlivros>();
+    dialogs.answerFile(fifo);
+    click(w, "mnusalvarhtml");
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("Ocorreu o seguinte erro: \"%1\" é um canal de comunicação (FIFO), não um arquivo comum, "
+                             "e não será substituído. Escolha outro nome de arquivo.")
+                  .arg(fifo));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(HtmlSave, EachWindowDrivesOnlyItsOwnBar)

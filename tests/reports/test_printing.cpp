@@ -9,6 +9,7 @@
 #include "reports/printdevice.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -616,6 +617,54 @@ TEST_F(PrintTest, FailedPdfLeavesNoFile)
     EXPECT_FALSE(imprimirLista(w.window, w.view, w.total, ListKind::Media));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Erro"));
     EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+TEST_F(PrintTest, APdfWhoseFolderIsRemovedDuringThePrintoutIsReported)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer";
+    const QString errorText = QStringLiteral("A impressão falhou.");
+    const struct {
+        const char *name;
+        bool madeAgain;
+    } cases[] = {{"folder removed", false}, {"folder removed and made again", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        const QString sub = folder() + QStringLiteral("/impressoes");
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString pdf = sub + QStringLiteral("/lista.pdf");
+        dialogs.answerFile(pdf);
+        bool cleaned = false;
+        const bool printed = runPrintout(
+            nullptr,
+            [&](PrintDevice &d) {
+                d.printLine(QStringLiteral("Primeira linha"));
+                d.newPage();
+                d.printLine(QStringLiteral("Segunda página"));
+                // While the document is being written, its folder goes away.
+                ASSERT_TRUE(QDir(sub).removeRecursively());
+                if (c.madeAgain)
+                    ASSERT_TRUE(QDir().mkpath(sub));
+            },
+            {[&] { cleaned = true; }, errorText});
+        EXPECT_FALSE(printed);
+        EXPECT_TRUE(cleaned);
+        ASSERT_EQ(dialogs.calls().size(), 2u);  // the save dialog, then the box
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("Erro"));
+        EXPECT_EQ(dialogs.last().text, errorText);
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_FALSE(printoutRunning());
+        QDir(sub).removeRecursively();
+    }
+    // A printout whose folder stays is saved and says nothing.
+    dialogs.clear();
+    const QString pdf = folder() + QStringLiteral("/lista.pdf");
+    dialogs.answerFile(pdf);
+    EXPECT_TRUE(runPrintout(nullptr, [](PrintDevice &d) { d.printLine(QStringLiteral("Linha")); }, {{}, errorText}));
+    EXPECT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
 TEST_F(PrintTest, WithoutPrinterOffersAPdfFileAndCancelSaysNothing)
