@@ -1,6 +1,7 @@
 // The general reports (Geral) and the personalised reports (Personalizado) of
 // the main menu: the report windows, their fill and total line, and the filter window.
 #include "reportfixture.h"
+#include "data/catalog.h"
 
 #include "reports/datepicker.h"
 
@@ -122,9 +123,11 @@ TEST_F(GeneralReport, GeralTwiceKeepsOneWindowWithOneCopyOfEachRow)
 
 TEST_F(GeneralReport, AFailingStatementShowsTheErrorAndKeepsTheWindow)
 {
-    // The table is there (the catalogue opens), its reading fails.
-    exec("drop table livros");
-    exec("create table livros (outro text)");
+    // The table is there, its reading fails: changed on the open connection, as a file whose table lacks its
+    // columns is refused at opening.
+    Connection *db = catalogueConnection();
+    ASSERT_TRUE(db);
+    db->exec("drop table livros; create table livros (outro text)");
     menu("mnurettodosliv");
     auto *liv = existingWindow<frmretlivro>();
     ASSERT_TRUE(liv);
