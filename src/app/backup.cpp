@@ -4,6 +4,7 @@
 #include "data/catalog.h"
 #include "data/database.h"
 #include "data/location.h"
+#include "data/schema.h"
 #include "data/settings.h"
 
 #include <QFile>
@@ -99,13 +100,20 @@ void finishCopy(QFile &copy, const QString &shown, qint64 needed)
     copy.close();
 }
 
-// The file opens with the current password, holds the catalogue's tables and
-// every page reads back whole (a damaged page fails the engine's check).
-bool isSoundCatalogue(const QString &path)
+// The file opens with the current password, holds the catalogue's tables with their columns and every page
+// reads back whole (a damaged page fails the engine's check). A file that opens but is not shaped as a
+// catalogue gives the reason in mismatch (see catalogueMismatch).
+bool isSoundCatalogue(const QString &path, QString *mismatch = nullptr)
 {
     Connection c;
     try {
-        openCatalogue(c, path, databaseKey());
+        c.open(path, databaseKey());
+        if (const QString why = catalogueMismatch(c); !why.isEmpty()) {
+            qCWarning(zelData) << path << "is not shaped as a catalogue:" << why;
+            if (mismatch)
+                *mismatch = why;
+            return false;
+        }
         Statement st(c, "PRAGMA integrity_check(1)");
         if (st.next() && st.text(0) == QLatin1String("ok"))
             return true;
@@ -118,8 +126,13 @@ bool isSoundCatalogue(const QString &path)
 
 void checkCatalogue(const QString &path, const QString &shownName)
 {
-    if (isSoundCatalogue(path))
+    QString mismatch;
+    if (isSoundCatalogue(path, &mismatch))
         return;
+    if (!mismatch.isEmpty())
+        fail(QStringLiteral("o arquivo \"%1\" não é um backup do banco de dados do software: %2; o banco de dados "
+                            "atual não foi alterado.")
+                 .arg(shownName, mismatch));
     fail(QStringLiteral("o arquivo \"%1\" não é um backup do banco de dados do software, está danificado ou a senha "
                         "do banco de dados está incorreta; o banco de dados atual não foi alterado.")
              .arg(shownName));

@@ -24,7 +24,8 @@ void setCopyChunkHook(std::function<void()> hook);
 
 // Puts a copy of source in the place of dados.mde. The copy is made beside
 // dados.mde, opened with the current password and checked for the catalogue's
-// tables and the engine's integrity check, and only then renamed over dados.mde in one step: a refused or
+// tables and their columns (zel::catalogueMismatch, whose reason the refusal names) and the engine's
+// integrity check, and only then renamed over dados.mde in one step: a refused or
 // failed restore leaves dados.mde as it was. Throws DbError.
 void restoreDatabaseFrom(const QString &source);
 

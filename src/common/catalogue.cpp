@@ -2,12 +2,25 @@
 
 #include "common/listmodel.h"
 #include "data/database.h"
+#include "data/schema.h"
 
 namespace zel::catalogue {
 
 namespace {
 
 std::string quoted(const char *identifier) { return std::string("\"") + identifier + '"'; }
+
+// The catalogue's spelling of a column of a table, for a file that gives it in other letter case (the
+// engine takes both as one); a column the catalogue does not name keeps the file's spelling.
+std::string catalogueName(const char *table, std::string column)
+{
+    for (const CatalogueTable &t : catalogueTables())
+        if (sameName(t.name, table))
+            for (const char *c : t.columns)
+                if (sameName(c, column))
+                    return c;
+    return column;
+}
 
 // The condition that finds a row by its code as text, literally (código like '1' never finds 10 or 21).
 const std::string kByCode = std::string("\"código\" like ?") + kLikeEscape;
@@ -101,7 +114,7 @@ std::optional<Record> Table::find(Connection &db, const QString &code) const
         return std::nullopt;
     Record r;
     for (int i = 0; i < st.columnCount(); ++i)
-        r.set(st.columnName(i).toStdString(), st.text(i));
+        r.set(catalogueName(m_name, st.columnName(i).toStdString()), st.text(i));
     return r;
 }
 

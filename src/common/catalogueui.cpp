@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include "data/database.h"
+#include "data/datefield.h"
 #include "data/textrules.h"
 
 #include <QAction>
@@ -248,9 +249,10 @@ QDateEdit *makeDateBox(QWidget *parent)
 {
     auto *d = new DateBox(QDate::currentDate(), parent);
     d->setObjectName(QStringLiteral("cbodata"));
-    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    d->setDisplayFormat(dateFieldFormat());
     d->setCalendarPopup(true);
-    // Month and day names in Portuguese like the rest of the window; the date format follows the system.
+    // Month and day names in Portuguese like the rest of the window; the date format follows the system, with
+    // a four-digit year.
     d->calendarWidget()->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     return d;
 }

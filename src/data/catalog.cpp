@@ -1,6 +1,7 @@
 #include "data/catalog.h"
 
 #include "data/location.h"
+#include "data/schema.h"
 #include "data/settings.h"
 
 #include <QFile>
@@ -47,29 +48,21 @@ int &writesRunning()
 
 }  // namespace
 
-bool hasCatalogueTables(Connection &c)
-{
-    Statement st(c, "select count(*) from sqlite_master where type = 'table' and name in (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.bindAll("cadcd", "livros", "arquivos", "cdartista", "cddist", "cdgenero", "cddiretor", "livautor", "liveditora",
-               "livgenero");
-    return st.next() && st.integer(0) == 10;
-}
+bool hasCatalogueTables(Connection &c) { return catalogueMismatch(c).isEmpty(); }
 
 void openCatalogue(Connection &c, const QString &path, const QByteArray &key)
 {
     c.open(path, key);
-    bool ok = false;
+    QString mismatch;
     try {
-        ok = hasCatalogueTables(c);
+        mismatch = catalogueMismatch(c);
     } catch (...) {
         c.close();
         throw;
     }
-    if (!ok) {
+    if (!mismatch.isEmpty()) {
         c.close();
-        throw DbError(QStringLiteral("o arquivo \"%1\" não é um banco de dados do software: ele não contém as tabelas "
-                                     "do catálogo.")
-                          .arg(path),
+        throw DbError(QStringLiteral("o arquivo \"%1\" não é um banco de dados do software: %2.").arg(path, mismatch),
                       SQLITE_NOTADB);
     }
 }

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/schema.h"
 #include "data/sqlitelibrary.h"
 #include "data/textmatch.h"
 
@@ -355,7 +356,7 @@ int Statement::column(const char *name) const
 {
     const int n = sqlite3_column_count(m_stmt);
     for (int i = 0; i < n; ++i) {
-        if (qstrcmp(sqlite3_column_name(m_stmt, i), name) == 0)
+        if (sameName(sqlite3_column_name(m_stmt, i), name))
             return i;
     }
     throw DbError(QStringLiteral("a coluna \"%1\" não existe.").arg(QString::fromUtf8(name)), 0, sqlOf(m_stmt));

@@ -1,6 +1,6 @@
 #include "reports/datepicker.h"
 
-#include "data/textrules.h"
+#include "data/datefield.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -31,13 +31,13 @@ DatePicker::DatePicker(QWidget *parent, const char *name) : QLineEdit(parent)
 
 std::optional<QDate> DatePicker::date() const
 {
-    const QDate d = parseShortDate(text());
+    const QDate d = parseDateField(text());
     if (!d.isValid())
         return std::nullopt;
     return d;
 }
 
-void DatePicker::setDate(const QDate &date) { setText(shortDate(date)); }
+void DatePicker::setDate(const QDate &date) { setText(dateFieldText(date)); }
 
 void DatePicker::abrirCalendario()
 {

@@ -1,5 +1,6 @@
 #pragma once
-// A date field that is empty until a date is typed (in the short date format)
+// A date field that is empty until a date is typed (in the form of the date
+// fields, zel::dateFieldFormat(): the short date format with a four-digit year)
 // or picked from its calendar, and can be emptied again.
 
 #include <QDate>

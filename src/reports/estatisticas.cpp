@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,9 +100,16 @@ struct FilePass {
     }
 };
 
-void filePassStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+// The pass the aggregate writes into while fileFigures runs its statement on this thread. The aggregate itself
+// is registered once per connection and kept: registering it again, or removing it, fails while any other
+// statement of the connection is open (the disc window keeps one open while events run).
+thread_local FilePass *tCurrentPass = nullptr;
+
+void filePassStep(sqlite3_context *, int, sqlite3_value **argv)
 {
-    auto *pass = static_cast<FilePass *>(sqlite3_user_data(ctx));
+    FilePass *pass = tCurrentPass;
+    if (!pass)
+        return;
     const unsigned char *title = sqlite3_value_text(argv[0]);
     const int titleBytes = sqlite3_value_bytes(argv[0]);
     const unsigned char *type = sqlite3_value_text(argv[1]);
@@ -111,8 +119,24 @@ void filePassStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 void filePassFinal(sqlite3_context *ctx)
 {
-    auto *pass = static_cast<FilePass *>(sqlite3_user_data(ctx));
-    sqlite3_result_int64(ctx, pass->out->files);
+    sqlite3_result_int64(ctx, tCurrentPass ? tCurrentPass->out->files : 0);
+}
+
+// Registers the aggregate on the connection, once for each time it was opened (Connection::generation()).
+void registerFilePass(Connection &c)
+{
+    static std::mutex guard;
+    static std::unordered_set<quint64> registered;
+    const std::lock_guard lock(guard);
+    if (registered.count(c.generation()))
+        return;
+    sqlite3 *db = c.handle();
+    const int rc =
+        sqlite3_create_function(db, "arquivos_resumo", 2, SQLITE_UTF8, nullptr, nullptr, filePassStep, filePassFinal);
+    if (rc != SQLITE_OK)
+        throw DbError(describeEngineError(rc, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))),
+                      rc);
+    registered.insert(c.generation());
 }
 
 }  // namespace
@@ -184,16 +208,13 @@ FileFigures fileFigures(Connection &c)
 {
     FileFigures f;
     FilePass pass{&f, {}, {}, false};
-    // The aggregate lives for this statement only: it writes into the figures above.
-    sqlite3 *db = c.handle();
-    const int flags = SQLITE_UTF8;
-    if (sqlite3_create_function(db, "arquivos_resumo", 2, flags, &pass, nullptr, filePassStep, filePassFinal) !=
-        SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-    struct Unregister {
-        sqlite3 *db;
-        ~Unregister() { sqlite3_create_function(db, "arquivos_resumo", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr); }
-    } unregister{db};
+    registerFilePass(c);
+    // The aggregate writes into the figures above while this statement runs.
+    struct Current {
+        FilePass *before;
+        explicit Current(FilePass *p) : before(tCurrentPass) { tCurrentPass = p; }
+        ~Current() { tCurrentPass = before; }
+    } current(&pass);
     Statement st(c, fileFiguresSql());
     st.next();
     return f;

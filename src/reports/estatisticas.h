@@ -10,7 +10,8 @@
 // and the names read in the store's order; no statement runs per name.
 //
 // File statistics: one pass over arquivos, an aggregate statement whose
-// aggregate (registered for that statement) gathers the distinct disc titles
+// aggregate (registered once per connection, so it runs while other
+// statements of the connection are open) gathers the distinct disc titles
 // by exact text, the file count and the nine type groups.
 //
 // Every function works on the connection it is given (the windows pass

@@ -1,5 +1,6 @@
 #include "reports/frmestcddvd.h"
 
+#include "common/dialogs.h"
 #include "common/frmcarregando.h"
 #include "common/pump.h"
 #include "common/shell.h"
@@ -97,15 +98,29 @@ frmestcddvd::frmestcddvd(QWidget *parent) : QWidget(parent, Qt::Window)
 
 frmestcddvd *frmestcddvd::abrir()
 {
-    frmestcddvd *w = zel::openWindow<frmestcddvd>();
-    w->carregarest();
-    return w;
+    QPointer<frmestcddvd> &slot = zel::windowSlot<frmestcddvd>();
+    if (slot) {
+        // Open: shown again as it is. Still computing (the loading dialog lets events run): it shows itself.
+        return slot->m_ready ? zel::openWindow<frmestcddvd>() : slot.data();
+    }
+    auto *w = new frmestcddvd;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    slot = w;
+    const QPointer<frmestcddvd> self(w);
+    const bool computed = w->carregarest();
+    if (!self)
+        return nullptr;
+    if (!computed) {
+        delete w;
+        return nullptr;
+    }
+    return zel::openWindow<frmestcddvd>();
 }
 
-void frmestcddvd::carregarest()
+bool frmestcddvd::carregarest()
 {
     if (m_computed)
-        return;
+        return m_ready;
     m_computed = true;
 
     zel::LoadingDialog shown(
@@ -119,10 +134,20 @@ void frmestcddvd::carregarest()
     const QPointer<frmestcddvd> self(this);
     zel::EventPump().run();
     if (!self)
-        return;
+        return false;
 
+    // A catalogue that cannot be opened has been reported: one failure, one box.
     zel::Connection *db = zel::catalogueConnection();
-    lstcdslista->clear();
+    if (!db)
+        return false;
+    zel::reports::FileFigures f;
+    try {
+        f = zel::reports::fileFigures(*db);
+    } catch (const zel::DbError &e) {
+        shown.close();
+        zel::showError(nullptr, e.description());
+        return false;
+    }
 
     // The database file in use, by the location setting; a file that cannot be read keeps "0 bytes".
     const QFileInfo file(zel::databasePath());
@@ -130,29 +155,21 @@ void frmestcddvd::carregarest()
         lbltamanhobd->setText(zel::sizeText(file.size()));
     lbllocalbd->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
 
-    zel::reports::FileFigures f;
-    try {
-        f = zel::reports::fileFigures(zel::requireOpen(db));
-    } catch (const zel::DbError &) {
-        // A failing read is skipped: the figures keep the values they had.
-        return;
-    }
-
+    lstcdslista->clear();
     QLabel *const groups[zel::reports::kFileGroups] = {lblaudioarq, lblimagensarq, lblvideoarq,
                                                       lblexearq,   lblziparq,     lbltxtarq,
                                                       lbldocarq,   lblpdfarq,     lbloutrosarq};
-    if (f.files == 0) {
-        lblcdsarq->setText(QStringLiteral("0 cds cadastrados"));
-        lblcontarquivos->setText(QStringLiteral("0 arquivos cadastrados"));
-        for (QLabel *l : groups)
-            l->setText(filesText(0));
-    } else {
+    if (f.files > 0) {
         lblcontarquivos->setText(filesText(f.files));
         lstcdslista->addItems(f.titles);
         lblcdsarq->setText(QString::number(lstcdslista->count()) + QStringLiteral(" cds cadastrados"));
         for (int g = 0; g < zel::reports::kFileGroups; ++g)
             groups[g]->setText(filesText(f.groups[size_t(g)]));
     }
+    // No file: the labels keep the texts they were made with ("0 cds cadastrados", "0 arquivos cadastrados",
+    // "0 arquivos").
+    m_ready = true;
+    return true;
 }
 
 void frmestcddvd::imprimir()

@@ -1,8 +1,9 @@
 #pragma once
 // "Estatísticas de arquivos em CD/DVD": how many discs and files the disc
 // catalogue holds, the size and place of the database file, and the files
-// of each type group. The figures are computed once per load (carregarest);
-// showing the open window again does not recompute them.
+// of each type group. The figures are computed once per load (carregarest),
+// before the window is first shown; showing the open window again does not
+// recompute them.
 
 #include <QWidget>
 
@@ -15,11 +16,13 @@ class frmestcddvd final : public QWidget {
 public:
     explicit frmestcddvd(QWidget *parent = nullptr);
 
-    // Opens the window and, when it was just created, computes its figures.
+    // Shows the open window, or creates one, computes its figures and only then shows it. A failure is told
+    // (the opening error by abrirbanco, a failed read in a box) and no window is left: nullptr then.
     static frmestcddvd *abrir();
 
-    // Computes the figures under the loading dialog; does nothing after the first call.
-    void carregarest();
+    // Computes the figures under the loading dialog (the window stays hidden meanwhile); false when they
+    // could not be read (already told). Does nothing after the first call.
+    bool carregarest();
     // "Imprimir Relatório".
     void imprimir();
 
@@ -44,4 +47,5 @@ public:
 
 private:
     bool m_computed = false;
+    bool m_ready = false;  // the figures are in the labels
 };

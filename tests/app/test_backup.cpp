@@ -190,6 +190,28 @@ TEST_F(Backup, RefusedRestoreKeepsTheDatabase)
              return d + "/outro.mde";
          },
          "não é um backup do banco de dados do software"},
+        {"the catalogue's tables, but an arquivos of two columns",
+         [](const QString &d, const QString &) {
+             zel::createCatalogue(d + "/colunas.mde", databaseKey());
+             Connection c;
+             c.open(d + "/colunas.mde", databaseKey());
+             c.exec("drop table arquivos; create table arquivos (nomearq text, titulocd text)");
+             return d + "/colunas.mde";
+         },
+         "não é um backup do banco de dados do software: a tabela \"arquivos\" não tem as colunas \"LocalArq\", "
+         "\"tamanho\", \"criacao\", \"tipomidia\", \"tipodados\" e \"comentarios\" do catálogo; o banco de dados "
+         "atual não foi alterado."},
+        {"a media table without its comment",
+         [](const QString &d, const QString &) {
+             zel::createCatalogue(d + "/cadcd.mde", databaseKey());
+             Connection c;
+             c.open(d + "/cadcd.mde", databaseKey());
+             c.exec("drop table cadcd; create table cadcd (\"código\" integer primary key autoincrement, numero_cd text, "
+                    "data date, titulo text not null, artista text, tipo text, conteudo text, genero text, direcao "
+                    "text, classificacao text, idioma text, ano text, duracao text, dist text)");
+             return d + "/cadcd.mde";
+         },
+         "a tabela \"cadcd\" não tem a coluna \"comentario\" do catálogo"},
         {"the database itself", [](const QString &, const QString &db) { return db; },
          "é o próprio banco de dados do software"},
         {"missing file", [](const QString &d, const QString &) { return d + "/nada.mde"; }, "não foi encontrado"},

@@ -1,5 +1,6 @@
 // The location setting, the opening errors and the created schema.
 #include "data/catalog.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "support/testenv.h"
 
@@ -25,6 +26,65 @@ QByteArray fileBytes(const QString &path)
 }  // namespace
 
 class AbrirBanco : public AppTest {};
+
+namespace {
+// A new catalogue at path, changed by sql.
+QString changedCatalogue(const QString &path, const char *sql)
+{
+    zel::createCatalogue(path, databaseKey());
+    Connection c;
+    c.open(path, databaseKey());
+    c.exec(sql);
+    return path;
+}
+}  // namespace
+
+// The tables and columns the check asks for are exactly those the schema creates.
+TEST_F(AbrirBanco, TheCheckedColumnsAreThoseTheSchemaCreates)
+{
+    const QString path = folder() + "/novo.mde";
+    zel::createCatalogue(path, databaseKey());
+    Connection c;
+    c.open(path, databaseKey());
+    QStringList tables, created, checked;
+    Statement st(c, "select name from sqlite_master where type = 'table' and name <> 'sqlite_sequence' order by rowid");
+    while (st.next())
+        tables << st.text(0);
+    for (const QString &t : tables) {
+        Statement columns(c, ("PRAGMA table_info(\"" + t.toUtf8() + "\")").constData());
+        while (columns.next())
+            created << t + "." + columns.text("name");
+    }
+    for (const CatalogueTable &t : catalogueTables())
+        for (const char *column : t.columns)
+            checked << QString::fromUtf8(t.name) + "." + QString::fromUtf8(column);
+    EXPECT_EQ(checked, created);
+    EXPECT_EQ(catalogueTables().size(), 10u);
+    EXPECT_EQ(catalogueMismatch(c), QString());
+}
+
+// Names of tables and columns in other letter case (the engine takes them as the same) and a column more:
+// the catalogue opens, and its columns are found by the names the program gives them.
+TEST_F(AbrirBanco, ColumnsInOtherLetterCaseAndOneMoreStillMakeACatalogue)
+{
+    const QString path = changedCatalogue(
+        folder() + "/maiusculas.mde",
+        "drop table arquivos; create table ARQUIVOS (NOMEARQ text, titulocd text, localarq text, Tamanho text, "
+        "criacao date, TIPOMIDIA text, tipodados text, comentarios text, observacao text); "
+        "insert into arquivos values ('a.mp3', 'Disco', 'D:\\a.mp3', '0,01 MB', '2024-01-01', 'Arquivo MP3', "
+        "'Misto', '', 'nota')");
+    settings::setValue(settings::kRedeLocal, path);
+    Connection *db = catalogueConnection();
+    ASSERT_TRUE(db) << dialogs.messages().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.calls().empty());
+    Statement st(*db, "select * from arquivos");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text("nomearq"), "a.mp3");
+    EXPECT_EQ(st.text("LocalArq"), "D:\\a.mp3");
+    EXPECT_EQ(st.text("tamanho"), "0,01 MB");
+    EXPECT_EQ(st.text("tipomidia"), "Arquivo MP3");
+    EXPECT_THROW(st.column("LocalArquivo"), DbError);
+}
 
 TEST_F(AbrirBanco, LocationRule)
 {
@@ -117,6 +177,26 @@ TEST_F(AbrirBanco, FailuresAreReportedAndChangeNothingOnDisk)
              return d + "/notas.mde";
          },
          "não contém as tabelas do catálogo"},
+        {"the ten tables, but an arquivos of two columns",
+         [](const QString &d) {
+             return changedCatalogue(d + "/colunas.mde",
+                                     "drop table arquivos; create table arquivos (nomearq text, titulocd text)");
+         },
+         "não é um banco de dados do software: a tabela \"arquivos\" não tem as colunas \"LocalArq\", \"tamanho\", "
+         "\"criacao\", \"tipomidia\", \"tipodados\" e \"comentarios\" do catálogo."},
+        {"a lookup table whose column has another name",
+         [](const QString &d) {
+             return changedCatalogue(d + "/autor.mde", "drop table livautor; create table livautor (nome text)");
+         },
+         "a tabela \"livautor\" não tem a coluna \"autor\" do catálogo"},
+        {"a code column whose accented letter is in capitals, which the engine tells apart",
+         [](const QString &d) {
+             return changedCatalogue(d + "/codigo.mde",
+                                     "drop table livros; create table livros (\"cÓdigo\" integer primary key "
+                                     "autoincrement, data date, isbn text, titulo text not null, autor text, editora "
+                                     "text, genero text, idioma text, paginas text, ano text, comentarios text)");
+         },
+         "a tabela \"livros\" não tem a coluna \"código\" do catálogo"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "media/frmcd.h"
 #include "mediafixture.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -269,4 +270,61 @@ TEST_F(MediaEditor, FocusColoursAndTabOrder)
                                   "txtinformacoes", "cmdinserir", "cmdcancelar", "optdvd", "optshow", "txtnumerocd",
                                   "txtcodigo"}))
         << "Tab visits the chosen option of each group";
+}
+
+// In every locale the date picker writes and reads the year in four digits: a date picked in its calendar and
+// one typed in the locale's order are stored in their own century.
+TEST_F(MediaEditor, DatesPickedOrTypedKeepTheirCenturyInEveryLocale)
+{
+    struct Case {
+        QLocale locale;
+        QString typed;  // 2023-12-31 as a person types it: the digits in the locale's order (each full section
+                        // moves on to the next)
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12312023"},
+        {QLocale(QLocale::Portuguese, QLocale::Portugal), "31122023"},
+        {QLocale(QLocale::German, QLocale::Germany), "31122023"},
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), "31122023"},
+    };
+    struct Restore {
+        QLocale saved;
+        ~Restore() { QLocale::setDefault(saved); }
+    } restore;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        exec("delete from cadcd");
+
+        // Picked in the calendar, then the field left with Tab.
+        auto *w = frmcadcd::openForAdd();
+        activate(w);
+        auto *date = field<QDateEdit>(w, "cbodata");
+        date->setFocus();
+        QCalendarWidget *calendar = date->calendarWidget();
+        calendar->setSelectedDate(QDate(2024, 1, 31));
+        QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Return);
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_Tab);
+        field<QLineEdit>(w, "txtitulo")->setText("Escolhida");
+        field<QPushButton>(w, "cmdinserir")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Typed after reaching the field with Tab, then left with Tab.
+        w = frmcadcd::openForAdd();
+        activate(w);
+        date = field<QDateEdit>(w, "cbodata");
+        field(w, "txtcodigo")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), date);
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(date->date(), QDate(2023, 12, 31));
+        field<QLineEdit>(w, "txtitulo")->setText("Digitada");
+        field<QPushButton>(w, "cmdinserir")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(column("select titulo || ' ' || data from cadcd order by titulo"),
+                  (QStringList{"Digitada 2023-12-31", "Escolhida 2024-01-31"}));
+    }
 }

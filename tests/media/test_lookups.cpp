@@ -1,6 +1,7 @@
 // The seven lookup lists: opening from the main menu, insert, edit, remove,
 // duplicates, names with quote and pattern characters, and failures.
 #include "app/frmprincipal.h"
+#include "data/catalog.h"
 #include "app/openers.h"
 #include "common/windows.h"
 #include "data/settings.h"
@@ -489,8 +490,11 @@ TEST_F(LookupLists, AnEntryGoneMeanwhileIsReportedNotEdited)
 TEST_F(LookupLists, AFailedLoadAtOpeningIsReportedAndLeavesAUsableWindow)
 {
     const ListCase &c = listOf("mnucaddir");
-    exec("drop table cddiretor");
-    exec("create table cddiretor (outro text)");  // the table is there, its reading fails
+    // The table is there, its reading fails: changed on the open connection, as a file whose table lacks its
+    // column is refused at opening.
+    Connection *db = catalogueConnection();
+    ASSERT_TRUE(db);
+    db->exec("drop table cddiretor; create table cddiretor (outro text)");
     QWidget *w = open(c);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);

@@ -430,6 +430,89 @@ TEST_F(FileStatistics, LoadingDialogWhileComputingAndFiguresOncePerLoad)
     EXPECT_EQ(w->lblcontarquivos->text(), "2 arquivos");
 }
 
+namespace {
+
+// Records the value labels of every file statistics window at the moment it is shown.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher() { qApp->installEventFilter(this); }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+    std::vector<QStringList> shown;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *w = qobject_cast<frmestcddvd *>(o)) {
+                QStringList values;
+                for (QLabel *l : {w->lblcdsarq, w->lblcontarquivos})
+                    values << l->text();
+                shown.push_back(values);
+            }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A statement left open on the program-wide connection (a long "Exibir Tudo" lets events run with its own
+// open) does not keep the figures from being read, at the first opening or the next; the window appears
+// with its figures, never with zeros before them.
+TEST_F(FileStatistics, FiguresWhileAnotherStatementIsOpenOnTheConnection)
+{
+    addFile("Fotos 2024", "musica.mp3", "Arquivo MP3");
+    addFile("Fotos 2024", "foto.png", "Arquivo PNG");
+    addFile("Viagem", "roteiro.pdf", "Arquivo PDF");
+    const QStringList expected{"2 cds cadastrados", "3 arquivos", "1 arquivos", "1 arquivos", "0 arquivos",
+                               "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "1 arquivos", "0 arquivos"};
+    ShowWatcher watcher;
+    Connection *db = catalogueConnection();
+    ASSERT_TRUE(db);
+    Statement held(*db, "select * from arquivos");
+    ASSERT_TRUE(held.next());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        frmestcddvd *w = open();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(values(w), expected);
+        QTest::mouseClick(w->cmdsair, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(existingWindow<frmestcddvd>());
+    }
+    EXPECT_TRUE(held.next()) << "the other statement reads on";
+    EXPECT_TRUE(dialogs.calls().empty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_EQ(watcher.shown.size(), 2u);
+    for (const QStringList &v : watcher.shown)
+        EXPECT_EQ(v, (QStringList{"2 cds cadastrados", "3 arquivos"})) << "shown only with its figures";
+}
+
+// A read that fails is told, once, and no window shows zeros in place of figures.
+TEST_F(FileStatistics, AFailingReadIsToldNotShownAsZeros)
+{
+    addFile("Fotos 2024", "musica.mp3", "Arquivo MP3");
+    ASSERT_TRUE(catalogueConnection());
+    exec("alter table arquivos rename to arquivos_antigos");
+    ShowWatcher watcher;
+    open();
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro: ")) << dialogs.last().text.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watcher.shown.empty());
+    const frmestcddvd *w = existingWindow<frmestcddvd>();
+    EXPECT_TRUE(!w || !w->isVisible());
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+
+    // Once the table is back the statistics open with their figures.
+    exec("alter table arquivos_antigos rename to arquivos");
+    dialogs.clear();
+    frmestcddvd *again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->lblcontarquivos->text(), "1 arquivos");
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Printouts on the recording device, and the HTML page.
 

@@ -1,6 +1,7 @@
 // The general reports (Geral) and the personalised reports (Personalizado) of
 // the main menu: the report windows, their fill and total line, and the filter window.
 #include "reportfixture.h"
+#include "data/catalog.h"
 
 #include "reports/datepicker.h"
 
@@ -122,9 +123,11 @@ TEST_F(GeneralReport, GeralTwiceKeepsOneWindowWithOneCopyOfEachRow)
 
 TEST_F(GeneralReport, AFailingStatementShowsTheErrorAndKeepsTheWindow)
 {
-    // The table is there (the catalogue opens), its reading fails.
-    exec("drop table livros");
-    exec("create table livros (outro text)");
+    // The table is there, its reading fails: changed on the open connection, as a file whose table lacks its
+    // columns is refused at opening.
+    Connection *db = catalogueConnection();
+    ASSERT_TRUE(db);
+    db->exec("drop table livros; create table livros (outro text)");
     menu("mnurettodosliv");
     auto *liv = existingWindow<frmretlivro>();
     ASSERT_TRUE(liv);
@@ -449,4 +452,115 @@ TEST_F(PersonalisedReport, PickingADateFromTheCalendar)
     EXPECT_FALSE(d1->calendar()->isVisible());
     EXPECT_EQ(d1->text(), QStringLiteral("31/01/2024"));
     EXPECT_EQ(d1->date(), QDate(2024, 1, 31));
+}
+
+namespace {
+
+// Makes locale the default for one scope and restores the one before.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(m_saved); }
+    DefaultLocale(const DefaultLocale &) = delete;
+    DefaultLocale &operator=(const DefaultLocale &) = delete;
+
+private:
+    QLocale m_saved;
+};
+
+}  // namespace
+
+// In every locale the date boxes write and read the year in four digits: a date picked in the calendar and
+// one typed in the locale's order both filter the report on the right century.
+TEST_F(PersonalisedReport, DatesPickedOrTypedKeepTheirCenturyInEveryLocale)
+{
+    addItems();
+    struct Case {
+        QLocale locale;
+        QString firstShown;  // 2024-01-01 as the box writes it
+        QString lastTyped;   // 2024-01-31 as a person types it
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1/1/2024", "1/31/2024"},
+        {QLocale(QLocale::Portuguese, QLocale::Portugal), "01/01/2024", "31/01/2024"},
+        {QLocale(QLocale::German, QLocale::Germany), "01.01.2024", "31.01.2024"},
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), "01/01/2024", "31/01/2024"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        DefaultLocale locale(c.locale);
+        dialogs.clear();
+        auto *w = open(false);
+        if (!field<QCheckBox>(w, "chkdatacd")->isChecked())
+            toggle(w, "chkdatacd");
+        auto *d1 = field<reports::DatePicker>(w, "cbodata1cd");
+        d1->clear();
+        d1->setFocus();
+        d1->abrirCalendario();
+        ASSERT_TRUE(d1->calendar()->isVisible());
+        d1->calendar()->setSelectedDate(QDate(2024, 1, 1));
+        QTest::keyClick(d1->calendar()->focusWidget() ? d1->calendar()->focusWidget() : d1->calendar(),
+                        Qt::Key_Return);
+        EXPECT_EQ(d1->text(), c.firstShown);
+        EXPECT_EQ(d1->date(), QDate(2024, 1, 1));
+
+        typeInto(w, "cbodata2cd", c.lastTyped);
+        EXPECT_EQ(field<reports::DatePicker>(w, "cbodata2cd")->date(), QDate(2024, 1, 31));
+        click(w, "cmdnatelacd");
+        EXPECT_TRUE(dialogs.calls().empty()) << dialogs.messages().join(" | ").toStdString();
+        EXPECT_EQ(reportCodes(Kind::Media), QStringList({"1", "2", "5", "6", "7", "8"}));
+    }
+}
+
+// A name filter that is on leaves out the rows whose column holds no value at all (NULL), as like matches
+// no NULL; a filter that is off keeps them.
+TEST_F(PersonalisedReport, ANameFilterThatIsOnLeavesOutRowsWithoutAValue)
+{
+    addItems();
+    addBooks();
+    exec("update cadcd set artista = null, dist = null, genero = null where titulo = ?", {"Sem ficha"});
+    exec("update cadcd set dist = null where titulo = ?", {"Metade"});
+    exec("update livros set autor = null, editora = null, genero = null where titulo = ?", {"Iracema"});
+    const QString none;
+    struct Case {
+        bool books;
+        QString first, second, genero;  // null: not ticked
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {false, none, none, none, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+        {false, "", none, none, {"1", "2", "3", "4", "5", "6", "8"}},
+        {false, none, "", none, {"1", "2", "3", "4", "5", "6"}},
+        {false, none, none, "", {"1", "2", "3", "4", "5", "6", "8"}},
+        {false, "%", none, none, {"1", "2", "3", "4", "5", "6", "8"}},
+        {true, none, none, none, {"1", "2", "3", "4"}},
+        {true, "", none, none, {"1", "2", "4"}},
+        {true, none, "", none, {"1", "2", "4"}},
+        {true, none, none, "", {"1", "2", "4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2|%3|%4").arg(c.books).arg(c.first, c.second, c.genero).toStdString());
+        dialogs.clear();
+        auto *w = open(c.books);
+        const auto apply = [&](const char *check, const char *box, const QString &text) {
+            const bool on = !text.isNull();
+            if (field<QCheckBox>(w, check)->isChecked() != on)
+                toggle(w, check);
+            if (on)
+                typeInto(w, box, text);
+        };
+        if (c.books) {
+            apply("chkautorliv", "cboautorliv", c.first);
+            apply("chkeditoraliv", "cboeditoraliv", c.second);
+            apply("chkgeneroliv", "cbogeneroliv", c.genero);
+            click(w, "cmdnatelaliv");
+        } else {
+            apply("chkartistacd", "cboartistacd", c.first);
+            apply("chkgravcd", "cbogravcd", c.second);
+            apply("chkgenerocd", "cbogenerocd", c.genero);
+            click(w, "cmdnatelacd");
+        }
+        EXPECT_TRUE(dialogs.calls().empty()) << dialogs.messages().join(" | ").toStdString();
+        EXPECT_EQ(reportCodes(c.books ? Kind::Books : Kind::Media), c.expected);
+    }
 }
