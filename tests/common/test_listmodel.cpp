@@ -5,11 +5,15 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDate>
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRawFont>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -144,14 +148,22 @@ TEST(ListModelTest, TableListBehavesAsTheTreeList)
 
 // Our lists draw their cells as the style's own item delegate draws them, pixel for pixel: selected or not,
 // with the focus, with and without icons, texts that fit and texts elided (markup characters, accents, other
-// scripts, emoji), empty cells, in an active and an inactive window, enabled and disabled.
+// scripts, emoji), empty cells, in an active and an inactive window, enabled and disabled. Characters the
+// list's font lacks come from other fonts (CJK, colour emoji), and a line is as high as its highest font:
+// such rows are placed by that line, whether the text fits, is elided with them or is elided without them.
 TEST(ListModelTest, CellsAreDrawnAsTheStyleDrawsThem)
 {
     ListModel model({"Nome", "Título", "Tamanho"});
     const QString texts[] = {QStringLiteral("arquivo <&> muito, muito comprido de nome ação ü 漢字 😀.mp3"),
-                             QStringLiteral("a.txt"), QString(), QStringLiteral("\"aspas\" & 'apóstrofo' <b>não</b>")};
+                             QStringLiteral("a.txt"),
+                             QString(),
+                             QStringLiteral("\"aspas\" & 'apóstrofo' <b>não</b>"),
+                             QStringLiteral("漢字 💿 ü.flac"),
+                             QStringLiteral("音楽 🎵 uma faixa de nome muito comprido.flac"),
+                             QStringLiteral("✅ ok")};
+    const int kinds = int(std::size(texts));
     for (int i = 0; i < 30; ++i)
-        model.appendTexts({texts[i % 4], texts[(i + 1) % 4], QStringLiteral("%1 MB").arg(i)}, i % 3);
+        model.appendTexts({texts[i % kinds], texts[(i + 1) % kinds], QStringLiteral("%1 MB").arg(i)}, i % 3);
     model.setIconProvider([](int icon) {
         return QIcon(icon == 1 ? QStringLiteral(":/icons/zelmora.svg") : QStringLiteral(":/icons/toolbar/cd.svg"));
     });
@@ -159,6 +171,15 @@ TEST(ListModelTest, CellsAreDrawnAsTheStyleDrawsThem)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&lists.window));
     QTreeView *tree = lists.tree;
     QTableView *table = lists.table;
+    // The case needs a CJK font and an emoji font besides the list's own (scripts/deps.sh installs them).
+    QTextLayout probe(texts[4], tree->font());
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    QSet<QString> fonts;
+    for (const QGlyphRun &run : probe.glyphRuns())
+        fonts.insert(run.rawFont().familyName());
+    ASSERT_GE(fonts.size(), 3) << "no CJK or emoji font: " << fonts.values().join(u',').toStdString();
     tree->setCurrentIndex(model.index(1, 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model.index(2, 1)).center());
     ASSERT_TRUE(table->hasFocus());
