@@ -208,9 +208,10 @@ void frmconfigret::consultar(Kind kind, const Panel &p)
         filters.from = *from;
         filters.to = *to;
     }
+    // A filter that is off matches any value, but a value there must be: a row whose column holds none
+    // (NULL) is never in a personalised report, filtered or not.
     for (const NameFilter &f : p.names)
-        if (f.check->isChecked())
-            filters.names.push_back({f.column, f.combo->currentText()});
+        filters.names.push_back({f.column, f.check->isChecked() ? f.combo->currentText() : QString()});
     personalizado(kind, filters, this);
 }
 

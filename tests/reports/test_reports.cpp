@@ -512,9 +512,9 @@ TEST_F(PersonalisedReport, DatesPickedOrTypedKeepTheirCenturyInEveryLocale)
     }
 }
 
-// A name filter that is on leaves out the rows whose column holds no value at all (NULL), as like matches
-// no NULL; a filter that is off keeps them.
-TEST_F(PersonalisedReport, ANameFilterThatIsOnLeavesOutRowsWithoutAValue)
+// A personalised report leaves out the rows whose name columns hold no value at all (NULL), whether their
+// filters are on or off, as a like matches no NULL.
+TEST_F(PersonalisedReport, RowsWithoutANameAreLeftOutFilteredOrNot)
 {
     addItems();
     addBooks();
@@ -528,12 +528,12 @@ TEST_F(PersonalisedReport, ANameFilterThatIsOnLeavesOutRowsWithoutAValue)
         QStringList expected;
     };
     const Case cases[] = {
-        {false, none, none, none, {"1", "2", "3", "4", "5", "6", "7", "8"}},
-        {false, "", none, none, {"1", "2", "3", "4", "5", "6", "8"}},
+        {false, none, none, none, {"1", "2", "3", "4", "5", "6"}},
+        {false, "", none, none, {"1", "2", "3", "4", "5", "6"}},
         {false, none, "", none, {"1", "2", "3", "4", "5", "6"}},
-        {false, none, none, "", {"1", "2", "3", "4", "5", "6", "8"}},
-        {false, "%", none, none, {"1", "2", "3", "4", "5", "6", "8"}},
-        {true, none, none, none, {"1", "2", "3", "4"}},
+        {false, none, none, "", {"1", "2", "3", "4", "5", "6"}},
+        {false, "%", none, none, {"1", "2", "3", "4", "5", "6"}},
+        {true, none, none, none, {"1", "2", "4"}},
         {true, "", none, none, {"1", "2", "4"}},
         {true, none, "", none, {"1", "2", "4"}},
         {true, none, none, "", {"1", "2", "4"}},
