@@ -15,7 +15,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSaveFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -326,6 +325,9 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
             return fail(err, imageErrorMessage(location, disc.error()));
         }
         cancelled = outcome == ImageOutcome::Cancelled;
+        unreadable = disc.unreadableCount();
+        for (const std::string &path : disc.unreadablePaths())
+            unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
     } else {
         DiscWalk walk(location);
         if (location.isEmpty() || !walk.readable())

@@ -637,6 +637,18 @@ TEST_F(Cli, UnreadablePartsAreReportedWithTheirOwnStatus)
     EXPECT_TRUE(r.err.endsWith("/elo.txt\n"));
     EXPECT_TRUE(runCli({"--help"}).out.contains("4 o cd/dvd foi catalogado, mas pastas ou arquivos"));
     removeTree(tree + "/vazia");
+
+    // The same for an image: links it cannot resolve within the system's limits.
+    const QString chain = folder() + "/corrente";
+    makeLinkChain(chain);
+    makeImage(chain, chain + ".iso", true);
+    const Result image = runCli({"catalogar", "Corrente", chain + ".iso"});
+    EXPECT_EQ(image.status, 4);
+    EXPECT_EQ(image.out, kIncluded + "2 arquivos.\n");
+    EXPECT_TRUE(image.err.startsWith("27 pastas ou arquivos deste cd/dvd não puderam ser lidos e ficaram fora da "
+                                     "lista:\n" + chain + ".iso/"))
+        << image.err.toStdString();
+    EXPECT_TRUE(image.err.endsWith("\n(e mais 22)\n"));
 }
 
 // Without a language in the environment the command line writes numbers as the program does.
