@@ -289,23 +289,14 @@ std::string DiscImage::rootDisplay() const
     return display;
 }
 
-void DiscImage::unreadable(const std::string &shownPath)
-{
-    ++m_unreadableCount;
-    if (m_unreadablePaths.size() < DiscWalk::kUnreadableShown)
-        m_unreadablePaths.push_back(shownPath);
-}
-
 DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const std::function<void()> &tick,
                                 const std::function<bool()> &during)
 {
     m_nodes.clear();
     m_byPath.clear();
-    m_queue.clear();
+    startListing();
     m_resolved.clear();
     m_linkSteps = 0;
-    m_unreadableCount = 0;
-    m_unreadablePaths.clear();
     m_nodes.push_back(Node{});  // the root
     m_byPath.emplace(std::string(), 0);
 
@@ -388,7 +379,7 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
     if (!queueFolders(during)) {
         m_nodes.clear();
         m_byPath.clear();
-        m_queue.clear();
+        m_listed.clear();
         return Read::Cancelled;
     }
     return Read::Done;
@@ -484,7 +475,7 @@ bool DiscImage::queueFolders(const std::function<bool()> &during)
     m_resolved.assign(m_nodes.size(), Resolved{});
     m_during = during ? &during : nullptr;
     std::vector<uint32_t> nodes{0};
-    m_queue.push_back({rootDisplay(), {}});
+    m_listed.push_back({rootDisplay(), {}});
     struct Sub {
         uint32_t node;
         std::string shown;
@@ -510,7 +501,7 @@ bool DiscImage::queueFolders(const std::function<bool()> &during)
                 if (to.outcome == Outcome::Found && m_nodes[to.node].kind == Kind::File)
                     files.push_back({displayName(n.name), fileSize(to.node, 0)});
                 else if (to.outcome == Outcome::TooLong)
-                    unreadable(joinedPath(m_queue[i].display, displayName(n.name)));
+                    unreadable(joinedPath(m_listed[i].display, displayName(n.name)));
                 else if (to.outcome == Outcome::Cancelled) {
                     stopped = true;
                     break;
@@ -523,31 +514,15 @@ bool DiscImage::queueFolders(const std::function<bool()> &during)
         // Entries of one name keep the image's order.
         std::stable_sort(files.begin(), files.end(),
                          [](const File &a, const File &b) { return nameLess(a.name, b.name); });
-        m_queue[i].files = std::move(files);
-        const std::string display = m_queue[i].display;
+        m_listed[i].files = std::move(files);
+        const std::string display = m_listed[i].display;
         for (Sub &s : subs) {
             nodes.push_back(s.node);
-            m_queue.push_back({joinedPath(display, s.shown), {}});
+            m_listed.push_back({joinedPath(display, s.shown), {}});
         }
     }
     m_during = nullptr;
     return !stopped;
-}
-
-size_t DiscImage::fileCount() const
-{
-    size_t n = 0;
-    for (const Folder &f : m_queue)
-        n += f.files.size();
-    return n;
-}
-
-void DiscImage::appendRows(size_t i, IconCaller caller, RowBatch &rows) const
-{
-    const Folder &folder = m_queue[i];
-    std::string text;
-    for (const File &f : folder.files)
-        appendFileRow(rows, m_sizes, folder.display, f.name, f.size, caller, text);
 }
 
 ImageOutcome scanImage(DiscImage &image, IconCaller caller, ListModel &list, const ScanHooks &hooks)
@@ -569,20 +544,8 @@ ImageOutcome scanImage(DiscImage &image, IconCaller caller, ListModel &list, con
         return ImageOutcome::Cancelled;
     if (read == DiscImage::Read::Failed)
         return ImageOutcome::Failed;
-    hooks.events(true);
-    hooks.setRange(int(std::min<size_t>(image.folderCount(), INT_MAX)));
-    hooks.events(true);
-    RowBatch rows;
-    for (size_t i = 0; i < image.folderCount(); ++i) {
-        hooks.setValue(int(std::min<size_t>(i, INT_MAX)));
-        if (hooks.cancelled())
-            return ImageOutcome::Cancelled;
-        rows.clear();
-        image.appendRows(i, caller, rows);
-        list.append(std::move(rows));
-        hooks.events(false);
-    }
-    return ImageOutcome::Listed;
+    return listFolders(image, caller, list, hooks) == ScanOutcome::Listed ? ImageOutcome::Listed
+                                                                        : ImageOutcome::Cancelled;
 }
 
 }  // namespace zel::discs

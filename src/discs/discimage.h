@@ -48,7 +48,7 @@ QString imageErrorMessage(const QString &file, const QString &reason);
 // for an ISO 9660 image before it failed.
 QString imageFailureReason(int error, bool recognised);
 
-class DiscImage {
+class DiscImage : public DiscListing {
 public:
     explicit DiscImage(const QString &file);
 
@@ -66,19 +66,9 @@ public:
     // Why the image cannot be read (Portuguese, for the user).
     QString error() const { return m_error; }
 
-    size_t folderCount() const { return m_queue.size(); }
-    // The queued folder as shown: the root with its separator, others without.
-    const std::string &folder(size_t i) const { return m_queue[i].display; }
-    size_t fileCount() const;
-
-    // Entries the last read could not resolve or name, and the first of their paths (as shown).
-    size_t unreadableCount() const { return m_unreadableCount; }
-    const std::vector<std::string> &unreadablePaths() const { return m_unreadablePaths; }
+    // The folders, files and unreadable entries of the last read: see DiscListing.
     // Steps taken resolving symbolic links in the last read (a path part looked up is one).
     size_t linkSteps() const { return m_linkSteps; }
-
-    // Rows of folder i for the include list: icon, name, size text, media-type text, full path.
-    void appendRows(size_t i, IconCaller caller, RowBatch &rows) const;
 
 private:
     enum class Kind : uint8_t { Folder, File, Link, Other };
@@ -91,15 +81,6 @@ private:
         std::string link;       // symbolic link target, or hard link path
         std::vector<uint32_t> children;
     };
-    struct File {
-        std::string name;  // as shown
-        qint64 size;
-    };
-    struct Folder {
-        std::string display;
-        std::vector<File> files;
-    };
-
     // What a symbolic link leads to.
     enum class Outcome : uint8_t {
         Unknown,    // not resolved yet
@@ -138,7 +119,6 @@ private:
     qint64 fileSize(uint32_t node, int depth) const;
     // false when during() asked to stop.
     bool queueFolders(const std::function<bool()> &during);
-    void unreadable(const std::string &shownPath);
     std::string rootDisplay() const;
 
     QString m_file;
@@ -148,13 +128,9 @@ private:
     // folder if it has one, else its first entry. Entries sharing a path are
     // all children of their folder.
     std::unordered_map<std::string, uint32_t> m_byPath;
-    std::vector<Folder> m_queue;
-    SizeFormatter m_sizes;
     std::vector<Resolved> m_resolved;  // by node, for links
     const std::function<bool()> *m_during = nullptr;
     size_t m_linkSteps = 0;
-    size_t m_unreadableCount = 0;
-    std::vector<std::string> m_unreadablePaths;
 };
 
 enum class ImageOutcome { Listed, Cancelled, Failed };

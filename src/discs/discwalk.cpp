@@ -114,30 +114,23 @@ bool DiscWalk::readable() const
     return true;
 }
 
-size_t DiscWalk::fileCount() const
-{
-    size_t n = 0;
-    for (const Folder &f : m_folders)
-        n += f.files.size();
-    return n;
-}
-
 bool DiscWalk::walk(const std::function<void(size_t)> &beforeFolder, const std::function<bool()> &afterQueued,
                     const std::function<bool()> &during)
 {
-    m_folders.clear();
-    m_unreadableCount = 0;
-    m_unreadablePaths.clear();
-    m_folders.push_back({m_rootRaw, displayName(m_rootRaw), {}, 0, {}});
-    std::vector<Folder> subfolders;
-    for (size_t i = 0; i != m_folders.size(); ++i) {
+    startListing();
+    m_places.clear();
+    m_listed.push_back({displayName(m_rootRaw), {}});
+    m_places.push_back({m_rootRaw, 0, {}});
+    std::vector<Queued> subfolders;
+    for (size_t i = 0; i != m_listed.size(); ++i) {
         if (beforeFolder)
             beforeFolder(i);
         subfolders.clear();
         if (!read(i, subfolders, during))
             return false;
-        for (Folder &sub : subfolders) {
-            m_folders.push_back(std::move(sub));
+        for (Queued &sub : subfolders) {
+            m_listed.push_back({std::move(sub.display), {}});
+            m_places.push_back(std::move(sub.place));
             if (afterQueued && !afterQueued())
                 return false;
         }
@@ -145,17 +138,10 @@ bool DiscWalk::walk(const std::function<void(size_t)> &beforeFolder, const std::
     return true;
 }
 
-void DiscWalk::unreadable(const std::string &shownPath)
-{
-    ++m_unreadableCount;
-    if (m_unreadablePaths.size() < kUnreadableShown)
-        m_unreadablePaths.push_back(shownPath);
-}
-
 int DiscWalk::openFolder(size_t i) const
 {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
-    const Folder &f = m_folders[i];
+    const Place &f = m_places[i];
     // Well below PATH_MAX: the path is opened at once.
     if (i == 0 || f.raw.size() < 3000)
         return ::open(f.raw.c_str(), kFlags);
@@ -197,10 +183,10 @@ bool sortInSteps(std::vector<T> &items, Less less, const std::function<bool()> &
 
 }  // namespace
 
-bool DiscWalk::read(size_t i, std::vector<Folder> &subfolders, const std::function<bool()> &during)
+bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::function<bool()> &during)
 {
-    const std::string raw = m_folders[i].raw;
-    const std::string display = m_folders[i].display;
+    const std::string raw = m_places[i].raw;
+    const std::string display = m_listed[i].display;
     const int fd = openFolder(i);
     if (fd < 0) {
         unreadable(display);  // skipped, and said so
@@ -280,18 +266,10 @@ bool DiscWalk::read(size_t i, std::vector<Folder> &subfolders, const std::functi
         return false;
     if (!sortInSteps(files, [](const File &a, const File &b) { return nameLess(a.name, b.name); }, during))
         return false;
-    m_folders[i].files = std::move(files);
+    m_listed[i].files = std::move(files);
     for (Sub &s : subs)
-        subfolders.push_back({joined(raw, s.rawName), joined(display, s.shown), {}, i, std::move(s.rawName)});
+        subfolders.push_back({{joined(raw, s.rawName), i, std::move(s.rawName)}, joined(display, s.shown)});
     return true;
-}
-
-void DiscWalk::appendRows(size_t i, IconCaller caller, RowBatch &rows) const
-{
-    const Folder &folder = m_folders[i];
-    std::string text;
-    for (const File &f : folder.files)
-        appendFileRow(rows, m_sizes, folder.display, f.name, f.size, caller, text);
 }
 
 ScanOutcome scanDisc(DiscWalk &walk, IconCaller caller, ListModel &list, const ScanHooks &hooks)
@@ -311,21 +289,7 @@ ScanOutcome scanDisc(DiscWalk &walk, IconCaller caller, ListModel &list, const S
         });
     if (!complete)
         return ScanOutcome::Cancelled;
-    hooks.events(true);
-    hooks.setRange(int(std::min<size_t>(walk.folderCount(), INT_MAX)));
-    hooks.events(true);
-    // Listing, folder by folder.
-    RowBatch rows;
-    for (size_t i = 0; i < walk.folderCount(); ++i) {
-        hooks.setValue(int(std::min<size_t>(i, INT_MAX)));
-        if (hooks.cancelled())
-            return ScanOutcome::Cancelled;
-        rows.clear();
-        walk.appendRows(i, caller, rows);
-        list.append(std::move(rows));
-        hooks.events(false);
-    }
-    return ScanOutcome::Listed;
+    return listFolders(walk, caller, list, hooks);
 }
 
 }  // namespace zel::discs

@@ -23,7 +23,7 @@
 //    alphabetical order, letter case ignored), as a disc's own directory
 //    lists them, whatever order the file system returns.
 
-#include "discs/filetypes.h"
+#include "discs/disclisting.h"
 
 #include <QString>
 
@@ -46,7 +46,7 @@ namespace zel::discs {
 // such a run (nearly all) are stored exactly as they read.
 std::string displayName(std::string_view bytes);
 
-class DiscWalk {
+class DiscWalk : public DiscListing {
 public:
     explicit DiscWalk(const QString &root);
 
@@ -61,54 +61,26 @@ public:
     bool walk(const std::function<void(size_t)> &beforeFolder, const std::function<bool()> &afterQueued,
               const std::function<bool()> &during = {});
 
-    size_t folderCount() const { return m_folders.size(); }
-    // The queued folder as shown: the root with its separator ("/media/cdrom/"), others without.
-    const std::string &folder(size_t i) const { return m_folders[i].display; }
-    size_t fileCount() const;
-
-    // Folders and entries the last walk could not read, and the first of their paths (as shown).
-    size_t unreadableCount() const { return m_unreadableCount; }
-    const std::vector<std::string> &unreadablePaths() const { return m_unreadablePaths; }
-    static constexpr size_t kUnreadableShown = 5;
-
-    // Rows of folder i for the include list: icon, name, size text, media-type text, full path.
-    void appendRows(size_t i, IconCaller caller, RowBatch &rows) const;
-
 private:
-    struct File {
-        std::string name;  // as shown
-        qint64 size = -1;  // -1: length could not be read
-    };
-    struct Folder {
+    // Where a queued folder lies for the file system (beside its listing entry).
+    struct Place {
         std::string raw;      // path for the file system
-        std::string display;  // path as shown
-        std::vector<File> files;
         size_t parent = 0;    // index of the parent folder (the root is its own)
         std::string rawName;  // name within the parent
     };
+    struct Queued {
+        Place place;
+        std::string display;
+    };
     // Reads folder i; false when during() asked to stop.
-    bool read(size_t i, std::vector<Folder> &subfolders, const std::function<bool()> &during);
+    bool read(size_t i, std::vector<Queued> &subfolders, const std::function<bool()> &during);
     // Opens folder i, through its parents when its path is too long to open at once; -1 on failure.
     int openFolder(size_t i) const;
-    void unreadable(const std::string &shownPath);
 
     std::string m_rootRaw;
     std::string m_canonicalRoot;
-    std::vector<Folder> m_folders;
-    SizeFormatter m_sizes;
-    size_t m_unreadableCount = 0;
-    std::vector<std::string> m_unreadablePaths;
+    std::vector<Place> m_places;  // one per listed folder, in the same order
 };
-
-// Where the listing lets the interface run and reads the cancel flag.
-struct ScanHooks {
-    std::function<void(int)> setRange;   // the bar's end (its start is 0)
-    std::function<void(int)> setValue;   // the bar's value
-    std::function<void(bool now)> events;  // let pending events run: now, or when due
-    std::function<bool()> cancelled;
-};
-
-enum class ScanOutcome { Listed, Cancelled };
 
 // Walk and listing: the folder walk, then each folder's files appended to the list.
 // Cancelled during the walk: nothing is listed. Cancelled during the listing:
