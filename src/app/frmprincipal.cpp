@@ -22,67 +22,76 @@
 
 namespace {
 
-// The menu tree: depth, name, caption (nullptr caption: separator).
+// Opens an address of the maker's site.
+void site(const char *path)
+{
+    modcontrole::abrirlink(zel::siteAddress(QString::fromLatin1(path)));
+}
+
+// The menu tree: depth, name, caption (nullptr caption: separator) and what the item does (nullptr: a
+// submenu, a separator, or an item without an action of its own: "Cadastrar CD/DVD/VHS" and
+// "Finalizar software", as the program ends with its last window).
 struct MenuEntry {
     int depth;
     const char *name;
     const char *caption;
+    void (*run)(QWidget *mainWindow, const char *name) = nullptr;
 };
 
 constexpr MenuEntry kMenus[] = {
     {0, "mnuprincipal", ":: Menu Principal"},
     {1, "mnucontrolecd1", "Controle de CD/DVD/VHS"},
-    {2, "mnucontrolecd", "Controle de CD's, DVD's e VHS"},
+    {2, "mnucontrolecd", "Controle de CD's, DVD's e VHS", [](QWidget *, const char *) { zel::open::mediaList(); }},
     {2, "mnusjhd1", nullptr},
     {2, "mnucadcd", "Cadastrar CD/DVD/VHS"},
-    {2, "mnucadartcd", "Cadastrar Artista"},
-    {2, "mnucaddistcd", "Cadastrar Distribuidora/Gravadora"},
-    {2, "mnucadgencd", "Cadastrar Gênero/estilo"},
-    {2, "mnucaddir", "Cadastrar Diretor"},
+    {2, "mnucadartcd", "Cadastrar Artista", [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
+    {2, "mnucaddistcd", "Cadastrar Distribuidora/Gravadora", [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
+    {2, "mnucadgencd", "Cadastrar Gênero/estilo", [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
+    {2, "mnucaddir", "Cadastrar Diretor", [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
     {1, "mnucontrolelivro1", "Controle de livros"},
-    {2, "mnucontrolelivro", "Controle de Livros"},
+    {2, "mnucontrolelivro", "Controle de Livros", [](QWidget *, const char *) { zel::open::bookList(); }},
     {2, "mnus54fg", nullptr},
-    {2, "mnucadlivro", "Cadastrar Livros"},
-    {2, "mnucadartlivro", "Cadastrar Autor"},
-    {2, "mnucadeditoralivro", "Cadastrar Editora"},
-    {2, "mnucadgenerolivro", "Cadastrar Gênero"},
-    {1, "mnucontrolemidia", "Controle de arquivos em CD e DVD "},
+    {2, "mnucadlivro", "Cadastrar Livros", [](QWidget *, const char *) { zel::open::bookEditorAdd(); }},
+    {2, "mnucadartlivro", "Cadastrar Autor", [](QWidget *, const char *name) { zel::open::bookLookup(name); }},
+    {2, "mnucadeditoralivro", "Cadastrar Editora", [](QWidget *, const char *name) { zel::open::bookLookup(name); }},
+    {2, "mnucadgenerolivro", "Cadastrar Gênero", [](QWidget *, const char *name) { zel::open::bookLookup(name); }},
+    {1, "mnucontrolemidia", "Controle de arquivos em CD e DVD ", [](QWidget *, const char *) { zel::open::discCatalogue(); }},
     {1, "mnus1", nullptr},
     {1, "mnusair", "Finalizar software"},
     {0, "mnuret", "Relatórios"},
     {1, "mnuretcd", "CD/DVD/VHS"},
-    {2, "mnuretperscd", "Personalizado"},
-    {2, "mnurettodoscd", "Geral"},
+    {2, "mnuretperscd", "Personalizado", [](QWidget *, const char *) { zel::open::personalisedReport(false); }},
+    {2, "mnurettodoscd", "Geral", [](QWidget *, const char *) { zel::open::generalReport(false); }},
     {1, "mnuretlivros1", "Livros"},
-    {2, "mnuretlivros", "Personalizado"},
-    {2, "mnurettodosliv", "Geral"},
+    {2, "mnuretlivros", "Personalizado", [](QWidget *, const char *) { zel::open::personalisedReport(true); }},
+    {2, "mnurettodosliv", "Geral", [](QWidget *, const char *) { zel::open::generalReport(true); }},
     {0, "mnuest", "Estatísticas"},
     {1, "mnuestcd", "CD/DVD/VHS"},
-    {2, "mnuestcdartista", "Por artista"},
-    {2, "mnuestcddist", "Distribuidora/Gravadora"},
-    {2, "mnuestcdgenero", "Gênero/Estilo"},
-    {2, "mnuestdir", "Diretor"},
+    {2, "mnuestcdartista", "Por artista", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
+    {2, "mnuestcddist", "Distribuidora/Gravadora", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
+    {2, "mnuestcdgenero", "Gênero/Estilo", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
+    {2, "mnuestdir", "Diretor", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
     {1, "mnuestlivros", "Livros"},
-    {2, "mnuestlivroartista", "Por artista"},
-    {2, "mnuestlivroeditora", "Por editora"},
-    {2, "mnuestlivrogenero", "Por gênero"},
-    {1, "mnuestarquivos", "Arquivos em CD e DVD"},
+    {2, "mnuestlivroartista", "Por artista", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
+    {2, "mnuestlivroeditora", "Por editora", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
+    {2, "mnuestlivrogenero", "Por gênero", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
+    {1, "mnuestarquivos", "Arquivos em CD e DVD", [](QWidget *, const char *) { zel::open::fileStatistics(); }},
     {0, "mnubackup", "Backup"},
-    {1, "mnufazerback", "Realizar backup"},
-    {1, "mnurestback", "Restaurar backup"},
+    {1, "mnufazerback", "Realizar backup", [](QWidget *w, const char *) { zel::open::backup(w); }},
+    {1, "mnurestback", "Restaurar backup", [](QWidget *w, const char *) { zel::open::restore(w); }},
     {0, "mnuferramentas", "Ferramentas"},
-    {1, "mnurede", "Trabalhar em rede"},
+    {1, "mnurede", "Trabalhar em rede", [](QWidget *, const char *) { zel::open::networkSetting(); }},
     {1, "srede", nullptr},
-    {1, "mnucal", "Calendário"},
-    {1, "mnucalc", "Calculadora"},
-    {1, "mnubloconota", "Bloco de notas"},
-    {1, "mnucalcjuros", "Calculo de juros e descontos"},
+    {1, "mnucal", "Calendário", [](QWidget *, const char *) { zel::openWindow<frmcalendario>(); }},
+    {1, "mnucalc", "Calculadora", [](QWidget *, const char *) { zel::shell().start(zel::calculatorProgram()); }},
+    {1, "mnubloconota", "Bloco de notas", [](QWidget *, const char *) { zel::shell().start(zel::textEditorProgram()); }},
+    {1, "mnucalcjuros", "Calculo de juros e descontos", [](QWidget *, const char *) { zel::open::interestCalculator(); }},
     {0, "mnusobre", "Sobre"},
-    {1, "mnusoftware", "O software"},
-    {1, "mnusuporte", "Suporte Técnico"},
+    {1, "mnusoftware", "O software", [](QWidget *, const char *) { site("/produtos/zelmora"); }},
+    {1, "mnusuporte", "Suporte Técnico", [](QWidget *, const char *) { site("/suporte.aspx"); }},
     {1, "h54", nullptr},
-    {1, "mnunewsletter", "Boletim de novidades"},
-    {1, "mnusite", "Visite nosso site"},
+    {1, "mnunewsletter", "Boletim de novidades", [](QWidget *, const char *) { site("/newsletter.aspx"); }},
+    {1, "mnusite", "Visite nosso site", [](QWidget *, const char *) { site(""); }},
 };
 
 struct ToolEntry {
@@ -255,54 +264,13 @@ void frmprincipal::tbbarra_ButtonClick(const QString &key)
 
 void frmprincipal::menuClick(const QString &name)
 {
-    using namespace zel;
     const QByteArray n = name.toLatin1();
-    const char *m = n.constData();
-    auto is = [&](const char *s) { return qstrcmp(m, s) == 0; };
-
-    if (is("mnucontrolecd"))
-        open::mediaList();
-    else if (is("mnucadartcd") || is("mnucaddistcd") || is("mnucadgencd") || is("mnucaddir"))
-        open::mediaLookup(m);
-    else if (is("mnucontrolelivro"))
-        open::bookList();
-    else if (is("mnucadlivro"))
-        open::bookEditorAdd();
-    else if (is("mnucadartlivro") || is("mnucadeditoralivro") || is("mnucadgenerolivro"))
-        open::bookLookup(m);
-    else if (is("mnucontrolemidia"))
-        open::discCatalogue();
-    else if (is("mnuretperscd") || is("mnuretlivros"))
-        open::personalisedReport(is("mnuretlivros"));
-    else if (is("mnurettodoscd") || is("mnurettodosliv"))
-        open::generalReport(is("mnurettodosliv"));
-    else if (name.startsWith(QLatin1String("mnuest")) && !is("mnuestarquivos"))
-        open::categoryStatistics(m);
-    else if (is("mnuestarquivos"))
-        open::fileStatistics();
-    else if (is("mnufazerback"))
-        open::backup(this);
-    else if (is("mnurestback"))
-        open::restore(this);
-    else if (is("mnurede"))
-        open::networkSetting();
-    else if (is("mnucal"))
-        openWindow<frmcalendario>();
-    else if (is("mnucalc"))
-        shell().start(calculatorProgram());
-    else if (is("mnubloconota"))
-        shell().start(textEditorProgram());
-    else if (is("mnucalcjuros"))
-        open::interestCalculator();
-    else if (is("mnusoftware"))
-        modcontrole::abrirlink(siteAddress(QStringLiteral("/produtos/zelmora")));
-    else if (is("mnusuporte"))
-        modcontrole::abrirlink(siteAddress(QStringLiteral("/suporte.aspx")));
-    else if (is("mnunewsletter"))
-        modcontrole::abrirlink(siteAddress(QStringLiteral("/newsletter.aspx")));
-    else if (is("mnusite"))
-        modcontrole::abrirlink(siteAddress());
-    // mnucadcd and mnusair have no action: the program ends with its last window.
+    for (const MenuEntry &e : kMenus) {
+        if (e.run && n == e.name) {
+            e.run(this, e.name);
+            return;
+        }
+    }
 }
 
 const QImage &frmprincipal::background()
