@@ -1,0 +1,1 @@
+#include <discs/discpages.h>
