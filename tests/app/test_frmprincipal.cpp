@@ -30,6 +30,7 @@
 
 using namespace zel;
 using zel::test::AppTest;
+using zel::test::child;
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(MainWindow, TitleStatusAndMenuTree)
     EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
     auto *bar = w->findChild<QStatusBar *>("barrabaixo");
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->findChild<QLabel *>()->text(), QStringLiteral("Seja bem vindo ao software"));
+    EXPECT_EQ(child<QLabel>(bar)->text(), QStringLiteral("Seja bem vindo ao software"));
 
     QStringList tree;
     describe(w->menuBar()->actions(), 0, tree);
@@ -304,8 +305,8 @@ TEST_F(MainWindow, CadastrarLivrosOpensTheBookEditorInAddMode)
     auto *editor = existingWindow<frmcadlivro>();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Cadastrar livro"));
-    EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Adicionar livro"));
-    EXPECT_EQ(editor->findChild<QDateEdit *>("cbodata")->date(), QDate::currentDate());
+    EXPECT_EQ(child<QPushButton>(editor, "cmdinserir")->text(), QStringLiteral("Adicionar livro"));
+    EXPECT_EQ(child<QDateEdit>(editor, "cbodata")->date(), QDate::currentDate());
 }
 
 // The background picture is drawn ahead for the maximised window; whatever size the window takes, the

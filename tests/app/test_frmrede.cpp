@@ -15,6 +15,7 @@
 
 using namespace zel;
 using zel::test::AppTest;
+using zel::test::child;
 
 class Rede : public AppTest {
 protected:
@@ -57,7 +58,7 @@ TEST_F(Rede, FirstRun)
     EXPECT_EQ(chk->text(), QStringLiteral("Trabalhar em rede"));
     EXPECT_EQ(local->text(), QStringLiteral(". . ."));
     EXPECT_EQ(test->text(), QStringLiteral("Testar local"));
-    EXPECT_TRUE(w->findChild<QLabel *>() && w->findChild<QLabel *>()->text() == QStringLiteral("Local do bando de dados:"));
+    EXPECT_TRUE(w->findChild<QLabel *>() && child<QLabel>(w)->text() == QStringLiteral("Local do bando de dados:"));
 
     EXPECT_FALSE(chk->isChecked());
     EXPECT_EQ(txt->text(), localFile());

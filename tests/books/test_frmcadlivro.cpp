@@ -81,7 +81,7 @@ TEST_F(BookEditor, RoundTripThroughAddListEditAndRemove)
     settle();
 
     dialogs.answerYes();
-    list->findChild<QPushButton *>("mnuremover")->click();
+    child<QPushButton>(list, "mnuremover")->click();
     EXPECT_EQ(column("select count(*) from livros"), QStringList{"0"});
     EXPECT_EQ(list->model()->count(), 0);
 }

@@ -21,13 +21,13 @@ using namespace zel::test;
 
 namespace {
 
-QString total(QWidget *w) { return w->findChild<QLabel *>("lbltotal")->text(); }
+QString total(QWidget *w) { return child<QLabel>(w, "lbltotal")->text(); }
 
 void selectCode(frmlivros *w, const QString &code)
 {
     const int row = int(codes(w->model()).indexOf(code));
     ASSERT_GE(row, 0);
-    w->findChild<QTreeView *>("lstlista")->setCurrentIndex(w->model()->index(row, 0));
+    child<QTreeView>(w, "lstlista")->setCurrentIndex(w->model()->index(row, 0));
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ TEST_F(BookList, EmptyTableAndLayout)
         options << b->objectName() + " " + b->text() + (b->isChecked() ? " *" : "");
     EXPECT_EQ(options, (QStringList{"optdata Data de cadastro *", "optISBN ISBN", "opttitulo Título do livro",
                                     "optautor Autor", "opteditora Editora", "optgenero Gênero", "optidioma Idioma"}));
-    auto *strip = w->findChild<QRadioButton *>("optdata")->parentWidget();
+    auto *strip = child<QRadioButton>(w, "optdata")->parentWidget();
     EXPECT_EQ(strip->palette().color(QPalette::Window), QColor(255, 255, 192));
     EXPECT_TRUE(strip->autoFillBackground());
     EXPECT_EQ(w->model()->headers(),
@@ -59,7 +59,7 @@ TEST_F(BookList, EmptyTableAndLayout)
                                     "mnuremover Remover selecionado", "mnuimprimir Imprimir lista",
                                     "mnusalvarhtml Salvar em HTML", "mnusair Sair"}));
     QStringList tree;
-    describe(w->findChild<QMenu *>("mnupop")->actions(), 0, tree);
+    describe(child<QMenu>(w, "mnupop")->actions(), 0, tree);
     EXPECT_EQ(tree, (QStringList{"mnuadicionarpop Aicionar livro", "mnueditarpop Editar selecionado",
                                  "mnuremoverpop Remover selecionado", "sp1 -", "mnuimpimirpop Imprimir lista",
                                  "mnuhtmlpop Salvar em HTML", "sp2 -", "mnuorg Organizador por",
@@ -103,7 +103,7 @@ TEST_F(BookList, RowsAndOrderingByEachOption)
             w->model()->clear();
             auto *button = w->findChild<QRadioButton *>(c.option);
             if (byMenu)
-                w->findChild<QAction *>(c.menu)->trigger();
+                child<QAction>(w, c.menu)->trigger();
             else
                 button->click();
             EXPECT_TRUE(button->isChecked());
@@ -117,10 +117,10 @@ TEST_F(BookList, RemoveAsksAndKeepsTheOrder)
 {
     addFixture();
     auto *w = openWindow<frmlivros>();
-    w->findChild<QRadioButton *>("optautor")->click();
+    child<QRadioButton>(w, "optautor")->click();
     selectCode(w, "1");
     dialogs.answerNo();
-    w->findChild<QPushButton *>("mnuremover")->click();
+    child<QPushButton>(w, "mnuremover")->click();
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().kind, "question");
     EXPECT_EQ(dialogs.last().title, "Confirmar?");
@@ -130,7 +130,7 @@ TEST_F(BookList, RemoveAsksAndKeepsTheOrder)
     dialogs.clear();
     dialogs.answerYes();
     selectCode(w, "1");
-    w->findChild<QAction *>("mnuremoverpop")->trigger();
+    child<QAction>(w, "mnuremoverpop")->trigger();
     ASSERT_EQ(dialogs.calls().size(), 2u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(dialogs.last().title, "Info");
@@ -144,7 +144,7 @@ TEST_F(BookList, RemoveWithEmptyListFails)
 {
     auto *w = openWindow<frmlivros>();
     dialogs.answerYes();
-    w->findChild<QPushButton *>("mnuremover")->click();
+    child<QPushButton>(w, "mnuremover")->click();
     ASSERT_EQ(dialogs.calls().size(), 1u) << "nothing is asked";
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(dialogs.last().title, "Erro");
@@ -166,7 +166,7 @@ TEST_F(BookList, LoadFailureIsShown)
 TEST_F(BookList, EditOpensTheEditorWithTheBook)
 {
     auto *w = openWindow<frmlivros>();
-    w->findChild<QPushButton *>("mnueditar")->click();
+    child<QPushButton>(w, "mnueditar")->click();
     EXPECT_EQ(existingWindow<frmcadlivro>(), nullptr) << "an empty list edits nothing";
 
     addFixture();
@@ -180,16 +180,16 @@ TEST_F(BookList, EditOpensTheEditorWithTheBook)
     auto *editor = existingWindow<frmcadlivro>();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Editar livro"));
-    EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Editar livro"));
-    EXPECT_EQ(editor->findChild<QLineEdit *>("txtcodigo")->text(), "21");
-    EXPECT_EQ(editor->findChild<QLineEdit *>("txtitulo")->text(), "The Odyssey");
+    EXPECT_EQ(child<QPushButton>(editor, "cmdinserir")->text(), QStringLiteral("Editar livro"));
+    EXPECT_EQ(child<QLineEdit>(editor, "txtcodigo")->text(), "21");
+    EXPECT_EQ(child<QLineEdit>(editor, "txtitulo")->text(), "The Odyssey");
 
     // "Aicionar livro" switches the open editor to add mode, keeping its fields.
-    w->findChild<QAction *>("mnuadicionarpop")->trigger();
+    child<QAction>(w, "mnuadicionarpop")->trigger();
     EXPECT_EQ(existingWindow<frmcadlivro>(), editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Cadastrar livro"));
-    EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Adicionar livro"));
-    EXPECT_EQ(editor->findChild<QLineEdit *>("txtitulo")->text(), "The Odyssey");
+    EXPECT_EQ(child<QPushButton>(editor, "cmdinserir")->text(), QStringLiteral("Adicionar livro"));
+    EXPECT_EQ(child<QLineEdit>(editor, "txtitulo")->text(), "The Odyssey");
     EXPECT_TRUE(dialogs.calls().empty());
 }
 

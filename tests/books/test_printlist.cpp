@@ -61,7 +61,7 @@ TEST_F(BookPrint, ButtonAndPopupPrintTheBooks)
         EXPECT_TRUE(texts.contains(QStringLiteral("ISBN: ")));  // a single blank prints the label alone
         EXPECT_TRUE(texts.contains(QStringLiteral("ISBN: 978-85")));
         EXPECT_TRUE(texts.contains(QStringLiteral("Editora: Ática")));
-        EXPECT_TRUE(texts.contains(w->findChild<QLabel *>("lbltotal")->text()));
+        EXPECT_TRUE(texts.contains(child<QLabel>(w, "lbltotal")->text()));
         EXPECT_EQ(selectedRow(w->findChild<QTreeView *>("lstlista")), 3);
         EXPECT_TRUE(dialogs.calls().empty());
     }

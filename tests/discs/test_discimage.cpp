@@ -452,13 +452,15 @@ TEST_F(DiscImageTest, ImageFailuresAreToldInPortugueseAndLibarchivesTextIsLogged
         LogCollector::lines().clear();
         DiscImage disc(bad);
         ListModel m(includeListHeaders());
-        if (disc.check())
+        if (disc.check()) {
             EXPECT_EQ(scanImage(disc, IconCaller::Include, m, kQuiet), ImageOutcome::Failed);
+        }
         EXPECT_EQ(disc.error(), c.reason);
         EXPECT_EQ(m.count(), 0);
         const QString logged = LogCollector::lines().join('\n');
-        if (!c.logged.isEmpty())
+        if (!c.logged.isEmpty()) {
             EXPECT_TRUE(logged.contains(c.logged)) << logged.toStdString();
+        }
     }
 
     // What each failure of the system, or of the image, tells the person.

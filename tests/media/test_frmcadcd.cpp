@@ -22,7 +22,7 @@ QString checkedIn(QWidget *w, std::initializer_list<const char *> names)
 {
     QString out;
     for (const char *n : names) {
-        if (w->findChild<QRadioButton *>(n)->isChecked())
+        if (child<QRadioButton>(w, n)->isChecked())
             out += QString::fromLatin1(n);
     }
     return out;

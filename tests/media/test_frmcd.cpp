@@ -27,7 +27,7 @@ using namespace zel::test;
 
 namespace {
 
-QString total(QWidget *w) { return w->findChild<QLabel *>("lbltotal")->text(); }
+QString total(QWidget *w) { return child<QLabel>(w, "lbltotal")->text(); }
 
 void selectCode(frmcd *w, const QString &code)
 {
@@ -92,11 +92,11 @@ TEST_F(MediaList, Layout)
                                  "  mnudata Data de cadastro", "  mnutitulo Título de CD/DVD/VHS",
                                  "  mnuartista Artista/Elenco", "  mnugenero Gênero", "  mnudirecao Direção",
                                  "  mnutipo Tipo", "  mnuconteudo Conteúdo", "  mnuidioma Idioma"}));
-    EXPECT_FALSE(w->findChild<QWidget *>("barraprogresso")->isVisible());
+    EXPECT_FALSE(child<QWidget>(w, "barraprogresso")->isVisible());
 
     // Printing and the HTML page: test_printlist.cpp and the exporter's tests.
     EXPECT_TRUE(dialogs.calls().empty());
-    w->findChild<QPushButton *>("mnusair")->click();
+    child<QPushButton>(w, "mnusair")->click();
     EXPECT_FALSE(w->isVisible());
 }
 
@@ -149,7 +149,7 @@ TEST_F(MediaList, OrderingByEachOption)
             w->model()->appendTexts({"x"});
             auto *button = w->findChild<QRadioButton *>(c.option);
             if (byMenu)
-                w->findChild<QAction *>(c.menu)->trigger();
+                child<QAction>(w, c.menu)->trigger();
             else
                 button->click();
             EXPECT_TRUE(button->isChecked());
@@ -217,7 +217,7 @@ TEST_F(MediaList, EachKeyOfTheFilterRebuildsTheList)
     QTest::keyClick(filter, Qt::Key_Backspace);
     EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
     // Picking another column applies at the next rebuild.
-    w->findChild<QComboBox *>("cboLocalizar")->setCurrentText(QStringLiteral("Título"));
+    child<QComboBox>(w, "cboLocalizar")->setCurrentText(QStringLiteral("Título"));
     EXPECT_EQ(codes(w->model()), (QStringList{"22", "30"}));
     w->carregar();
     EXPECT_EQ(codes(w->model()), QStringList{});
@@ -327,7 +327,7 @@ TEST_F(MediaList, RemoveAsksAndRemovesOnlyThatCode)
     auto *w = openWindow<frmcd>();
     selectCode(w, "1");
     dialogs.answerNo();
-    w->findChild<QPushButton *>("mnuremover")->click();
+    child<QPushButton>(w, "mnuremover")->click();
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().kind, "question");
     EXPECT_EQ(dialogs.last().title, "Confirmar?");
@@ -338,7 +338,7 @@ TEST_F(MediaList, RemoveAsksAndRemovesOnlyThatCode)
     dialogs.clear();
     dialogs.answerYes();
     selectCode(w, "1");
-    w->findChild<QAction *>("mnuremoverpop")->trigger();
+    child<QAction>(w, "mnuremoverpop")->trigger();
     ASSERT_EQ(dialogs.calls().size(), 2u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(dialogs.last().title, "Info");
@@ -352,7 +352,7 @@ TEST_F(MediaList, RemoveWithEmptyListShowsTheError)
 {
     auto *w = openWindow<frmcd>();
     dialogs.answerYes();
-    w->findChild<QPushButton *>("mnuremover")->click();
+    child<QPushButton>(w, "mnuremover")->click();
     ASSERT_EQ(dialogs.calls().size(), 1u) << "nothing is asked";
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(dialogs.last().title, "Erro");
@@ -362,7 +362,7 @@ TEST_F(MediaList, RemoveWithEmptyListShowsTheError)
 TEST_F(MediaList, EditOpensTheEditorWithTheRow)
 {
     auto *w = openWindow<frmcd>();
-    w->findChild<QPushButton *>("mnueditar")->click();
+    child<QPushButton>(w, "mnueditar")->click();
     EXPECT_EQ(existingWindow<frmcadcd>(), nullptr) << "an empty list edits nothing";
 
     addFixture();
@@ -376,18 +376,18 @@ TEST_F(MediaList, EditOpensTheEditorWithTheRow)
     auto *editor = existingWindow<frmcadcd>();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Editar CD/DVD/VHS"));
-    EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Editar CD/DVD/VHS"));
-    EXPECT_EQ(editor->findChild<QLineEdit *>("txtcodigo")->text(), "10");
-    EXPECT_EQ(editor->findChild<QLineEdit *>("txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
+    EXPECT_EQ(child<QPushButton>(editor, "cmdinserir")->text(), QStringLiteral("Editar CD/DVD/VHS"));
+    EXPECT_EQ(child<QLineEdit>(editor, "txtcodigo")->text(), "10");
+    EXPECT_EQ(child<QLineEdit>(editor, "txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
 
     // "Cadastrar novo" keeps the shown values and changes the captions and the date.
-    w->findChild<QPushButton *>("mnucadastrar")->click();
+    child<QPushButton>(w, "mnucadastrar")->click();
     EXPECT_EQ(existingWindow<frmcadcd>(), editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Adicionar CD/DVD/VHS"));
-    EXPECT_EQ(editor->findChild<QPushButton *>("cmdinserir")->text(), QStringLiteral("Adicionar CD/DVD/VHS"));
-    EXPECT_EQ(editor->findChild<QLineEdit *>("txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
-    EXPECT_EQ(editor->findChild<QLineEdit *>("txtcodigo")->text(), "10");
-    EXPECT_EQ(editor->findChild<QDateEdit *>("cbodata")->date(), QDate::currentDate());
+    EXPECT_EQ(child<QPushButton>(editor, "cmdinserir")->text(), QStringLiteral("Adicionar CD/DVD/VHS"));
+    EXPECT_EQ(child<QLineEdit>(editor, "txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
+    EXPECT_EQ(child<QLineEdit>(editor, "txtcodigo")->text(), "10");
+    EXPECT_EQ(child<QDateEdit>(editor, "cbodata")->date(), QDate::currentDate());
 }
 
 // A key that narrows the filter is answered from the previous read only while the store is unchanged;
@@ -453,7 +453,7 @@ TEST_F(MediaList, FilterKeysFromMemoryListWhatTheStoreAnswers)
     QApplication::setActiveWindow(w);
     auto *filter = w->findChild<QLineEdit *>("txtFiltro");
     filter->setFocus();
-    w->findChild<QComboBox *>("cboLocalizar")->setCurrentText(QStringLiteral("Artista"));
+    child<QComboBox>(w, "cboLocalizar")->setCurrentText(QStringLiteral("Artista"));
     const char *keys[] = {"r", "o", "\b", "_", "%", "s", "\b", "\b", "\b", "R",  "ô", "m",  "\b", "\b", "o",
                           "l", "z", "\b", "\b", "\b", "\b", "\b", "â", "\b", "k", "\b", "_", "\b", "K", "e"};
     for (const char *key : keys) {

@@ -22,6 +22,7 @@
 
 using namespace zel;
 using zel::test::AppTest;
+using zel::test::child;
 using zel::test::DialogCall;
 
 namespace {
@@ -153,8 +154,8 @@ protected:
             out << view->model()->index(r, 0).data().toString();
         return out;
     }
-    static QString count(QWidget *w, const ListCase &c) { return w->findChild<QLabel *>(c.lbl)->text(); }
-    static void click(QWidget *w, const char *button) { w->findChild<QPushButton *>(button)->click(); }
+    static QString count(QWidget *w, const ListCase &c) { return child<QLabel>(w, c.lbl)->text(); }
+    static void click(QWidget *w, const char *button) { child<QPushButton>(w, button)->click(); }
     static void select(QWidget *w, const ListCase &c, int row)
     {
         auto *view = w->findChild<QTreeView *>(c.lst);
@@ -162,7 +163,7 @@ protected:
     }
     void insert(QWidget *w, const ListCase &c, const QString &name)
     {
-        w->findChild<QLineEdit *>(c.txt)->setText(name);
+        child<QLineEdit>(w, c.txt)->setText(name);
         click(w, c.cmdInsert);
     }
 };
@@ -191,9 +192,9 @@ TEST_F(LookupLists, EachMenuItemOpensItsPanelWithItsTextsAndLoadsTheList)
         EXPECT_TRUE(labels.contains(u8(c.fieldLabel))) << labels.join('|').toStdString();
         EXPECT_TRUE(labels.contains(u8(c.listLabel))) << labels.join('|').toStdString();
         ASSERT_TRUE(panel->findChild<QLineEdit *>(c.txt));
-        EXPECT_EQ(panel->findChild<QPushButton *>(c.cmdInsert)->text(), "Inserir");
-        EXPECT_EQ(panel->findChild<QPushButton *>(c.cmdEdit)->text(), "Editar selecionado");
-        EXPECT_EQ(panel->findChild<QPushButton *>(c.cmdRemove)->text(), "Remover selecionado");
+        EXPECT_EQ(child<QPushButton>(panel, c.cmdInsert)->text(), "Inserir");
+        EXPECT_EQ(child<QPushButton>(panel, c.cmdEdit)->text(), "Editar selecionado");
+        EXPECT_EQ(child<QPushButton>(panel, c.cmdRemove)->text(), "Remover selecionado");
         auto *view = panel->findChild<QTreeView *>(c.lst);
         ASSERT_TRUE(view);
         EXPECT_EQ(view->model()->columnCount(), 1);
@@ -246,15 +247,15 @@ TEST_F(LookupLists, OpeningTheDirectorsWhileTheArtistsAreShown)
     const ListCase &directors = listOf("mnucaddir");
     store(artists, {QStringLiteral("Elis")});
     QWidget *w = open(artists);
-    ASSERT_TRUE(w->findChild<LookupPanel *>("partistas")->isVisible());
+    ASSERT_TRUE(child<LookupPanel>(w, "partistas")->isVisible());
     store(directors, {QStringLiteral("Glauber"), QStringLiteral("Walter")});
 
     EXPECT_EQ(open(directors), w) << "the open window is reused";
     EXPECT_EQ(w->windowTitle(), "Cadastro de Diretor");
-    EXPECT_FALSE(w->findChild<LookupPanel *>("partistas")->isVisible());
-    EXPECT_TRUE(w->findChild<LookupPanel *>("pdir")->isVisible());
-    EXPECT_FALSE(w->findChild<LookupPanel *>("pdist")->isVisible());
-    EXPECT_FALSE(w->findChild<LookupPanel *>("pgenero")->isVisible());
+    EXPECT_FALSE(child<LookupPanel>(w, "partistas")->isVisible());
+    EXPECT_TRUE(child<LookupPanel>(w, "pdir")->isVisible());
+    EXPECT_FALSE(child<LookupPanel>(w, "pdist")->isVisible());
+    EXPECT_FALSE(child<LookupPanel>(w, "pgenero")->isVisible());
     EXPECT_EQ(shown(w, directors), QStringList({"Glauber", "Walter"}));
     EXPECT_EQ(count(w, directors), "2 cadastros");
 }
@@ -269,7 +270,7 @@ TEST_F(LookupLists, InsertRefusesBlankNamesAndStoresOthersExactlyAsTyped)
         EXPECT_EQ(count(w, c), "0 cadastros");
 
         // Blanks only: the warning, the focus back in the box, nothing stored.
-        w->findChild<QTreeView *>(c.lst)->setFocus();
+        child<QTreeView>(w, c.lst)->setFocus();
         txt->setText(QStringLiteral("   "));
         click(w, c.cmdInsert);
         ASSERT_EQ(dialogs.calls().size(), 1u);
@@ -525,7 +526,7 @@ TEST_F(LookupLists, AnUnopenableDatabaseShowsTheOpeningErrorThenTheOperationsOwn
     QWidget *w = open(c);
     EXPECT_EQ(dialogs.messages(), QStringList({opening, general}));
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->findChild<LookupPanel *>(c.panel)->isVisible());
+    EXPECT_TRUE(child<LookupPanel>(w, c.panel)->isVisible());
     EXPECT_EQ(count(w, c), "0 cadastros");
     dialogs.clear();
 
@@ -542,7 +543,7 @@ TEST_F(LookupLists, AnUnopenableDatabaseShowsTheOpeningErrorThenTheOperationsOwn
     ASSERT_EQ(dialogs.calls().size(), 2u);
     EXPECT_TRUE(sameCall(dialogs.calls()[0], "message", MsgIcon::Critical, "Erro", opening));
     EXPECT_TRUE(sameCall(dialogs.calls()[1], "message", MsgIcon::Critical, "Erro", general));
-    EXPECT_EQ(w->findChild<QLineEdit *>(c.txt)->text(), "Machado");
+    EXPECT_EQ(child<QLineEdit>(w, c.txt)->text(), "Machado");
 }
 
 TEST_F(LookupLists, CountLabelForOneAndForNone)

@@ -65,7 +65,7 @@ TEST_F(MediaPrint, ButtonAndPopupPrintTheListInItsOrder)
     addFixture();
     auto *w = openWindow<frmcd>();
     auto *list = w->findChild<QTreeView *>("lstlista");
-    const QString total = w->findChild<QLabel *>("lbltotal")->text();
+    const QString total = child<QLabel>(w, "lbltotal")->text();
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way == 0 ? "button" : "pop-up entry");
         rec = Recording{};
@@ -107,7 +107,7 @@ TEST_F(MediaPrint, WorkingElsewhereWhilePrintingHarmsNothing)
          "'', '', '', '', 'Dist', '' from n");
     auto *w = openWindow<frmcd>();
     ASSERT_EQ(w->model()->count(), 4000);
-    const QString total = w->findChild<QLabel *>("lbltotal")->text();
+    const QString total = child<QLabel>(w, "lbltotal")->text();
     QStringList expected;
     for (int r = 0; r < w->model()->count(); ++r)
         expected << w->model()->text(r, 3);

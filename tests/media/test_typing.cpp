@@ -91,7 +91,7 @@ TEST_F(MediaTyping, ControlCharactersNeverReachTheList)
     auto *filter = list->findChild<QLineEdit *>("txtFiltro");
     activate(list);
     filter->setFocus();
-    list->findChild<QComboBox *>("cboLocalizar")->setCurrentText(QStringLiteral("Título"));
+    child<QComboBox>(list, "cboLocalizar")->setCurrentText(QStringLiteral("Título"));
     typeText(filter, "Tít");
     commit(filter, QString(QChar(0)));
     EXPECT_EQ(filter->text(), "Tít");

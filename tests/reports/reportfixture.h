@@ -73,7 +73,7 @@ protected:
                                        : existingWindow<frmretlivro>();
         return w ? codes(w->model()) : QStringList{"(no window)"};
     }
-    static QString total(QWidget *w) { return w->findChild<QLabel *>("lbltotal")->text(); }
+    static QString total(QWidget *w) { return child<QLabel>(w, "lbltotal")->text(); }
 
     // The main window's menu item or toolbar key, as a click runs it.
     static void menu(const char *item)

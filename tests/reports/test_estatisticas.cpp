@@ -35,6 +35,7 @@
 
 using namespace zel;
 using zel::test::AppTest;
+using zel::test::child;
 
 namespace {
 
@@ -194,9 +195,9 @@ TEST_F(Statistics, WindowControlsAndSair)
     auto *geral = w->findChild<QLabel *>("lblgeral");
     ASSERT_TRUE(geral);
     EXPECT_EQ(geral->text(), "");
-    EXPECT_EQ(w->findChild<QPushButton *>("cmdimprimir")->text(), "Imprimir lista");
-    EXPECT_EQ(w->findChild<QPushButton *>("cmdhtml")->text(), "Salvar em HTML");
-    EXPECT_FALSE(w->findChild<QProgressBar *>("barraprogresso")->isVisible());
+    EXPECT_EQ(child<QPushButton>(w, "cmdimprimir")->text(), "Imprimir lista");
+    EXPECT_EQ(child<QPushButton>(w, "cmdhtml")->text(), "Salvar em HTML");
+    EXPECT_FALSE(child<QProgressBar>(w, "barraprogresso")->isVisible());
     auto *sair = w->findChild<QPushButton *>("cmdsair");
     EXPECT_EQ(sair->text(), "Sair");
     QTest::mouseClick(sair, Qt::LeftButton);
@@ -677,7 +678,7 @@ TEST_F(StatisticsOutput, HtmlPageOfAStatisticAsABrowserShowsIt)
         EXPECT_EQ(dialogs.calls()[0].kind, "save");
         EXPECT_EQ(dialogs.calls()[0].title, "Salvar estatísticas em HTML");
         EXPECT_EQ(dialogs.calls()[1].title, "Visualizar");
-        EXPECT_FALSE(w->findChild<QProgressBar *>("barraprogresso")->isVisible());
+        EXPECT_FALSE(child<QProgressBar>(w, "barraprogresso")->isVisible());
 
         QFile page(target);
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));

@@ -302,8 +302,9 @@ TEST_F(ExportFileTest, FailuresAreDescribedInPortuguese)
             const QString rest = QString(text).remove(p);
             for (const QRegularExpression &word : words)
                 EXPECT_FALSE(rest.contains(word)) << word.pattern().toStdString();
-            if (err != 0)
+            if (err != 0) {
                 EXPECT_FALSE(rest.contains(QString::fromLocal8Bit(std::strerror(err)), Qt::CaseInsensitive));
+            }
             // Room is spoken of only when room was the reason.
             EXPECT_EQ(rest.contains("cheio") || rest.contains("espaço"), err == ENOSPC || err == EDQUOT);
             EXPECT_TRUE(rest.endsWith('.'));

@@ -644,8 +644,9 @@ TEST_F(PrintTest, APdfWhoseFolderIsRemovedDuringThePrintoutIsReported)
                 d.printLine(QStringLiteral("Segunda página"));
                 // While the document is being written, its folder goes away.
                 ASSERT_TRUE(QDir(sub).removeRecursively());
-                if (c.madeAgain)
+                if (c.madeAgain) {
                     ASSERT_TRUE(QDir().mkpath(sub));
+                }
             },
             {[&] { cleaned = true; }, errorText});
         EXPECT_FALSE(printed);

@@ -143,6 +143,21 @@ T *child(const QObject *parent, const char *name)
     return found;
 }
 
+template <typename T>
+T *child(const QObject *parent, const QString &name)
+{
+    return child<T>(parent, name.toLatin1().constData());
+}
+// The first child of a window of this type; throws (the test fails) when there is none.
+template <typename T>
+T *child(const QObject *parent)
+{
+    T *found = parent->findChild<T *>();
+    if (!found)
+        throw std::logic_error(std::string("no child of the type asked for"));
+    return found;
+}
+
 // Closes and deletes every top-level window.
 void closeAllWindows();
 

@@ -14,6 +14,7 @@
 
 using namespace zel;
 using zel::test::AppTest;
+using zel::test::child;
 
 namespace {
 
@@ -69,9 +70,9 @@ TEST_F(Calculadora, DesignState)
     ASSERT_EQ(cbo->count(), 2);
     EXPECT_EQ(cbo->itemText(1), QStringLiteral("Desconto"));
     EXPECT_EQ(cbo->toolTip(), QStringLiteral("Selecione a tipo de operação juros/desconto"));
-    EXPECT_EQ(w->findChild<QLabel *>("lbltipo")->text(), QStringLiteral("Juros:"));
-    EXPECT_EQ(w->findChild<QLabel *>("lblporcentagem")->text(), QStringLiteral("Total de juros:"));
-    EXPECT_EQ(w->findChild<QLabel *>("lblnovovalor")->text(), QStringLiteral("Novo valor:"));
+    EXPECT_EQ(child<QLabel>(w, "lbltipo")->text(), QStringLiteral("Juros:"));
+    EXPECT_EQ(child<QLabel>(w, "lblporcentagem")->text(), QStringLiteral("Total de juros:"));
+    EXPECT_EQ(child<QLabel>(w, "lblnovovalor")->text(), QStringLiteral("Novo valor:"));
     EXPECT_EQ(calcular->text(), QStringLiteral("Calcular"));
     EXPECT_TRUE(total->text().isEmpty() && porcentagem->text().isEmpty());
     EXPECT_TRUE(resultado->isReadOnly() && novovalor->isReadOnly());
