@@ -820,6 +820,88 @@ TEST_F(PrintTest, PdfMatchesTheRecordingDevice)
     }
 }
 
+// The words of a PDF file with their boxes (points), as pdftotext -bbox reads them, and its page size.
+struct PdfWord {
+    int page;
+    double xMin, yMin, xMax, yMax;
+    QString text;
+};
+std::vector<PdfWord> pdfBoxes(const QString &path, double *pageWidth, double *pageHeight)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                          QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    static const QRegularExpression wordRe(QStringLiteral(
+        "<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" yMax=\"([0-9.-]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> out;
+    int page = 0;
+    qsizetype at = 0;
+    while (true) {
+        const QRegularExpressionMatch pm = pageRe.match(html, at);
+        const qsizetype nextPage = pm.hasMatch() ? pm.capturedStart() : html.size();
+        for (auto it = wordRe.globalMatch(html.mid(at, nextPage - at)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString text = m.captured(5);
+            text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+            text.replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            out.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                           m.captured(4).toDouble(), text});
+        }
+        if (!pm.hasMatch())
+            break;
+        *pageWidth = pm.captured(1).toDouble();
+        *pageHeight = pm.captured(2).toDouble();
+        ++page;
+        at = pm.capturedEnd();
+    }
+    return out;
+}
+
+TEST_F(PrintTest, PdfKeepsEveryWordOfLongCellsInsideThePrintableArea)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    ListWindow w(kMediaHeadings);
+    for (int i = 1; i <= 40; ++i)
+        addMedia(w.model, i, i % 3 ? QStringLiteral("Filme %1").arg(i) : kLongTitle, kLongCast, kLongDirection);
+    w.total->setText(QStringLiteral("Total de CD/DVD/VHS: 40"));
+    const QString pdf = folder() + QStringLiteral("/longas.pdf");
+    setDeviceFactory([&](QWidget *) { return openPdfDevice(pdf); });
+    ASSERT_TRUE(imprimirLista(w.window, w.view, w.total, ListKind::Media));
+
+    double pageWidth = 0, pageHeight = 0;
+    const std::vector<PdfWord> words = pdfBoxes(pdf, &pageWidth, &pageHeight);
+    ASSERT_FALSE(words.empty());
+    ASSERT_GT(pageWidth, 500);
+    // The quarter-inch margins of the PDF device (18 points), half a point for rounding.
+    const double margin = 18 - 0.5;
+    QStringList all;
+    for (const PdfWord &word : words) {
+        EXPECT_GE(word.xMin, margin) << word.text.toStdString();
+        EXPECT_LE(word.xMax, pageWidth - margin) << word.text.toStdString() << " on page " << word.page;
+        EXPECT_GE(word.yMin, margin) << word.text.toStdString();
+        EXPECT_LE(word.yMax, pageHeight - margin) << word.text.toStdString();
+        all << word.text;
+    }
+    // Every word of every cell, as often as printed; the 78-letter word in pieces, in order.
+    QStringList expected = wordsOf({kLongCast, kLongDirection});
+    for (const QString &word : expected)
+        EXPECT_GE(all.count(word), 40) << word.toStdString();
+    for (const QString &word : wordsOf({QStringLiteral("Fotos Viagem Nordeste 2019"), QStringLiteral("Ação DVD")}))
+        EXPECT_GE(all.count(word), word == QStringLiteral("Ação") || word == QStringLiteral("DVD") ? 40 : 13)
+            << word.toStdString();
+    const QString longWord = kLongTitle.section(QLatin1Char(' '), -1);
+    QString pieces;
+    for (const PdfWord &word : words)
+        if (word.page == 1 && longWord.contains(word.text) && word.text.size() > 1)  // ("e" of the cast is no piece)
+            pieces += word.text;
+    EXPECT_TRUE(pieces.startsWith(longWord)) << pieces.toStdString();
+}
+
 TEST_F(PrintTest, FailedPdfLeavesNoFile)
 {
     const QString pdf = folder() + QStringLiteral("/sem/pasta/lista.pdf");  // no such folder
