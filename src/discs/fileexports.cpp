@@ -348,42 +348,39 @@ void printFileList(printing::PrintDevice &p, const ListModel &model, FileList li
     const QString sizeLabel = QStringLiteral("Tamanho: ");
     const int n = model.count();
     for (int r = 0; r < n; ++r) {
-        if (p.y() >= limit) {
-            p.newPage();
-            header();
-        }
         p.setFontSize(11);
         if (visit)
             visit(r);
+        // Every cell wraps within its column; the row's lines count for the limit and the page's end.
         if (include) {
-            p.tab(0);
-            p.print(cell(r, inc::name));
-            p.tab(90);
-            p.print(cell(r, inc::type));
-            p.tab(108);
-            p.printLine(cell(r, inc::size));
+            const printing::PrintDevice::Row row =
+                p.layoutRow({{0, cell(r, inc::name)}, {90, cell(r, inc::type)}, {108, cell(r, inc::size)}});
+            modimpressao::quebraLinha(limit, row.height(), header);
+            p.setFontSize(11);
+            p.printRow(row);
         } else {
-            p.tab(0);
-            p.print(cell(r, disc::name));
-            p.tab(92);
-            p.printLine(cell(r, disc::title));
-            p.tab(0);
-            p.print(dataTypeLabel + cell(r, disc::dataType));
-            p.tab(50);
-            p.print(mediaTypeLabel + cell(r, disc::mediaType));
-            p.tab(92);
-            p.printLine(sizeLabel + cell(r, disc::size));
+            const printing::PrintDevice::Row first =
+                p.layoutRow({{0, cell(r, disc::name)}, {92, cell(r, disc::title)}});
+            const printing::PrintDevice::Row second = p.layoutRow({{0, dataTypeLabel + cell(r, disc::dataType)},
+                                                                   {50, mediaTypeLabel + cell(r, disc::mediaType)},
+                                                                   {92, sizeLabel + cell(r, disc::size)}});
+            modimpressao::quebraLinha(limit, first.height() + second.height(), header);
+            p.setFontSize(11);
+            p.printRow(first);
+            p.printRow(second);
         }
         p.tab(0);
         p.printLine(QString());
     }
 
     modimpressao::quebraPagina();
-    const QString rule(132, QLatin1Char('_'));
-    for (const QString &line : {QStringLiteral("Estatísticas"), rule, QString(), count, rule}) {
-        p.tab(0);
-        p.printLine(line);
-    }
+    p.tab(0);
+    p.printLine(QStringLiteral("Estatísticas"));
+    p.printRule(QLatin1Char('_'), 132);
+    p.printLine(QString());
+    p.tab(0);
+    p.printLine(count);
+    p.printRule(QLatin1Char('_'), 132);
     modimpressao::rodape();
 }
 

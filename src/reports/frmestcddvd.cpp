@@ -182,7 +182,7 @@ void frmestcddvd::imprimir()
         p.printLine(zel::mainWindowCaption());
         p.printLine(QString());
         p.printLine(QStringLiteral("Estatísticas de arquivos em CD/DVD"));
-        p.printLine(QString(87, QLatin1Char('_')));
+        p.printRule(QLatin1Char('_'), 87);
         p.setFontSize(13);
         p.printLine(QString());
         p.printLine(QStringLiteral("Total de cds/dvds cadastrados: ") + text(&frmestcddvd::lblcdsarq));

@@ -197,23 +197,18 @@ bool imprimirLista(QWidget *window, QTreeView *lstlista, const QLabel *lbltotal,
                     selectRow(view, i);
                 pump.run();
             }
-            if (p.y() >= limit) {
-                p.newPage();
-                layout.header();
-            }
             p.setFontSize(11);
-            p.tab(0);
-            p.print(rows.cell(i, 0));
-            p.tab(44);
-            p.print(rows.cell(i, 1));
-            p.tab(88);
-            p.print(rows.cell(i, 2));
-            p.tab(108);
-            p.print(rows.cell(i, 3));
-            p.tab(0);
-            p.print(label1 + rows.cell(i, 4));
-            p.tab(layout.stop2);
-            p.printLine(label2 + rows.cell(i, 5));
+            // Every cell wraps within its column; the row's lines count for the limit and the page's end.
+            const PrintDevice::Row first = p.layoutRow({{0, rows.cell(i, 0)},
+                                                        {44, rows.cell(i, 1)},
+                                                        {88, rows.cell(i, 2)},
+                                                        {108, rows.cell(i, 3)}});
+            const PrintDevice::Row second =
+                p.layoutRow({{0, label1 + rows.cell(i, 4)}, {layout.stop2, label2 + rows.cell(i, 5)}});
+            modimpressao::quebraLinha(limit, first.height() + second.height(), layout.header);
+            p.setFontSize(11);  // a new page's header leaves its own font
+            p.printRow(first);
+            p.printRow(second);
             p.printLine(QStringLiteral(" "));
         }
         if (progress)
@@ -222,11 +217,13 @@ bool imprimirLista(QWidget *window, QTreeView *lstlista, const QLabel *lbltotal,
             selectRow(view, rows.rows() - 1);
 
         modimpressao::quebraPagina();
-        const QString rule(87, QLatin1Char('_'));
-        for (const QString &line : {QStringLiteral("Estatísticas"), rule, QString(), total, rule}) {
-            p.tab(0);
-            p.printLine(line);
-        }
+        p.tab(0);
+        p.printLine(QStringLiteral("Estatísticas"));
+        p.printRule(QLatin1Char('_'), 87);
+        p.printLine(QString());
+        p.tab(0);
+        p.printLine(total);
+        p.printRule(QLatin1Char('_'), 87);
         modimpressao::rodape();
     };
 
@@ -256,14 +253,8 @@ bool imprimirEstatisticas(QWidget *window, const QString &firstLine, QTreeView *
         const QString heading2 = model->headerData(1, Qt::Horizontal).toString() + QStringLiteral(": ");
         for (int r = 0; r < model->rowCount(); ++r) {
             selectRow(view, r);
-            p.tab(0);
-            p.print(heading1);
-            p.tab(50);
-            p.printLine(model->data(model->index(r, 0)).toString());
-            p.tab(0);
-            p.print(heading2);
-            p.tab(50);
-            p.printLine(model->data(model->index(r, 1)).toString());
+            p.printRow({{0, heading1}, {50, model->data(model->index(r, 0)).toString()}});
+            p.printRow({{0, heading2}, {50, model->data(model->index(r, 1)).toString()}});
             p.fillRule(QLatin1Char('-'));
         }
         p.printLine(QString());

@@ -16,6 +16,11 @@ namespace modimpressao {
 double pagina = 0;
 QString tituloRelatorio;
 
+namespace {
+// Where the rows of the page in progress begin (the end of its header).
+double s_inicioLinhas = 0;
+}  // namespace
+
 using zel::printing::printer;
 
 namespace {
@@ -33,15 +38,14 @@ void cabecalho(const char *const (&headings)[4])
     p.setBold(false);
     p.setFontSize(10);
     p.fillRule(QLatin1Char('_'));
-    const int stops[4] = {0, 48, 96, 118};
-    for (int i = 0; i < 4; ++i) {
-        p.tab(stops[i]);
-        p.print(QString::fromUtf8(headings[i]));
-    }
-    p.endLine();
+    p.printRow({{0, QString::fromUtf8(headings[0])},
+                {48, QString::fromUtf8(headings[1])},
+                {96, QString::fromUtf8(headings[2])},
+                {118, QString::fromUtf8(headings[3])}});
     p.setBold(false);
     p.fillRule(QLatin1Char('-'));
     p.endLine();
+    s_inicioLinhas = p.y();
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ void numeroPagina()
 {
     zel::printing::PrintDevice &p = printer();
     const double y = std::round(p.y());
-    p.setY(p.height() - 400);
+    p.setY(linhaNumeroPagina());
     p.tab(0);
     p.printLine((zel::mainWindowCaption() + QStringLiteral("     -    Página: ")).toUpper() +
                 QString::number(pagina, 'f', 0));
@@ -72,7 +76,8 @@ void numeroPagina()
 void rodape()
 {
     zel::printing::PrintDevice &p = printer();
-    const QLocale locale = QLocale::system();
+    // The program's locale, as in every page it writes (the system's may name no language).
+    const QLocale locale;
     const QString lines[4] = {
         QStringLiteral("Gerado ") + locale.toString(QDate::currentDate(), QLocale::LongFormat) +
             QStringLiteral(" às ") + locale.toString(QTime::currentTime(), QLocale::LongFormat),
@@ -83,6 +88,21 @@ void rodape()
     for (const QString &line : lines) {
         p.tab(0);
         p.printLine(line);
+    }
+}
+
+double linhaNumeroPagina() { return printer().height() - 400; }
+
+void quebraLinha(double limite, double altura, void (*cabecalho)())
+{
+    zel::printing::PrintDevice &p = printer();
+    const bool cheia = p.y() >= limite;
+    // A row that wrapped to more lines than usual must not run into the page number; one that
+    // cannot fit even a fresh page starts where it is.
+    const bool invade = p.y() > s_inicioLinhas && p.y() + altura > linhaNumeroPagina();
+    if (cheia || invade) {
+        p.newPage();
+        cabecalho();
     }
 }
 

@@ -27,7 +27,12 @@ void cabecalhoCD();
 void cabecalhoLivro();
 // The page-number line near the foot of the page; the position returns to where it was.
 void numeroPagina();
-// The four closing lines of a printout.
+// The y of the page-number line (H - 400): rows end above it.
+double linhaNumeroPagina();
+// Before a row `altura` twips tall: a new page with `cabecalho` when the position reached `limite`,
+// or when the row would run into the page-number line (unless it is the first of its page).
+void quebraLinha(double limite, double altura, void (*cabecalho)());
+// The four closing lines of a printout (dates in the program's locale, QLocale()).
 void rodape();
 // A new page when no more than 2500 twips remain below the position.
 void quebraPagina();

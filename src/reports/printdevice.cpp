@@ -168,7 +168,7 @@ double PrintDevice::averageCharWidth() const
     return m_current->average;
 }
 
-double PrintDevice::textWidth(const QString &text) const
+double PrintDevice::textWidth(QStringView text) const
 {
     refreshMetrics();
     // Latin text without kerning measures as the sum of its letters: each letter is measured once per
@@ -177,13 +177,149 @@ double PrintDevice::textWidth(const QString &text) const
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= m_current->advances.size() || u < 0x20)
-            return m_current->fm->horizontalAdvance(text) * (kTwipsPerInch / m_dpi);
+            return m_current->fm->horizontalAdvance(text.toString()) * (kTwipsPerInch / m_dpi);
         double &a = m_current->advances[u];
         if (a < 0)
             a = m_current->fm->horizontalAdvance(c);
         sum += a;
     }
     return sum * (kTwipsPerInch / m_dpi);
+}
+
+namespace {
+
+// Length of the letter at i: a surrogate pair and the combining marks after it stay together.
+qsizetype letterLength(const QString &text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    qsizetype j = i + 1;
+    if (text[i].isHighSurrogate() && j < n && text[j].isLowSurrogate())
+        ++j;
+    while (j < n && text[j].isMark())
+        ++j;
+    return j - i;
+}
+
+QString withoutTrailingBlanks(QString s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' '))
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+}  // namespace
+
+QStringList PrintDevice::wrap(const QString &text, double width, double *fitWidth) const
+{
+    if (fitWidth)
+        *fitWidth = -1;
+    if (text.isEmpty())
+        return {};
+    // Most texts fit: one measure (letters kept per font) and no breaking.
+    const double whole = textWidth(text);
+    if (whole <= width) {
+        if (fitWidth)
+            *fitWidth = whole;
+        return {text};
+    }
+    QStringList lines;
+    const qsizetype n = text.size();
+    // From i, the letters that fit `room`: returns where the line must end and the last blank that may
+    // break it (after the line's first letter), -1 when none.
+    auto scan = [&](qsizetype i, double room, qsizetype *blank) {
+        double used = 0;
+        qsizetype j = i;
+        *blank = -1;
+        while (j < n) {
+            const qsizetype len = letterLength(text, j);
+            const bool isBlank = text[j] == QLatin1Char(' ');
+            const double advance = textWidth(QStringView(text).mid(j, len));
+            if (isBlank) {
+                if (j > i)
+                    *blank = j;
+            } else if (used + advance > room) {
+                break;
+            }
+            used += advance;
+            j += len;
+        }
+        return j;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        if (!lines.isEmpty())
+            while (i < n && text[i] == QLatin1Char(' '))  // a continuation line starts at its word
+                ++i;
+        if (i >= n)
+            break;
+        qsizetype blank = -1;
+        qsizetype j = scan(i, width, &blank);
+        // A column narrower than its first letter (a stop at the right edge): the line takes what fits the
+        // whole width, and is drawn moved left.
+        if (j == i)
+            j = scan(i, std::max(width, m_width), &blank);
+        qsizetype end;
+        if (j >= n)
+            end = n;
+        else if (blank > i)
+            end = blank;  // at the last blank that fits
+        else if (j > i)
+            end = j;  // a word wider than the column: as many letters as fit
+        else
+            end = i + letterLength(text, i);  // a letter wider than the page
+        const QString line = withoutTrailingBlanks(text.mid(i, end - i));
+        if (!line.isEmpty())
+            lines << line;
+        i = end;
+    }
+    if (lines.isEmpty())  // blanks only
+        lines << text;
+    return lines;
+}
+
+PrintDevice::Row PrintDevice::layoutRow(std::span<const Cell> cells) const
+{
+    Row row;
+    row.m_lineHeight = lineHeight();
+    const double average = averageCharWidth();
+    auto stopX = [average](int stop) { return (std::max(stop, 1) - 1) * average; };
+    const Cell *const begin = cells.data();
+    const size_t count = cells.size();
+    if (count > 0)
+        row.m_firstStop = stopX(begin[0].stop);
+    std::vector<QStringList> wrapped(count);
+    std::vector<double> lefts(count), widths(count);
+    for (size_t c = 0; c < count; ++c) {
+        const double left = stopX(begin[c].stop);
+        const double right = c + 1 < count ? std::min(m_width, stopX(begin[c + 1].stop)) : m_width;
+        lefts[c] = left;
+        wrapped[c] = wrap(begin[c].text, right - left, &widths[c]);
+        row.m_lines = std::max(row.m_lines, int(wrapped[c].size()));
+    }
+    for (int line = 0; line < row.m_lines; ++line)
+        for (size_t c = 0; c < count; ++c)
+            if (line < wrapped[c].size())
+                row.m_pieces.push_back({lefts[c], line, wrapped[c][line], wrapped[c].size() == 1 ? widths[c] : -1});
+    return row;
+}
+
+void PrintDevice::printRow(const Row &row)
+{
+    if (m_done)
+        throw PrintError(QStringLiteral("o documento já foi encerrado."));
+    if (m_x > row.m_firstStop)
+        endLine();
+    int line = 0;
+    for (const Row::Piece &piece : row.m_pieces) {
+        for (; line < piece.line; ++line)
+            m_y += row.m_lineHeight;
+        drawLine(piece.x, piece.text, piece.width);
+    }
+    for (; line < row.m_lines; ++line)
+        m_y += row.m_lineHeight;
+    m_x = 0;
 }
 
 void PrintDevice::tab(int n)
@@ -202,13 +338,32 @@ void PrintDevice::put(const QString &text, bool advance)
         throw PrintError(QStringLiteral("o documento já foi encerrado."));
     if (text.isEmpty())
         return;
-    // Text that would pass the foot of the page goes on to a new one.
-    if (m_y > 0 && m_y + lineHeight() > m_height) {
-        newPage();
+    // Not even the first letter fits before the right edge: the text starts on the next line.
+    if (m_x > 0 && textWidth(QStringView(text).left(letterLength(text, 0))) > m_width - m_x)
+        endLine();
+    const double left = m_x;
+    double width = -1;
+    const QStringList lines = wrap(text, m_width - left, &width);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        if (k > 0)
+            m_y += lineHeight();
+        drawLine(left, lines[k], width);
     }
-    drawText(m_x, m_y, text);
     if (advance)
-        m_x += textWidth(text);
+        m_x = left + (width >= 0 ? width : textWidth(lines.last()));
+}
+
+void PrintDevice::drawLine(double x, const QString &text, double width)
+{
+    // Text that would pass the foot of the page goes on to a new one.
+    if (m_y > 0 && m_y + lineHeight() > m_height)
+        newPage();
+    if (width < 0)
+        width = textWidth(text);
+    // Only a column narrower than one letter (a stop at the right edge) gets here with a text too wide.
+    if (x + width > m_width)
+        x = std::max(0.0, m_width - width);
+    drawText(x, m_y, text);
 }
 
 void PrintDevice::endLine()
@@ -217,23 +372,41 @@ void PrintDevice::endLine()
     m_y += lineHeight();
 }
 
-void PrintDevice::fillRule(QChar c)
+int PrintDevice::ruleLength(QChar c, double *charWidth) const
 {
-    m_x = 0;
-    const double w = textWidth(QString(c));
+    const double w = textWidth(QStringView(&c, 1));
+    *charWidth = w;
     if (w <= 0)
-        return;
+        return 0;
     // As many as fit: the largest n with n * w <= W.
     int n = int(std::floor(m_width / w));
     while (n > 0 && n * w > m_width)
         --n;
+    return std::max(n, 0);
+}
+
+void PrintDevice::fillRule(QChar c)
+{
+    m_x = 0;
+    double w = 0;
+    const int n = ruleLength(c, &w);
     if (n <= 0)
         return;
-    const QString rule(n, c);
-    if (m_y > 0 && m_y + lineHeight() > m_height)
-        newPage();
-    drawText(0, m_y, rule);
+    drawLine(0, QString(n, c), n * w);
     m_x = n * w;
+}
+
+void PrintDevice::printRule(QChar c, int count)
+{
+    if (m_done)
+        throw PrintError(QStringLiteral("o documento já foi encerrado."));
+    if (m_x > 0)
+        endLine();
+    double w = 0;
+    const int n = std::min(count, ruleLength(c, &w));
+    if (n > 0)
+        drawLine(0, QString(n, c), n * w);
+    endLine();
 }
 
 void PrintDevice::newPage()
@@ -287,7 +460,7 @@ double RecordingDevice::averageCharWidth() const
     return m_fixed ? 10 * fontSize() : PrintDevice::averageCharWidth();
 }
 
-double RecordingDevice::textWidth(const QString &text) const
+double RecordingDevice::textWidth(QStringView text) const
 {
     return m_fixed ? 10 * fontSize() * double(text.size()) : PrintDevice::textWidth(text);
 }

@@ -9,6 +9,11 @@
 // font's line height. tab(n) moves x to (n - 1) average character widths of
 // the current font, ending the line first when x is already beyond that point.
 //
+// Nothing is drawn past the right edge and no text is cut: what does not fit
+// before the edge (or, in a row, before the next cell's tab stop) goes on in
+// the same column on the next lines, broken at blanks, a word wider than the
+// column between its letters. Rules stop at the width.
+//
 // Every operation that fails throws PrintError. Two implementations: the
 // real one draws with QPainter on a QPrinter (the default printer or a PDF
 // file); RecordingDevice keeps every text with its page, position and font,
@@ -19,11 +24,15 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -65,11 +74,47 @@ public:
     // the small letters and the blank (what printers call the average width), not Qt's averageCharWidth().
     virtual double lineHeight() const;
     virtual double averageCharWidth() const;
-    virtual double textWidth(const QString &text) const;
+    virtual double textWidth(QStringView text) const;
+
+    // One cell of a row: its text starts at tab stop `stop`; its column reaches to the next cell's stop
+    // (or the right edge).
+    struct Cell {
+        int stop;
+        QString text;
+    };
+    // A row laid out in the font current when it was made: each cell's lines in its column.
+    class Row {
+    public:
+        // Lines the row takes (at least one).
+        int lines() const { return m_lines; }
+        double height() const { return m_lines * m_lineHeight; }
+
+    private:
+        friend class PrintDevice;
+        struct Piece {
+            double x;
+            int line;
+            QString text;
+            double width;  // < 0 until measured
+        };
+        std::vector<Piece> m_pieces;  // line by line, cells in order within a line
+        double m_firstStop = 0;
+        double m_lineHeight = 0;
+        int m_lines = 1;
+    };
+    Row layoutRow(std::span<const Cell> cells) const;
+    Row layoutRow(std::initializer_list<Cell> cells) const { return layoutRow(std::span(cells.begin(), cells.size())); }
+    // Prints a row (the line is ended first when x is beyond its first stop) and ends its last line.
+    void printRow(const Row &row);
+    void printRow(std::initializer_list<Cell> cells) { printRow(layoutRow(cells)); }
+    // The lines of a text in a column `width` twips wide: broken at blanks, a word wider than the column
+    // between its letters (a letter wider than the column stands alone). A text that fits is one line, as is.
+    QStringList wrap(const QString &text, double width) const { return wrap(text, width, nullptr); }
 
     // Moves to tab stop n (n below 1 counts as 1); ends the line first when x is beyond it.
     void tab(int n);
-    // Prints a text at the position and stays on the line.
+    // Prints a text at the position and stays on the line; what passes the right edge goes on below,
+    // starting at the same x.
     void print(const QString &text);
     void endLine();
     // Prints a text and ends the line.
@@ -81,6 +126,8 @@ public:
     // Fills a rule of the one-character text c to the width: x goes to 0, then c is printed
     // again and again while it fits; the line is left open.
     void fillRule(QChar c);
+    // A rule of at most `count` characters c from the left edge, as many as fit the width; ends the line.
+    void printRule(QChar c, int count);
 
     void newPage();
     // Ends the document (sends it to the printer). The device is done afterwards.
@@ -109,8 +156,16 @@ protected:
 
 private:
     void refreshMetrics() const;
-    // Draws a text at the position; advances x past it when asked (a line about to end needs no width).
+    // Draws a text at the position, wrapped between x and the right edge; advances x past its last
+    // line when asked (a line about to end needs no width).
     void put(const QString &text, bool advance);
+    // Draws one line's text at (x, y of the position), starting a new page first when the line would pass
+    // the foot; a text that would pass the right edge (a column narrower than one letter) moves left.
+    void drawLine(double x, const QString &text, double width);
+    // wrap(); *fitWidth is the text's width when it fits as it is, otherwise -1.
+    QStringList wrap(const QString &text, double width, double *fitWidth) const;
+    // How many characters of c fit the width.
+    int ruleLength(QChar c, double *charWidth) const;
 
     double m_width;
     double m_height;
@@ -180,7 +235,7 @@ public:
 
     double lineHeight() const override;
     double averageCharWidth() const override;
-    double textWidth(const QString &text) const override;
+    double textWidth(QStringView text) const override;
 
     void abort() override;
 

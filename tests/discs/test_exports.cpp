@@ -189,7 +189,7 @@ protected:
     void recordOn(double height = 16000, int failAt = -1)
     {
         setDeviceFactory([this, height, failAt](QWidget *) {
-            auto d = std::make_unique<RecordingDevice>(&rec, 11000, height);
+            auto d = std::make_unique<RecordingDevice>(&rec, 13200, height);
             d->useFixedMetrics();
             if (failAt > 0)
                 d->failAtText(failAt);
@@ -524,11 +524,48 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
         all << l.texts.join('|');
     const qsizetype at = all.indexOf(QStringLiteral("Estatísticas"));
     ASSERT_GE(at, 0);
-    const QString rule(132, '_');
+    const QString rule(120, '_');  // 132 asked, as many as fit the width: 13200 / 110
     // (the empty text between the rule and the count draws nothing)
     EXPECT_EQ(all.mid(at, 4), (QStringList{QStringLiteral("Estatísticas"), rule,
                                            QStringLiteral("Você tem 120 arquivos neste cd-rom/dvd-rom"), rule}));
     EXPECT_EQ(selected(child<QTableView>(w, "lstarquivoinc")), 119);
+}
+
+TEST_F(Exports, IncludePrintoutWrapsALongNameInItsColumn)
+{
+    ListModel *m = w->includeModel();
+    const QString name = QStringLiteral("Fotos Viagem Nordeste 2019 - ") + QString(120, 'x') + QStringLiteral(".jpg");
+    m->appendTexts({name, "2,50 MB", "Arquivo de imagem", "/m/foto.jpg"});
+    m->appendTexts({QStringLiteral("depois.txt"), "0,01 MB", "Arquivo TXT", "/m/depois.txt"});
+    recordOn();
+    QTest::mouseClick(child<QPushButton>(w, "cmdiimprimir"), Qt::LeftButton);
+    ASSERT_TRUE(rec.ended);
+    QString printed;
+    double firstY = -1, lastY = -1;
+    for (const PrintedText &t : rec.texts) {
+        // Nothing past the width (13200 twips; 110 a character at 11 points).
+        EXPECT_LE(t.x + 10 * t.size * t.text.size(), 13200) << t.text.toStdString();
+        if (t.x == 0 && t.size == 11 && (t.text.startsWith("Fotos") || t.text.startsWith("xx"))) {
+            printed += (printed.isEmpty() ? "" : " ") + t.text;
+            if (firstY < 0)
+                firstY = t.y;
+            lastY = t.y;
+        }
+    }
+    // The name goes on below in its column (89 characters to the type's stop), the type beside its first line.
+    EXPECT_EQ(QString(printed).remove(' '), QString(name).remove(' '));
+    EXPECT_GT(lastY, firstY);
+    const PrintedText *type = nullptr, *next = nullptr;
+    for (const PrintedText &t : rec.texts) {
+        if (t.text == "Arquivo de imagem")
+            type = &t;
+        if (t.text == "depois.txt")
+            next = &t;
+    }
+    ASSERT_TRUE(type && next);
+    EXPECT_EQ(type->y, firstY);
+    EXPECT_EQ(type->x, 89 * 110);
+    EXPECT_EQ(next->y, lastY + 440);  // the empty line after the row's last line
 }
 
 TEST_F(Exports, DiscListPrintoutHasTwoLinesAndAnEmptyOnePerFile)

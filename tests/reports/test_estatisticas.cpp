@@ -525,7 +525,7 @@ protected:
     {
         FileStatistics::SetUp();
         printing::setDeviceFactory([this](QWidget *) {
-            auto d = std::make_unique<printing::RecordingDevice>(&rec, 11000, 16000);
+            auto d = std::make_unique<printing::RecordingDevice>(&rec, 13200, 16000);
             d->useFixedMetrics();
             if (failAt > 0)
                 d->failAtText(failAt);
@@ -576,7 +576,7 @@ TEST_F(StatisticsOutput, CategoryPrintoutOfEachCatalogue)
                                                          : existingWindow<frmestcd>();
         QTest::mouseClick(w->findChild<QPushButton *>("cmdimprimir"), Qt::LeftButton);
         ASSERT_TRUE(rec.ended);
-        const QString rule(11000 / 120, u'-');
+        const QString rule(13200 / 120, u'-');
         QStringList expected{QString::fromUtf8(c.firstLine) + "/14", QString::fromUtf8(c.caption) + "/14",
                              rule + "/12"};
         for (int r = 0; r < c.rows.size(); r += 2)

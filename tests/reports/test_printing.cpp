@@ -84,11 +84,13 @@ protected:
         AppTest::TearDown();
     }
 
-    // Printouts go to a recording device of the given printable height (round metrics unless real).
+    // Printouts go to a recording device of the given printable height (round metrics unless real), wide
+    // enough for the last tab stops of the rows (108 at 11 points, 118 at 10) with round metrics.
+    static constexpr double kWidth = 13200;
     RecordingDevice *&recordOn(double height = 16000, bool fixed = true)
     {
         setDeviceFactory([this, height, fixed](QWidget *) {
-            auto d = std::make_unique<RecordingDevice>(&rec, 11000, height);
+            auto d = std::make_unique<RecordingDevice>(&rec, kWidth, height);
             if (fixed)
                 d->useFixedMetrics();
             if (m_failText > 0)
@@ -179,6 +181,103 @@ TEST_F(PrintTest, RuleFillsTheWidthAndLeavesTheLineOpen)
     EXPECT_EQ(d.y(), 500);
 }
 
+// Every text of a recording lies inside the printable width (round metrics: 10 twips a point a character).
+void expectInsideWidth(const Recording &rec, double width)
+{
+    for (const PrintedText &t : rec.texts) {
+        EXPECT_GE(t.x, 0) << t.text.toStdString();
+        EXPECT_LE(t.x + 10 * t.size * t.text.size(), width) << t.text.toStdString() << " at " << t.x;
+    }
+}
+
+TEST_F(PrintTest, CellsWrapWithinTheirColumnsAndTheRowMovesDown)
+{
+    // 10 points: 100 twips a character, 200 a line; stop 10 is at 900, stop 91 at 9000; the width is 10000.
+    struct Piece {
+        double x, y;
+        QString text;
+    };
+    struct Case {
+        const char *name;
+        std::vector<PrintDevice::Cell> cells;
+        std::vector<Piece> pieces;
+        int lines;
+    } cases[] = {
+        {"fits",
+         {{0, QStringLiteral("um dois")}, {10, QStringLiteral("x")}},
+         {{0, 0, QStringLiteral("um dois")}, {900, 0, QStringLiteral("x")}},
+         1},
+        {"cell longer than its column: broken at blanks",
+         {{0, QStringLiteral("aaaa bbbb cccc")}, {10, QStringLiteral("x")}},
+         {{0, 0, QStringLiteral("aaaa bbbb")}, {900, 0, QStringLiteral("x")}, {0, 200, QStringLiteral("cccc")}},
+         2},
+        {"word longer than its column: broken between letters",
+         {{0, QStringLiteral("abcdefghijklmnopqrstuvwxyz")}, {10, QStringLiteral("x y")}},
+         {{0, 0, QStringLiteral("abcdefghi")},
+          {900, 0, QStringLiteral("x y")},
+          {0, 200, QStringLiteral("jklmnopqr")},
+          {0, 400, QStringLiteral("stuvwxyz")}},
+         3},
+        {"last cell runs to the right edge",
+         {{0, QStringLiteral("a")}, {91, QStringLiteral("one two three four")}},
+         {{0, 0, QStringLiteral("a")}, {9000, 0, QStringLiteral("one two")}, {9000, 200, QStringLiteral("three four")}},
+         2},
+        {"cell longer than the whole line",
+         {{0, QString(25, QLatin1Char('w')) + QStringLiteral(" fim")}},
+         {{0, 0, QString(25, QLatin1Char('w')) + QStringLiteral(" fim")}},
+         1},
+        {"cell longer than the whole line, wrapped",
+         {{0, QString(120, QLatin1Char('w'))}},
+         {{0, 0, QString(100, QLatin1Char('w'))}, {0, 200, QString(20, QLatin1Char('w'))}},
+         2},
+        {"empty cells take one line", {{0, QString()}, {10, QString()}}, {}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDevice d(&rec, 10000, 10000);
+        d.useFixedMetrics();
+        d.setFontSize(10);
+        d.setY(1000);
+        const PrintDevice::Row row = d.layoutRow(std::span<const PrintDevice::Cell>(c.cells));
+        EXPECT_EQ(row.lines(), c.lines);
+        d.printRow(row);
+        ASSERT_EQ(rec.texts.size(), c.pieces.size());
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            EXPECT_EQ(rec.texts[i].text, c.pieces[i].text) << i;
+            EXPECT_EQ(rec.texts[i].x, c.pieces[i].x) << i;
+            EXPECT_EQ(rec.texts[i].y, 1000 + c.pieces[i].y) << i;
+        }
+        EXPECT_EQ(d.x(), 0);
+        EXPECT_EQ(d.y(), 1000 + 200 * c.lines);  // the row's last line is ended
+        expectInsideWidth(rec, 10000);
+    }
+}
+
+TEST_F(PrintTest, PrintedTextGoesOnBelowAtTheRightEdgeAndRulesStopAtTheWidth)
+{
+    RecordingDevice d(&rec, 10000, 10000);
+    d.useFixedMetrics();
+    d.setFontSize(10);
+    d.setX(9500);
+    d.print(QStringLiteral("abcdefghij"));
+    EXPECT_EQ(d.x(), 10000);
+    d.printLine(QStringLiteral(" tail"));  // nothing fits after x = 10000: the text starts on the next line
+    d.printRule(QLatin1Char('_'), 132);
+    d.printRule(QLatin1Char('-'), 40);
+    QStringList lines;
+    for (const PrintedText &t : rec.texts)
+        lines << QStringLiteral("%1@%2,%3").arg(t.text).arg(t.x).arg(t.y);
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("abcde@9500,0"),
+                         QStringLiteral("fghij@9500,200"),
+                         QStringLiteral(" tail@0,400"),
+                         QString(100, QLatin1Char('_')) + QStringLiteral("@0,600"),
+                         QString(40, QLatin1Char('-')) + QStringLiteral("@0,800"),
+                     }));
+    EXPECT_EQ(d.y(), 1000);
+    expectInsideWidth(rec, 10000);
+}
+
 TEST_F(PrintTest, RealMetricsDependOnTheFontAndArialHasAStandIn)
 {
     RecordingDevice d(&rec);
@@ -226,12 +325,12 @@ TEST_F(PrintTest, MediaPageLayout)
     const Expect expected[] = {
         {pageLine(1), 0, H - 400, 10, true},  // the first page number in the device's default size
         {QStringLiteral("RELATÓRIO DE CD/DVD/VHS"), 29 * 140, 20, 14, true},
-        {QString(110, QLatin1Char('_')), 0, 300, 10, false},
+        {QString(132, QLatin1Char('_')), 0, 300, 10, false},  // the width: 13200 / 100
         {QStringLiteral("TÍTULO DO CD/DVD"), 0, 500, 10, false},
         {QStringLiteral("ARTISTA/ELENCO"), 47 * 100, 500, 10, false},
         {QStringLiteral("GÊNERO"), 95 * 100, 500, 10, false},
         {QStringLiteral("TIPO"), 117 * 100, 500, 10, false},
-        {QString(110, QLatin1Char('-')), 0, 700, 10, false},
+        {QString(132, QLatin1Char('-')), 0, 700, 10, false},
         {QStringLiteral("Ópera & <Malandro>"), 0, 900, 11, false},
         {QStringLiteral("Chico \"Buarque\""), 43 * 110, 900, 11, false},
         {QStringLiteral("Ação"), 87 * 110, 900, 11, false},
@@ -352,7 +451,7 @@ TEST_F(PrintTest, BookRowsSpacesOnlyCellAndOverlongTitle)
     w.model->appendTexts({QStringLiteral("1"), QStringLiteral(" 85-359 "), QStringLiteral("Dom Casmurro"),
                           QStringLiteral("Machado "), QStringLiteral("    "), QStringLiteral("Romance "),
                           QStringLiteral("1899 ")});
-    // A title wider than 43 characters: the author's tab stop is behind the position and ends the line.
+    // A title wider than its column (43 characters to the author's stop): it goes on below, in its column.
     const QString longTitle(50, QLatin1Char('T'));
     w.model->appendTexts({QStringLiteral("2"), QStringLiteral("978"), longTitle, QStringLiteral("Autor"),
                           QStringLiteral("Editora X"), QStringLiteral("Gênero"), QStringLiteral("2001")});
@@ -374,14 +473,127 @@ TEST_F(PrintTest, BookRowsSpacesOnlyCellAndOverlongTitle)
     EXPECT_EQ(editora->y, isbn->y);
     EXPECT_EQ(find(QStringLiteral("1899"))->x, 107 * 110);
 
-    const PrintedText *title = find(longTitle);
+    const PrintedText *title = find(QString(43, QLatin1Char('T')));
+    const PrintedText *rest = find(QString(7, QLatin1Char('T')));
     const PrintedText *author = find(QStringLiteral("Autor"));
     ASSERT_NE(title, nullptr);
+    ASSERT_NE(rest, nullptr);
     ASSERT_NE(author, nullptr);
-    EXPECT_EQ(author->y, title->y + 220);
+    EXPECT_EQ(title->x, 0);
+    EXPECT_EQ(rest->x, 0);
+    EXPECT_EQ(rest->y, title->y + 220);
+    EXPECT_EQ(author->y, title->y);  // the other cells stay on the row's first line
     EXPECT_EQ(author->x, 43 * 110);
     EXPECT_EQ(find(QStringLiteral("2001"))->y, author->y);
-    EXPECT_EQ(find(QStringLiteral("ISBN: 978"))->y, author->y + 220);
+    EXPECT_EQ(find(QStringLiteral("ISBN: 978"))->y, rest->y + 220);  // the row's second line moved down
+}
+
+// The words of the texts of a recording (or of cells), in order.
+QStringList wordsOf(const QStringList &texts)
+{
+    QStringList out;
+    for (const QString &t : texts)
+        out << t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return out;
+}
+
+const QString kLongCast = QStringLiteral("Fernanda Montenegro, Marília Pêra, Antônio Fagundes, Glória Pires, "
+                                         "Tony Ramos e Regina Duarte");
+const QString kLongDirection = QStringLiteral("Sandra Werneck, Walter Salles, Daniela Thomas e Fernando Meirelles");
+const QString kLongTitle = QStringLiteral("Fotos Viagem Nordeste 2019 ") + QStringLiteral("Abcdefghijklmnopqrstuvwxyz").repeated(3);
+
+TEST_F(PrintTest, LongCellsGoOnBelowInTheirColumns)
+{
+    recordOn(16000);
+    ListWindow w(kMediaHeadings);
+    addMedia(w.model, 1, kLongTitle, kLongCast, kLongDirection);
+    addMedia(w.model, 2, QStringLiteral("Seguinte"));
+    ASSERT_TRUE(imprimirLista(w.window, w.view, w.total, ListKind::Media));
+    expectInsideWidth(rec, kWidth);
+
+    // Each cell's words, in order, in its column.
+    auto column = [&](double x, double from, double to) {
+        QStringList out;
+        for (const PrintedText &t : rec.texts)
+            if (t.x == x && t.y >= from && t.y < to && t.size == 11)
+                out << t.text;
+        return out;
+    };
+    const PrintedText *genre = find(QStringLiteral("Ação"));
+    const PrintedText *type = find(QStringLiteral("DVD"));
+    const PrintedText *next = find(QStringLiteral("Seguinte"));
+    ASSERT_TRUE(genre && type && next);
+    EXPECT_EQ(genre->y, 900);  // genre and type stay on the row's first line
+    EXPECT_EQ(type->y, 900);
+    // The row's second line comes after its longest cell; the direction goes on below in its column.
+    const PrintedText *dist = find(QStringLiteral("Dist\\grav: Dist"));
+    ASSERT_NE(dist, nullptr);
+    const QStringList title = column(0, 900, dist->y);
+    const QStringList cast = column(43 * 110, 900, dist->y);
+    EXPECT_EQ(title.join(QString()).remove(QLatin1Char(' ')), QString(kLongTitle).remove(QLatin1Char(' ')));
+    EXPECT_EQ(title.size(), 3);  // the 78-letter word is broken: 43 characters a line
+    EXPECT_EQ(wordsOf(cast), wordsOf({kLongCast}));
+    EXPECT_GE(cast.size(), 2);
+    EXPECT_EQ(dist->y, 900 + 220 * std::max(title.size(), cast.size()));
+    const QStringList direction = column(87 * 110, dist->y, next->y);
+    EXPECT_EQ(wordsOf(direction), wordsOf({QStringLiteral("Direção: ") + kLongDirection}));
+    EXPECT_GE(direction.size(), 2);
+    EXPECT_EQ(next->y, dist->y + 220 * (direction.size() + 1));  // after the blank line
+}
+
+TEST_F(PrintTest, WrappedRowsCountForThePageBreak)
+{
+    // H = 5200: the limit is 4200, the page number at 4800. Four rows end at 900 + 4 × 660 = 3540; the fifth
+    // takes 5 + 1 lines (1320 twips) and would pass the page number: it starts page 2 under its header.
+    recordOn(5200);
+    ListWindow w(kMediaHeadings);
+    for (int i = 1; i <= 6; ++i)
+        addMedia(w.model, i, QStringLiteral("Item %1").arg(i),
+                 i == 5 ? QStringLiteral("Nome ").repeated(40).trimmed() : QStringLiteral("Artista"));
+    ASSERT_TRUE(imprimirLista(w.window, w.view, w.total, ListKind::Media));
+    const PrintedText *fifth = find(QStringLiteral("Item 5"));
+    const PrintedText *sixth = find(QStringLiteral("Item 6"));
+    ASSERT_TRUE(fifth && sixth);
+    EXPECT_EQ(find(QStringLiteral("Item 4"))->page, 1);
+    EXPECT_EQ(fifth->page, 2);
+    EXPECT_EQ(fifth->y, 900);
+    EXPECT_TRUE(find(QStringLiteral("TÍTULO DO CD/DVD"), 2));
+    int castLines = 0;
+    for (const PrintedText &t : rec.texts)
+        if (t.text.startsWith(QStringLiteral("Nome"))) {
+            ++castLines;
+            EXPECT_EQ(t.page, 2);
+            EXPECT_LE(t.y + 220, 5200 - 400);
+        }
+    EXPECT_EQ(castLines, 5);
+    EXPECT_EQ(sixth->page, 2);
+    EXPECT_EQ(sixth->y, 900 + 7 * 220);  // the five cast lines, the second line, the blank one
+}
+
+TEST_F(PrintTest, ClosingLineDateFollowsTheProgramLocale)
+{
+    struct RestoreLocale {
+        QLocale saved;
+        ~RestoreLocale() { QLocale::setDefault(saved); }
+    } restore;
+    // The program's locale, not the system's: another language than the system's shows which is read.
+    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        recordOn(16000);
+        ListWindow w({QStringLiteral("Gênero"), QStringLiteral("Quantidade")});
+        const QString before = QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
+        ASSERT_TRUE(imprimirEstatisticas(w.window, QStringLiteral("ESTATÍSTICAS"), w.view, nullptr));
+        const QString after = QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
+        QString gerado;
+        for (const PrintedText &t : rec.texts)
+            if (t.text.startsWith(QStringLiteral("Gerado ")))
+                gerado += t.text;  // (one line; wrapped pieces would follow it)
+        EXPECT_TRUE(gerado.startsWith(QStringLiteral("Gerado ") + before + QStringLiteral(" às ")) ||
+                    gerado.startsWith(QStringLiteral("Gerado ") + after + QStringLiteral(" às ")))
+            << gerado.toStdString();
+        closeAllWindows();
+    }
 }
 
 TEST_F(PrintTest, EmptyListPrintsHeaderStatisticsAndClosingLines)
@@ -488,7 +700,7 @@ TEST_F(PrintTest, StatisticsPrintout)
     QStringList lines;
     for (const PrintedText &p : t)
         lines << QStringLiteral("%1@%2,%3/%4").arg(p.text).arg(p.x).arg(p.y).arg(p.size);
-    const QString rule12(11000 / 120, QLatin1Char('-'));
+    const QString rule12(int(kWidth) / 120, QLatin1Char('-'));
     const QStringList expected = {
         QStringLiteral("ESTATÍSTICAS DE CD/DVD/VHS@0,0/14"),
         QStringLiteral("Estatísticas de CD/DVD/VHS@0,280/14"),
@@ -606,6 +818,88 @@ TEST_F(PrintTest, PdfMatchesTheRecordingDevice)
         EXPECT_EQ(onlyPdf, QStringList()) << "page " << p + 1;
         EXPECT_EQ(onlyRecorded, QStringList()) << "page " << p + 1;
     }
+}
+
+// The words of a PDF file with their boxes (points), as pdftotext -bbox reads them, and its page size.
+struct PdfWord {
+    int page;
+    double xMin, yMin, xMax, yMax;
+    QString text;
+};
+std::vector<PdfWord> pdfBoxes(const QString &path, double *pageWidth, double *pageHeight)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                          QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    static const QRegularExpression wordRe(QStringLiteral(
+        "<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" yMax=\"([0-9.-]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> out;
+    int page = 0;
+    qsizetype at = 0;
+    while (true) {
+        const QRegularExpressionMatch pm = pageRe.match(html, at);
+        const qsizetype nextPage = pm.hasMatch() ? pm.capturedStart() : html.size();
+        for (auto it = wordRe.globalMatch(html.mid(at, nextPage - at)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString text = m.captured(5);
+            text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+            text.replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            out.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                           m.captured(4).toDouble(), text});
+        }
+        if (!pm.hasMatch())
+            break;
+        *pageWidth = pm.captured(1).toDouble();
+        *pageHeight = pm.captured(2).toDouble();
+        ++page;
+        at = pm.capturedEnd();
+    }
+    return out;
+}
+
+TEST_F(PrintTest, PdfKeepsEveryWordOfLongCellsInsideThePrintableArea)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    ListWindow w(kMediaHeadings);
+    for (int i = 1; i <= 40; ++i)
+        addMedia(w.model, i, i % 3 ? QStringLiteral("Filme %1").arg(i) : kLongTitle, kLongCast, kLongDirection);
+    w.total->setText(QStringLiteral("Total de CD/DVD/VHS: 40"));
+    const QString pdf = folder() + QStringLiteral("/longas.pdf");
+    setDeviceFactory([&](QWidget *) { return openPdfDevice(pdf); });
+    ASSERT_TRUE(imprimirLista(w.window, w.view, w.total, ListKind::Media));
+
+    double pageWidth = 0, pageHeight = 0;
+    const std::vector<PdfWord> words = pdfBoxes(pdf, &pageWidth, &pageHeight);
+    ASSERT_FALSE(words.empty());
+    ASSERT_GT(pageWidth, 500);
+    // The quarter-inch margins of the PDF device (18 points), half a point for rounding.
+    const double margin = 18 - 0.5;
+    QStringList all;
+    for (const PdfWord &word : words) {
+        EXPECT_GE(word.xMin, margin) << word.text.toStdString();
+        EXPECT_LE(word.xMax, pageWidth - margin) << word.text.toStdString() << " on page " << word.page;
+        EXPECT_GE(word.yMin, margin) << word.text.toStdString();
+        EXPECT_LE(word.yMax, pageHeight - margin) << word.text.toStdString();
+        all << word.text;
+    }
+    // Every word of every cell, as often as printed; the 78-letter word in pieces, in order.
+    QStringList expected = wordsOf({kLongCast, kLongDirection});
+    for (const QString &word : expected)
+        EXPECT_GE(all.count(word), 40) << word.toStdString();
+    for (const QString &word : wordsOf({QStringLiteral("Fotos Viagem Nordeste 2019"), QStringLiteral("Ação DVD")}))
+        EXPECT_GE(all.count(word), word == QStringLiteral("Ação") || word == QStringLiteral("DVD") ? 40 : 13)
+            << word.toStdString();
+    const QString longWord = kLongTitle.section(QLatin1Char(' '), -1);
+    QString pieces;
+    for (const PdfWord &word : words)
+        if (word.page == 1 && longWord.contains(word.text) && word.text.size() > 1)  // ("e" of the cast is no piece)
+            pieces += word.text;
+    EXPECT_TRUE(pieces.startsWith(longWord)) << pieces.toStdString();
 }
 
 TEST_F(PrintTest, FailedPdfLeavesNoFile)

@@ -32,7 +32,7 @@ protected:
     {
         ReportTest::SetUp();
         setDeviceFactory([this](QWidget *) {
-            auto d = std::make_unique<RecordingDevice>(&rec, 11000, 16000);
+            auto d = std::make_unique<RecordingDevice>(&rec, 13200, 16000);
             d->useFixedMetrics();
             return std::unique_ptr<PrintDevice>(std::move(d));
         });
