@@ -1,4 +1,5 @@
 // "Imprimir lista" of the book list window, on the recording device.
+#include "support/recordingprinter.h"
 #include "books/frmlivros.h"
 #include "bookfixture.h"
 #include "common/listmodel.h"
@@ -17,24 +18,14 @@ using namespace zel::test;
 
 namespace {
 
-class BookPrint : public BookTest {
+class BookPrint : public BookTest, protected RecordingPrinter {
 protected:
     void SetUp() override
     {
         BookTest::SetUp();
         setDialogs(&dialogs);
-        setDeviceFactory([this](QWidget *) {
-            auto d = std::make_unique<RecordingDevice>(&rec, 13200, 16000);
-            d->useFixedMetrics();
-            return std::unique_ptr<PrintDevice>(std::move(d));
-        });
+        recordOn();
     }
-    void TearDown() override
-    {
-        setDeviceFactory({});
-        BookTest::TearDown();
-    }
-    Recording rec;
 };
 
 TEST_F(BookPrint, ButtonAndPopupPrintTheBooks)

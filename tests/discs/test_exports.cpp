@@ -1,6 +1,7 @@
 // The file lists of the disc window saved as HTML and text and printed:
 // the files line by line, escaping and the characters outside Windows-1252,
 // cancel and the empty-list refusals, the printouts on the recording device.
+#include "support/recordingprinter.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "discfixture.h"
@@ -120,7 +121,7 @@ QString refs(const QString &s)
     return out;
 }
 
-class Exports : public AppTest {
+class Exports : public AppTest, protected RecordingPrinter {
 protected:
     void SetUp() override
     {
@@ -185,22 +186,9 @@ protected:
         const QModelIndexList rows = view->selectionModel()->selectedRows();
         return rows.size() == 1 ? rows.first().row() : -1;
     }
-    // Printouts go to a recording device with round metrics.
-    void recordOn(double height = 16000, int failAt = -1)
-    {
-        setDeviceFactory([this, height, failAt](QWidget *) {
-            auto d = std::make_unique<RecordingDevice>(&rec, 13200, height);
-            d->useFixedMetrics();
-            if (failAt > 0)
-                d->failAtText(failAt);
-            return std::unique_ptr<PrintDevice>(std::move(d));
-        });
-    }
-
     FakeDrives drives;
     QString root;
     frmcontrolemidia *w = nullptr;
-    Recording rec;
 };
 
 }  // namespace
@@ -613,7 +601,8 @@ TEST_F(Exports, DiscListPrintoutWithoutAChosenDisc)
 TEST_F(Exports, PrinterFailureTexts)
 {
     verify();
-    recordOn(16000, 5);
+    failAtText = 5;
+    recordOn(16000);
     QTest::mouseClick(child<QPushButton>(w, "cmdiimprimir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);

@@ -1,4 +1,5 @@
 // "Imprimir lista" of the media list window, on the recording device.
+#include "support/recordingprinter.h"
 #include "common/frmcarregando.h"
 #include "common/windows.h"
 #include "media/frmcd.h"
@@ -20,22 +21,13 @@ using namespace zel::test;
 
 namespace {
 
-class MediaPrint : public MediaTest {
+class MediaPrint : public MediaTest, protected RecordingPrinter {
 protected:
     void SetUp() override
     {
         MediaTest::SetUp();
         setDialogs(&dialogs);
-        setDeviceFactory([this](QWidget *) {
-            auto d = std::make_unique<RecordingDevice>(&rec, 13200, 16000);
-            d->useFixedMetrics();
-            return std::unique_ptr<PrintDevice>(std::move(d));
-        });
-    }
-    void TearDown() override
-    {
-        setDeviceFactory({});
-        MediaTest::TearDown();
+        recordOn();
     }
     // The texts printed at the title's tab stop (x = 0) of the row lines, in order.
     QStringList printedTitles() const
@@ -57,7 +49,6 @@ protected:
             out << t.text;
         return out;
     }
-    Recording rec;
 };
 
 TEST_F(MediaPrint, ButtonAndPopupPrintTheListInItsOrder)

@@ -1,5 +1,6 @@
 // Category statistics (frmestcd, frmestlivro) and the file catalogue statistics (frmestcddvd),
 // opened from the main window's "Estatísticas" menu.
+#include "support/recordingprinter.h"
 #include "app/frmprincipal.h"
 #include "common/frmcarregando.h"
 #include "common/listmodel.h"
@@ -519,23 +520,12 @@ TEST_F(FileStatistics, AFailingReadIsToldNotShownAsZeros)
 
 namespace {
 
-class StatisticsOutput : public FileStatistics {
+class StatisticsOutput : public FileStatistics, protected zel::test::RecordingPrinter {
 protected:
     void SetUp() override
     {
         FileStatistics::SetUp();
-        printing::setDeviceFactory([this](QWidget *) {
-            auto d = std::make_unique<printing::RecordingDevice>(&rec, 13200, 16000);
-            d->useFixedMetrics();
-            if (failAt > 0)
-                d->failAtText(failAt);
-            return std::unique_ptr<printing::PrintDevice>(std::move(d));
-        });
-    }
-    void TearDown() override
-    {
-        printing::setDeviceFactory({});
-        FileStatistics::TearDown();
+        recordOn();
     }
 
     // "text/size" of every printed text.
@@ -547,8 +537,6 @@ protected:
         return out;
     }
 
-    printing::Recording rec;
-    int failAt = -1;
 };
 
 }  // namespace
@@ -638,7 +626,7 @@ TEST_F(StatisticsOutput, AFailingPrinterIsReported)
         SCOPED_TRACE(at);
         dialogs.clear();
         rec = {};
-        failAt = at;
+        failAtText = at;
         QTest::mouseClick(w->cmdimprimir, Qt::LeftButton);
         EXPECT_FALSE(rec.ended);
         ASSERT_EQ(dialogs.calls().size(), 1u);

@@ -1,5 +1,6 @@
 // The page model, modimpressao and the list and statistics printouts, on the
 // recording device and on a real PDF file read back with pdftotext.
+#include "support/recordingprinter.h"
 #include "common/frmcarregando.h"
 #include "common/listmodel.h"
 #include "common/shell.h"
@@ -69,7 +70,7 @@ void addMedia(ListModel *m, int n, const QString &title, const QString &artist =
                     QStringLiteral("DVD"), QStringLiteral("Ação "), direction, QStringLiteral("Dist ")});
 }
 
-class PrintTest : public AppTest {
+class PrintTest : public AppTest, protected RecordingPrinter {
 protected:
     void SetUp() override
     {
@@ -78,31 +79,6 @@ protected:
         modimpressao::pagina = 0;
         modimpressao::tituloRelatorio.clear();
     }
-    void TearDown() override
-    {
-        setDeviceFactory({});
-        AppTest::TearDown();
-    }
-
-    // Printouts go to a recording device of the given printable height (round metrics unless real), wide
-    // enough for the last tab stops of the rows (108 at 11 points, 118 at 10) with round metrics.
-    static constexpr double kWidth = 13200;
-    RecordingDevice *&recordOn(double height = 16000, bool fixed = true)
-    {
-        setDeviceFactory([this, height, fixed](QWidget *) {
-            auto d = std::make_unique<RecordingDevice>(&rec, kWidth, height);
-            if (fixed)
-                d->useFixedMetrics();
-            if (m_failText > 0)
-                d->failAtText(m_failText);
-            if (m_failEnd)
-                d->failAtEnd();
-            m_device = d.get();
-            return std::unique_ptr<PrintDevice>(std::move(d));
-        });
-        return m_device;
-    }
-
     // Texts of one page as (x, y, text) lines, in printing order.
     std::vector<PrintedText> pageTexts(int page) const { return rec.page(page); }
     QStringList texts(int page) const
@@ -120,10 +96,6 @@ protected:
         return nullptr;
     }
 
-    Recording rec;
-    RecordingDevice *m_device = nullptr;
-    int m_failText = -1;
-    bool m_failEnd = false;
 };
 
 QString pageLine(int n)
@@ -647,8 +619,8 @@ TEST_F(PrintTest, FailureEndsAtOnceClosesProgressAndSaysSo)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.clear();
-        m_failText = c.failText;
-        m_failEnd = c.failEnd;
+        failAtText = c.failText;
+        failAtEnd = c.failEnd;
         if (c.failOpen)
             setDeviceFactory([](QWidget *) -> std::unique_ptr<PrintDevice> {
                 throw PrintError(QStringLiteral("sem impressora"));
@@ -676,8 +648,8 @@ TEST_F(PrintTest, FailureEndsAtOnceClosesProgressAndSaysSo)
         closeAllWindows();
     }
     // The next printout works again.
-    m_failText = -1;
-    m_failEnd = false;
+    failAtText = -1;
+    failAtEnd = false;
     recordOn(16000);
     dialogs.clear();
     ListWindow w(kMediaHeadings);

@@ -1,6 +1,7 @@
 // "Imprimir Relatório" and "Salvar em HTML" of the report windows, after a
 // personalised report filled them: on the recording device, and the saved page
 // read as a browser reads it.
+#include "support/recordingprinter.h"
 #include "pagejson.h"
 #include "reportfixture.h"
 
@@ -26,21 +27,12 @@ using reports::Kind;
 
 namespace {
 
-class ReportOutput : public ReportTest {
+class ReportOutput : public ReportTest, protected RecordingPrinter {
 protected:
     void SetUp() override
     {
         ReportTest::SetUp();
-        setDeviceFactory([this](QWidget *) {
-            auto d = std::make_unique<RecordingDevice>(&rec, 13200, 16000);
-            d->useFixedMetrics();
-            return std::unique_ptr<PrintDevice>(std::move(d));
-        });
-    }
-    void TearDown() override
-    {
-        setDeviceFactory({});
-        ReportTest::TearDown();
+        recordOn();
     }
 
     // Fills a report window as a person does: the genre filter of the panel, then "Visualizar na tela".
@@ -75,7 +67,6 @@ protected:
     }
     QString target(const char *name) const { return QDir(folder()).filePath(name); }
 
-    Recording rec;
 };
 
 

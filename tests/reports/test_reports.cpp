@@ -140,6 +140,13 @@ TEST_F(GeneralReport, AFailingStatementShowsTheErrorAndKeepsTheWindow)
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("não existe"))) << dialogs.last().text.toStdString();
 }
 
+struct Query {
+    const char *what;
+    QString from, to;                // typed dates; a null text leaves the date box alone
+    QString first, second, genero;   // artist or author, distributor or publisher, genre; null: not ticked
+    QStringList expected;
+};
+
 class PersonalisedReport : public ReportTest {
 protected:
     frmconfigret *open(bool books)
@@ -148,6 +155,38 @@ protected:
         auto *w = existingWindow<frmconfigret>();
         activate(w);
         return w;
+    }
+    // Runs one query as a person does on the media or book panel: each box ticked or unticked as the
+    // query says, its text typed, then "Visualizar na tela".
+    void run(frmconfigret *w, bool books, const Query &q)
+    {
+        struct Panel {
+            const char *date, *from, *to;
+            const char *checks[3], *boxes[3];
+            const char *button;
+        };
+        static const Panel media{"chkdatacd", "cbodata1cd", "cbodata2cd",
+                                 {"chkartistacd", "chkgravcd", "chkgenerocd"},
+                                 {"cboartistacd", "cbogravcd", "cbogenerocd"}, "cmdnatelacd"};
+        static const Panel book{"chkdataliv", "cbodata1liv", "cbodata2liv",
+                                {"chkautorliv", "chkeditoraliv", "chkgeneroliv"},
+                                {"cboautorliv", "cboeditoraliv", "cbogeneroliv"}, "cmdnatelaliv"};
+        const Panel &p = books ? book : media;
+        if (field<QCheckBox>(w, p.date)->isChecked() != !q.from.isNull())
+            toggle(w, p.date);
+        if (!q.from.isNull()) {
+            typeInto(w, p.from, q.from);
+            typeInto(w, p.to, q.to);
+        }
+        const QString *texts[] = {&q.first, &q.second, &q.genero};
+        for (int i = 0; i < 3; ++i) {
+            const bool on = !texts[i]->isNull();
+            if (field<QCheckBox>(w, p.checks[i])->isChecked() != on)
+                toggle(w, p.checks[i]);
+            if (on)
+                typeInto(w, p.boxes[i], *texts[i]);
+        }
+        click(w, p.button);
     }
 };
 
@@ -270,13 +309,6 @@ TEST_F(PersonalisedReport, ListsAreReadOnceWhenTheWindowLoads)
 }
 
 // One query as a person makes it: open the panel, tick the boxes, type dates and names, press "Visualizar na tela".
-struct Query {
-    const char *what;
-    QString from, to;                // typed dates; a null text leaves the date box alone
-    QString first, second, genero;   // artist or author, distributor or publisher, genre; null: not ticked
-    QStringList expected;
-};
-
 TEST_F(PersonalisedReport, MediaFiltersTable)
 {
     addItems();
@@ -304,23 +336,7 @@ TEST_F(PersonalisedReport, MediaFiltersTable)
     for (const Query &q : cases) {
         SCOPED_TRACE(q.what);
         dialogs.clear();
-        const auto apply = [&](const char *check, const char *box, const QString &text) {
-            const bool on = !text.isNull();
-            if (field<QCheckBox>(w, check)->isChecked() != on)
-                toggle(w, check);
-            if (on)
-                typeInto(w, box, text);
-        };
-        if (field<QCheckBox>(w, "chkdatacd")->isChecked() != !q.from.isNull())
-            toggle(w, "chkdatacd");
-        if (!q.from.isNull()) {
-            typeInto(w, "cbodata1cd", q.from);
-            typeInto(w, "cbodata2cd", q.to);
-        }
-        apply("chkartistacd", "cboartistacd", q.first);
-        apply("chkgravcd", "cbogravcd", q.second);
-        apply("chkgenerocd", "cbogenerocd", q.genero);
-        click(w, "cmdnatelacd");
+        run(w, false, q);
 
         EXPECT_TRUE(dialogs.calls().empty()) << dialogs.messages().join(" | ").toStdString();
         EXPECT_EQ(reportCodes(Kind::Media), q.expected);
@@ -351,23 +367,7 @@ TEST_F(PersonalisedReport, BookFiltersTable)
     for (const Query &q : cases) {
         SCOPED_TRACE(q.what);
         dialogs.clear();
-        const auto apply = [&](const char *check, const char *box, const QString &text) {
-            const bool on = !text.isNull();
-            if (field<QCheckBox>(w, check)->isChecked() != on)
-                toggle(w, check);
-            if (on)
-                typeInto(w, box, text);
-        };
-        if (field<QCheckBox>(w, "chkdataliv")->isChecked() != !q.from.isNull())
-            toggle(w, "chkdataliv");
-        if (!q.from.isNull()) {
-            typeInto(w, "cbodata1liv", q.from);
-            typeInto(w, "cbodata2liv", q.to);
-        }
-        apply("chkautorliv", "cboautorliv", q.first);
-        apply("chkeditoraliv", "cboeditoraliv", q.second);
-        apply("chkgeneroliv", "cbogeneroliv", q.genero);
-        click(w, "cmdnatelaliv");
+        run(w, true, q);
 
         EXPECT_TRUE(dialogs.calls().empty()) << dialogs.messages().join(" | ").toStdString();
         EXPECT_EQ(reportCodes(Kind::Books), q.expected);
@@ -542,24 +542,7 @@ TEST_F(PersonalisedReport, RowsWithoutANameAreLeftOutFilteredOrNot)
         SCOPED_TRACE(QStringLiteral("%1 %2|%3|%4").arg(c.books).arg(c.first, c.second, c.genero).toStdString());
         dialogs.clear();
         auto *w = open(c.books);
-        const auto apply = [&](const char *check, const char *box, const QString &text) {
-            const bool on = !text.isNull();
-            if (field<QCheckBox>(w, check)->isChecked() != on)
-                toggle(w, check);
-            if (on)
-                typeInto(w, box, text);
-        };
-        if (c.books) {
-            apply("chkautorliv", "cboautorliv", c.first);
-            apply("chkeditoraliv", "cboeditoraliv", c.second);
-            apply("chkgeneroliv", "cbogeneroliv", c.genero);
-            click(w, "cmdnatelaliv");
-        } else {
-            apply("chkartistacd", "cboartistacd", c.first);
-            apply("chkgravcd", "cbogravcd", c.second);
-            apply("chkgenerocd", "cbogenerocd", c.genero);
-            click(w, "cmdnatelacd");
-        }
+        run(w, c.books, {"", QString(), QString(), c.first, c.second, c.genero, c.expected});
         EXPECT_TRUE(dialogs.calls().empty()) << dialogs.messages().join(" | ").toStdString();
         EXPECT_EQ(reportCodes(c.books ? Kind::Books : Kind::Media), c.expected);
     }
