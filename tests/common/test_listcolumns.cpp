@@ -29,10 +29,11 @@ enum class Form { Tree, Table };
 
 // A window named "janela" holding one list named "lstlista" of either form over its own model.
 struct ListWindow {
-    ListWindow(Form form, int rows, const std::function<QStringList(int)> &row)
+    ListWindow(Form form, int rows, const std::function<QStringList(int)> &row, const QFont &font = QFont())
         : model(kHeadings)
     {
         window.setObjectName(QStringLiteral("janela"));
+        window.setFont(font);
         auto *layout = new QVBoxLayout(&window);
         if (form == Form::Tree)
             view = makeListView(&window, "lstlista", &model);
@@ -142,14 +143,11 @@ TEST_P(ListColumns, UserWidthsAndOrderKeptBetweenRuns)
 TEST_P(ListColumns, RowsHoldAccentedCapitals)
 {
     for (int points : {9, 10, 14}) {
+        const QFont font(QStringLiteral("DejaVu Sans"), points);
         ListWindow list(GetParam(), 3, [](int i) {
             return QStringList{QString::number(i), QStringLiteral("Ângelo Ópera Ética"), QStringLiteral("gjpqy"), {}};
-        });
-        QFont font(QStringLiteral("DejaVu Sans"), points);
-        list.view->setFont(font);
-        if (auto *table = qobject_cast<QTableView *>(list.view))  // the table takes its height when made
-            table->verticalHeader()->setDefaultSectionSize(listRowHeight(font, table));
-        list.view->doItemsLayout();
+        }, font);
+        ASSERT_EQ(list.view->font().pointSize(), points);
         const QFontMetricsF metrics(font);
         const QRectF glyphs = metrics.tightBoundingRect(QStringLiteral("ÂÁÉÍÓÚÃÕÇgjpqy"));
         const int margin = list.view->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, list.view);
