@@ -1,5 +1,6 @@
 #include "common/listmodel.h"
 
+#include "common/listcolumns.h"
 #include "data/database.h"
 
 #include <QApplication>
@@ -374,6 +375,18 @@ class CellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Every row as high as listRowHeight (a text from a fallback font higher than that keeps its height).
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_rowFont != option.font || !m_rowHeight) {
+            m_rowFont = option.font;
+            m_rowHeight = listRowHeight(option.font, option.widget);
+        }
+        size.setHeight(std::max(size.height(), m_rowHeight));
+        return size;
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt = option;
@@ -539,6 +552,49 @@ private:
         return *m_face;
     }
     mutable std::unique_ptr<Face> m_face;
+    mutable QFont m_rowFont;
+    mutable int m_rowHeight = 0;
+};
+
+// The factories' views: before their first layouts they let their ColumnKeeper restore and size the columns.
+class ListTreeView final : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    void doItemsLayout() override
+    {
+        if (keeper)
+            keeper->prepare();
+        QTreeView::doItemsLayout();
+    }
+    ColumnKeeper *keeper = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (keeper)
+            keeper->prepare();
+        QTreeView::showEvent(event);
+    }
+};
+
+class ListTableView final : public QTableView {
+public:
+    using QTableView::QTableView;
+    void doItemsLayout() override
+    {
+        if (keeper)
+            keeper->prepare();
+        QTableView::doItemsLayout();
+    }
+    ColumnKeeper *keeper = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (keeper)
+            keeper->prepare();
+        QTableView::showEvent(event);
+    }
 };
 
 // What every list shares, tree or table: its name, one whole row selected at a time, nothing edited in place.
@@ -561,21 +617,42 @@ void setUpColumns(QHeaderView *columns)
 
 }  // namespace
 
+int listRowHeight(const QFont &font, const QWidget *widget)
+{
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const QFontMetricsF metrics(font);
+    // How far accented capitals reach above the font's ascent and descenders below its descent (in some
+    // fonts, DejaVu Sans among them, the accents of capitals are taller than the ascent).
+    const QRectF capitals = metrics.tightBoundingRect(QStringLiteral("ÂÁÀÉÊÍÓÔÚÃÕÇ"));
+    const QRectF descenders = metrics.tightBoundingRect(QStringLiteral("gjpqyÇ"));
+    const qreal beyond = std::max({qreal(0), -capitals.top() - metrics.ascent(), descenders.bottom() - metrics.descent()});
+    // The line is centred in the row (as the delegate places it): what reaches beyond it on either side
+    // needs that room on both, and the style's margin after it.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, widget);
+    const int text = qCeil(metrics.ascent() + metrics.descent()) + 2 * (qCeil(beyond) + margin);
+    // A small icon, and a pixel above and below.
+    const int icon = std::max(QFontMetrics(font).height(), style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widget)) + 2;
+    return std::max(text, icon);
+}
+
+void setListDelegate(QAbstractItemView *view) { view->setItemDelegate(new CellDelegate(view)); }
+
 QTreeView *makeListView(QWidget *parent, const char *name, ListModel *model)
 {
-    auto *view = new QTreeView(parent);
+    auto *view = new ListTreeView(parent);
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
     view->setItemsExpandable(false);
     view->setAllColumnsShowFocus(true);
     setUpList(view, name, model);
     setUpColumns(view->header());
+    view->keeper = new ColumnKeeper(view, view->header());
     return view;
 }
 
 QTableView *makeTableListView(QWidget *parent, const char *name, ListModel *model)
 {
-    auto *view = new QTableView(parent);
+    auto *view = new ListTableView(parent);
     view->setShowGrid(false);
     view->setWordWrap(false);
     view->setCornerButtonEnabled(false);
@@ -584,14 +661,15 @@ QTableView *makeTableListView(QWidget *parent, const char *name, ListModel *mode
     QHeaderView *rows = view->verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    // The tree lists' row height: a line of text or a small icon, and a pixel above and below.
+    // The tree lists' row height.
     rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(std::max(view->fontMetrics().height(), 16) + 2);
+    rows->setDefaultSectionSize(listRowHeight(view->font(), view));
     QHeaderView *columns = view->horizontalHeader();
     setUpColumns(columns);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setHighlightSections(false);
     columns->setSectionsMovable(true);
+    view->keeper = new ColumnKeeper(view, columns);
     return view;
 }
 

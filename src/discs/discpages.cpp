@@ -1,6 +1,7 @@
 #include "discs/discpages.h"
 
 #include "common/dialogs.h"
+#include "common/listcolumns.h"
 #include "common/listmodel.h"
 #include "common/textfield.h"
 #include "common/windows.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -214,8 +216,6 @@ IncludePage::IncludePage(ListModel *files, QWidget *parent) : QFrame(parent)
     cmdiinluir = named(new QPushButton(QStringLiteral("ADICIONAR CD/DVD"), this), "cmdiinluir");
     cmdverificar = named(new QPushButton(QStringLiteral("Verificar"), this), "cmdverificar");
     lstarquivoinc = zel::makeTableListView(this, "lstarquivoinc", files);
-    lstarquivoinc->horizontalHeader()->resizeSection(0, 220);
-    lstarquivoinc->horizontalHeader()->resizeSection(3, 360);
     lblstat = named(new QLabel(this), "lblstat");
     cmdihtml = named(new QPushButton(QStringLiteral("Gerar lista em HTML"), this), "cmdihtml");
     cmditxt = named(new QPushButton(QStringLiteral("Gerar lista em TXT"), this), "cmditxt");
@@ -351,8 +351,19 @@ ListPage::ListPage(ListModel *files, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("piclista"));
     lbllista = heading(QStringLiteral("Lista de CD/DVD"), this, "lbllista");
-    lstcds = named(new QListWidget(this), "lstcds");
-    lstcdsarquivos = zel::makeTableListView(this, "lstcdsarquivos", files);
+    splcds = named(new QSplitter(Qt::Horizontal, this), "splcds");
+    auto *discs = new QWidget(splcds);
+    auto *filesSide = new QWidget(splcds);
+    lstcds = named(new QListWidget(discs), "lstcds");
+    zel::setListDelegate(lstcds);
+    lstcdsarquivos = zel::makeTableListView(filesSide, "lstcdsarquivos", files);
+    // The disc's data type, title and comment are the same on every row: they come after what tells the
+    // files apart, size and date right after the name (the user may drag them elsewhere; the order is kept).
+    QHeaderView *columns = lstcdsarquivos->horizontalHeader();
+    for (int column : {kFileListSize, kDateColumn})
+        columns->moveSection(columns->visualIndex(column), columns->visualIndex(kFileListName) + 1 + (column == kDateColumn));
+    for (int column : {kFileListDataType, kFileListTitle, kFileListComment})
+        columns->moveSection(columns->visualIndex(column), columns->count() - 1);
     lblarquivosnocd = named(new QLabel(this), "lblarquivosnocd");
     cmdcremover = named(new QPushButton(QStringLiteral("Remover cd/dvd da lista"), this), "cmdcremover");
     cmdeditarcd = named(new QPushButton(QStringLiteral("Editar dados do cd/dvd"), this), "cmdeditarcd");
@@ -360,23 +371,34 @@ ListPage::ListPage(ListModel *files, QWidget *parent) : QFrame(parent)
     cmdcsalvartxt = named(new QPushButton(QStringLiteral("Salvar lista em TXT"), this), "cmdcsalvartxt");
     cmdcimprimir = named(new QPushButton(QStringLiteral("Imprimir lista"), this), "cmdcimprimir");
 
+    // The two lists side by side, their share of the width the user's (kept in the settings).
+    auto *left = new QVBoxLayout(discs);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(new QLabel(QStringLiteral("Lista de cd/dvd"), discs));
+    left->addWidget(lstcds, 1);
+    auto *right = new QVBoxLayout(filesSide);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(new QLabel(QStringLiteral("Lista de arquivos no cd/dvd escolhido"), filesSide));
+    right->addWidget(lstcdsarquivos, 1);
+    right->addWidget(lblarquivosnocd);
+    splcds->addWidget(discs);
+    splcds->addWidget(filesSide);
+    splcds->setChildrenCollapsible(false);
+    splcds->setStretchFactor(0, 1);
+    splcds->setStretchFactor(1, 3);
+    zel::rememberSizes(splcds);
+
     auto *grid = new QGridLayout(this);
     grid->addWidget(lbllista, 0, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Lista de cd/dvd"), this), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Lista de arquivos no cd/dvd escolhido"), this), 1, 1);
-    grid->addWidget(lstcds, 2, 0);
-    grid->addWidget(lstcdsarquivos, 2, 1);
-    grid->addWidget(lblarquivosnocd, 3, 1);
+    grid->addWidget(splcds, 1, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {cmdcremover, cmdeditarcd})
         buttons->addWidget(b);
     buttons->addStretch(1);
     for (QPushButton *b : {cmdcsalvarhtml, cmdcsalvartxt, cmdcimprimir})
         buttons->addWidget(b);
-    grid->addLayout(buttons, 4, 0, 1, 2);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(0, 1);
-    grid->setRowStretch(2, 1);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->setRowStretch(1, 1);
 
     // The files shown are always those of the chosen disc, however it was chosen: a click, the arrow
     // keys, Home/End or typing its first letters. A click on the disc already chosen lists it again.

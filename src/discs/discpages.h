@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QTableView;
 
 namespace zel {
@@ -174,6 +175,7 @@ protected:
 
 private:
     QLabel *lbllista;
+    QSplitter *splcds;  // between the disc titles and the files
     QListWidget *lstcds;
     QTableView *lstcdsarquivos;
     QLabel *lblarquivosnocd;

@@ -25,6 +25,12 @@ QStringList fileListHeaders();
 // Header of the include list (lstarquivoinc).
 QStringList includeListHeaders();
 inline constexpr int kDateColumn = 7;
+// Other columns of the file lists.
+inline constexpr int kFileListName = 0;
+inline constexpr int kFileListTitle = 1;
+inline constexpr int kFileListComment = 2;
+inline constexpr int kFileListDataType = 3;
+inline constexpr int kFileListSize = 6;
 
 // Columns of the include list.
 enum IncludeColumn { IncName = 0, IncSize = 1, IncType = 2, IncPath = 3 };

@@ -151,6 +151,21 @@ TEST(ListModelTest, TableListBehavesAsTheTreeList)
 // scripts, emoji), empty cells, in an active and an inactive window, enabled and disabled. Characters the
 // list's font lacks come from other fonts (CJK, colour emoji), and a line is as high as its highest font:
 // such rows are placed by that line, whether the text fits, is elided with them or is elided without them.
+namespace {
+// The style's own item delegate, its rows as high as the list's (so the tree keeps its row height).
+class StyleDrawn final : public QStyledItemDelegate {
+public:
+    explicit StyleDrawn(const QAbstractItemDelegate *sizes) : m_sizes(sizes) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return m_sizes->sizeHint(option, index);
+    }
+
+private:
+    const QAbstractItemDelegate *m_sizes;
+};
+}  // namespace
+
 TEST(ListModelTest, CellsAreDrawnAsTheStyleDrawsThem)
 {
     ListModel model({"Nome", "Título", "Tamanho"});
@@ -189,7 +204,7 @@ TEST(ListModelTest, CellsAreDrawnAsTheStyleDrawsThem)
             SCOPED_TRACE(state + std::string(" ") + view->objectName().toStdString());
             const QImage ours = view->viewport()->grab().toImage();
             QAbstractItemDelegate *own = view->itemDelegate();
-            QStyledItemDelegate plain;
+            StyleDrawn plain(own);
             view->setItemDelegate(&plain);
             const QImage style = view->viewport()->grab().toImage();
             view->setItemDelegate(own);

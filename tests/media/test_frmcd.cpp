@@ -9,12 +9,14 @@
 #include "media/itemlist.h"
 #include "common/catalogue.h"
 #include "app/frmprincipal.h"
+#include "common/listcolumns.h"
 #include "common/windows.h"
 #include "mediafixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -483,4 +485,37 @@ TEST_F(MediaList, MainMenuAndToolbarOpenOneList)
     for (QWidget *t : QApplication::topLevelWidgets())
         lists += qobject_cast<frmcd *>(t) != nullptr;
     EXPECT_EQ(lists, 1);
+}
+
+// The list as it opens: each column as wide as its heading and its texts (within the maximum), the title's
+// heading whole, the code narrower than the title, rows tall enough for "Ó"; the widths and order the user
+// sets come back when the window opens again.
+TEST_F(MediaList, ColumnsFitHeadingsAndContentAndAreKept)
+{
+    addFixture();
+    auto *w = openWindow<frmcd>();
+    auto *view = w->findChild<QTreeView *>("lstlista");
+    QHeaderView *columns = view->header();
+    const QFontMetricsF heading(columns->font());
+    for (int c = 0; c < columns->count(); ++c) {
+        EXPECT_GE(columns->sectionSize(c), columns->sectionSizeHint(c)) << "heading cut: " << c;
+        EXPECT_GT(columns->sectionSize(c), heading.horizontalAdvance(w->model()->headers().at(c))) << c;
+        EXPECT_LE(columns->sectionSize(c), std::max(listColumnMaximum(view), columns->sectionSizeHint(c))) << c;
+    }
+    EXPECT_LT(columns->sectionSize(0), columns->sectionSize(3));
+    EXPECT_GE(columns->sectionSize(3), QFontMetricsF(view->font()).horizontalAdvance(QStringLiteral("Ópera do Malandro")));
+    const int row = view->visualRect(w->model()->index(1, 0)).top() - view->visualRect(w->model()->index(0, 0)).top();
+    EXPECT_EQ(row, listRowHeight(view->font(), view));
+    EXPECT_GE(row, QFontMetricsF(view->font()).tightBoundingRect(QStringLiteral("ÓÂgjpqy")).height() + 2);
+
+    columns->resizeSection(3, 300);
+    columns->moveSection(columns->visualIndex(4), 0);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(existingWindow<frmcd>());
+    w = openWindow<frmcd>();
+    columns = w->findChild<QTreeView *>("lstlista")->header();
+    EXPECT_EQ(columns->sectionSize(3), 300);
+    EXPECT_EQ(columns->logicalIndex(0), 4);
+    EXPECT_EQ(columns->logicalIndex(1), 0);
 }
