@@ -3,6 +3,7 @@
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
 #include "discs/frmcontrolemidia.h"
+#include "media/frmcadcd.h"
 #include "media/frmcadcdR.h"
 #include "media/frmcd.h"
 #include "tools/frmjurosdesconto.h"
@@ -372,6 +373,7 @@ TEST_F(MainWindow, EveryWindowCarriesTheProgramsIcon)
                              "mnurettodosliv", "mnuestcdartista", "mnuestlivroeditora", "mnuestarquivos", "mnurede",
                              "mnucal", "mnucalcjuros"})
         w->menuClick(QString::fromLatin1(item));
+    frmcadcd::openForAdd();
     openWindow<frmcarregando>();
     openWindow<frmeditar>();
     openWindow<frmadicionando>();
@@ -391,6 +393,6 @@ TEST_F(MainWindow, EveryWindowCarriesTheProgramsIcon)
     seen.sort();
     EXPECT_EQ(seen, (QStringList{"fmrretcd", "frmadicionando", "frmcadcd", "frmcadcdR", "frmcadlivro", "frmcadlivroR",
                                  "frmcalendario", "frmcarregando", "frmcd", "frmconfigret", "frmcontrolemidia",
-                                 "frmeditar", "frmestcddvd", "frmestlivro", "frmestcd", "frmjurosdesconto",
+                                 "frmeditar", "frmestcd", "frmestcddvd", "frmestlivro", "frmjurosdesconto",
                                  "frmlivros", "frmprincipal", "frmrede", "frmretlivro"}));
 }

@@ -213,7 +213,8 @@ TEST_F(BookList, MainMenuOpensOneListAndDoesNotReloadIt)
 // starts in the first field that can be changed.
 TEST_F(BookList, EditorShowsTheBeginningOfLongTexts)
 {
-    const QString title = QStringLiteral("Dicionário Etimológico Nova Fronteira da Língua Portuguesa com um Amplo Glossário");
+    const QString title = QStringLiteral("Dicionário Etimológico Nova Fronteira da Língua Portuguesa, segunda edição revista e acrescida "
+                                         "de um suplemento, com um Amplo Glossário");
     const QString author = QStringLiteral("Antônio Geraldo da Cunha e colaboradores da Academia Brasileira de Letras");
     const QString comment = QStringLiteral("Edição revista e ampliada, com índice remissivo, bibliografia e Glossário");
     addBook({"7", "2020-03-04", "978-85-86368-63-5 ", title, author + " ", "Lexikon ", "Referência ", "Português ",
