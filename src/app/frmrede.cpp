@@ -1,6 +1,7 @@
 #include "app/frmrede.h"
 
 #include "common/dialogs.h"
+#include "common/textfield.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/location.h"
@@ -60,7 +61,7 @@ void frmrede::Form_Load()
     // The path is shown before the check box takes its state: a checked box
     // stores the text of txtbd, which must then be the stored location.
     const QString location = settings::value(settings::kRedeLocal, settings::kSemRede);
-    txtbd->setText(location == QLatin1String(settings::kSemRede) ? localDatabase() : location);
+    zel::showText(txtbd, location == QLatin1String(settings::kSemRede) ? localDatabase() : location);
     const bool emRede = zel::juros::lerNumero(settings::value(settings::kEmRede, QStringLiteral("0"))) ==
                         zel::juros::kScale;
     chkrede->setChecked(emRede);
@@ -75,7 +76,7 @@ void frmrede::chkrede_Click()
     } else {
         settings::setValue(settings::kEmRede, QStringLiteral("0"));
         settings::setValue(settings::kRedeLocal, settings::kSemRede);
-        txtbd->setText(localDatabase());
+        zel::showText(txtbd, localDatabase());
     }
     txtbd->setEnabled(chkrede->isChecked());
     cmdlocal->setEnabled(chkrede->isChecked());
@@ -89,7 +90,7 @@ void frmrede::cmdlocal_Click()
     if (path.isEmpty())
         return;
     m_chosen = path;
-    txtbd->setText(path);
+    zel::showText(txtbd, path);
     settings::setValue(settings::kRedeLocal, path);
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,11 +46,14 @@ private:
 
 }  // namespace
 
+void setProgramIcon() { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelmora.svg"))); }
+
 void start()
 {
     setUpLanguage();
     QApplication::setStyle(makeStyle());
     zel::initResources();
+    setProgramIcon();
     zel::installDatabaseErrorReporter();
     frmprincipal *main = zel::openWindow<frmprincipal>();
     if (qEnvironmentVariableIntValue("ZELMORA_SAIR_APOS_MOSTRAR") == 1)

@@ -2,6 +2,7 @@
 
 #include "common/catalogueui.h"
 #include "common/dialogs.h"
+#include "common/textfield.h"
 #include "common/windows.h"
 #include "books/frmlivros.h"
 #include "books/livros.h"
@@ -119,7 +120,7 @@ frmcadlivro *frmcadlivro::openForEdit(const QString &code)
 void frmcadlivro::showBook(const Record &row)
 {
     // The code is shown, never written: the store gives it.
-    txtcodigo->setText(row.text("código"));
+    showText(txtcodigo, row.text("código"));
     showRecord(m_fields, row);
 }
 

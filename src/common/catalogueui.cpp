@@ -299,9 +299,9 @@ QString fieldText(const QWidget *field)
 void setFieldText(QWidget *field, const QString &text)
 {
     if (auto *e = qobject_cast<QLineEdit *>(field))
-        e->setText(text);
+        showText(e, text);
     else if (auto *c = qobject_cast<QComboBox *>(field))
-        c->setEditText(text);
+        showText(c, text);
 }
 
 QString storedText(const QWidget *field) { return trimmedPlusBlank(fieldText(field)); }
@@ -347,7 +347,7 @@ Field textField(const char *column, QWidget *control)
 
 Field titleField(const char *column, QLineEdit *control)
 {
-    return {column, [column, control](const Record &row) { control->setText(row.text(column)); },
+    return {column, [column, control](const Record &row) { showText(control, row.text(column)); },
             [control] { return control->text().trimmed(); }};
 }
 

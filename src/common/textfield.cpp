@@ -49,6 +49,19 @@ void keepOutControls(QLineEdit *edit)
         edit->setValidator(new NoControls(edit));
 }
 
+void showText(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
+void showText(QComboBox *combo, const QString &text)
+{
+    combo->setEditText(text);
+    if (QLineEdit *edit = combo->lineEdit())
+        edit->setCursorPosition(0);
+}
+
 void typedAsIs(QComboBox *combo)
 {
     if (!combo || !combo->isEditable())

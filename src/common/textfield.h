@@ -20,6 +20,10 @@ void keepOutControls(QLineEdit *edit);
 // An editable drop-down: no control characters, and what is typed stays as
 // typed ("Ana" + Tab stays "Ana" even when "Ana Maria" is offered).
 void typedAsIs(QComboBox *combo);
+// Fills a field with text the program gives (a stored record, a path): the cursor goes to the start, so
+// the field shows the text's beginning however long it is (setText alone leaves it at the end).
+void showText(QLineEdit *edit, const QString &text);
+void showText(QComboBox *combo, const QString &text);
 // The text without its control characters: for text that comes from elsewhere (the input box).
 QString withoutControls(QString text);
 

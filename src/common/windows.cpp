@@ -46,7 +46,7 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::FocusIn)
+        if (e->type() == QEvent::FocusIn && !readOnly())
             setColour(QColor(255, 255, 192));
         else if (e->type() == QEvent::FocusOut && !openingPopup(static_cast<QFocusEvent *>(e)))
             setColour(m_normal);
@@ -54,10 +54,23 @@ protected:
     }
 
 private:
+    // The pale yellow says "you are typing here": a field that cannot be changed never takes it.
+    bool readOnly() const
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(m_field))
+            return edit->isReadOnly();
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(m_field))
+            return spin->isReadOnly();
+        return false;
+    }
+
+    // Only the enabled groups take the colour: a disabled field keeps the style's disabled look, as a
+    // disabled drop-down beside it does.
     void setColour(const QColor &c)
     {
         QPalette p = m_field->palette();
-        p.setColor(QPalette::Base, c);
+        p.setColor(QPalette::Active, QPalette::Base, c);
+        p.setColor(QPalette::Inactive, QPalette::Base, c);
         m_field->setPalette(p);
         if (auto *combo = qobject_cast<QComboBox *>(m_field); combo && combo->lineEdit())
             combo->lineEdit()->setPalette(p);

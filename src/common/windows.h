@@ -43,7 +43,8 @@ W *openWindow()
 void loadBackground(QWidget *window);
 
 // Entry fields turn pale yellow (255, 255, 192) while they hold the focus and
-// go back to white (or the given colour) when they lose it.
+// go back to white (or the given colour) when they lose it. A read-only field
+// keeps its colour, and a disabled one the style's disabled colour.
 void installFocusColour(QWidget *field, const QColor &normal = Qt::white);
 
 // Enter moves the focus to the next control, as Tab does; the key still

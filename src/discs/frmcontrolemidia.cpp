@@ -44,13 +44,22 @@ namespace {
 const QColor kSelected(255, 224, 192);
 const QColor kUnselected(255, 255, 192);
 
-void setButtonColour(QPushButton *button, const QColor &colour)
+// The side buttons are drawn by the style sheet alone (a border of their own keeps the style's gradient,
+// which washes the colour out, away): a solid colour, and the chosen page's button framed and bold.
+void setButtonColour(QPushButton *button, const QColor &colour, bool chosen)
 {
     QPalette p = button->palette();
     p.setColor(QPalette::Button, colour);
     button->setPalette(p);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; text-align: left; padding: 4px; }")
-                              .arg(colour.name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; text-align: left; padding: 4px; border-radius: 3px;"
+                       " border: %2; font-weight: %3; }"
+                       " QPushButton:hover { background-color: %4; }"
+                       " QPushButton:pressed { background-color: %5; }"
+                       " QPushButton:focus { border-style: dotted; }")
+            .arg(colour.name(), chosen ? QStringLiteral("2px solid #a0522d") : QStringLiteral("1px solid #b0b090"),
+                 chosen ? QStringLiteral("bold") : QStringLiteral("normal"), colour.lighter(103).name(),
+                 colour.darker(110).name()));
 }
 
 zel::ListModel *fileModel(QObject *parent, const QStringList &headers)
@@ -304,10 +313,11 @@ void frmcontrolemidia::showPanel(Panel panel)
 {
     QFrame *const pages[] = {m_principal, m_search, m_include, m_list};
     m_pages->setCurrentWidget(pages[int(panel)]);
-    setButtonColour(cmdprincipalm, panel == Panel::Principal ? kSelected : kUnselected);
-    setButtonColour(cmdlocalizarm, panel == Panel::Localizar ? kSelected : kUnselected);
-    setButtonColour(cmdincluirm, panel == Panel::Incluir ? kSelected : kUnselected);
-    setButtonColour(cmdlistam, panel == Panel::Lista ? kSelected : kUnselected);
+    const std::pair<QPushButton *, Panel> buttons[] = {
+        {cmdprincipalm, Panel::Principal}, {cmdlocalizarm, Panel::Localizar}, {cmdincluirm, Panel::Incluir},
+        {cmdlistam, Panel::Lista}};
+    for (const auto &[button, shows] : buttons)
+        setButtonColour(button, shows == panel ? kSelected : kUnselected, shows == panel);
 }
 
 void frmcontrolemidia::carregarlista()

@@ -48,6 +48,7 @@ frmeditar::frmeditar(QWidget *parent) : QWidget(parent, Qt::Window)
     lbltop->setWordWrap(true);
     txtantigo = field(this, "txtantigo");
     txtantigo->setReadOnly(true);
+    txtantigo->setFocusPolicy(Qt::ClickFocus);  // it can still be selected and copied
     txtantigo->setToolTip(QStringLiteral("Título do cd/dvd"));
     txttitulo = field(this, "txttitulo");
     txttitulo->setToolTip(QStringLiteral("Título do cd/dvd"));
@@ -82,12 +83,14 @@ frmeditar::frmeditar(QWidget *parent) : QWidget(parent, Qt::Window)
 void frmeditar::abrir(const QString &title, const QString &comment, const QString &dataType)
 {
     lbltop->setText(topText(title));
-    txtantigo->setText(title);
-    txttitulo->setText(title);
+    zel::showText(txtantigo, title);
+    zel::showText(txttitulo, title);
     if (!comment.isNull())
-        txtcomentario->setText(comment);
+        zel::showText(txtcomentario, comment);
     if (!dataType.isNull())
-        cbodados->setEditText(dataType);
+        zel::showText(cbodados, dataType);
+    // The old title is only shown: the typing starts in the new one.
+    txttitulo->setFocus();
 }
 
 void frmeditar::salvar()

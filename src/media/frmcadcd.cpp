@@ -2,6 +2,7 @@
 
 #include "common/catalogueui.h"
 #include "common/dialogs.h"
+#include "common/textfield.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "media/cadcd.h"
@@ -133,6 +134,7 @@ frmcadcd *frmcadcd::openForAdd()
     w->setWindowTitle(kAdd);
     w->cmdinserir->setText(kAdd);
     w->cbodata->setDate(QDate::currentDate());
+    w->cbodata->setFocus();  // the code box before it is only shown
     return w;
 }
 
@@ -150,13 +152,14 @@ frmcadcd *frmcadcd::openForEdit(const QString &code)
             qCInfo(zelData).noquote() << "item" << code << "not shown in the editor:" << e.description();
         }
     }
+    w->cbodata->setFocus();  // the code box before it is only shown
     return w;
 }
 
 void frmcadcd::showItem(const Record &row)
 {
     // The code is shown, never written: the store gives it.
-    txtcodigo->setText(row.text("código"));
+    showText(txtcodigo, row.text("código"));
     showRecord(m_fields, row);
 }
 

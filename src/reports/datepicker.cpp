@@ -4,14 +4,60 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
 #include <QStyle>
+#include <QStyleOption>
 
 namespace zel::reports {
+namespace {
+
+// The arrow the style draws on a drop-down, in the field's own colours: greyed with the field when it is
+// disabled, so the date boxes read as the drop-downs beside them do.
+class ComboArrow final : public QIconEngine {
+public:
+    explicit ComboArrow(const QWidget *field) : m_field(field) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        if (!m_field)
+            return;
+        QStyleOption option;
+        option.initFrom(m_field);
+        option.rect = rect;
+        if (mode == QIcon::Disabled) {
+            option.state &= ~QStyle::State_Enabled;
+            option.palette.setCurrentColorGroup(QPalette::Disabled);
+        } else {
+            option.state |= QStyle::State_Enabled;
+            option.palette.setCurrentColorGroup(QPalette::Active);
+        }
+        m_field->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, painter, m_field);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return picture;
+    }
+
+    QIconEngine *clone() const override { return new ComboArrow(m_field); }
+    QString key() const override { return QStringLiteral("ComboArrow"); }
+
+private:
+    QPointer<const QWidget> m_field;
+};
+
+}  // namespace
 
 DatePicker::DatePicker(QWidget *parent, const char *name) : QLineEdit(parent)
 {
     setObjectName(QString::fromLatin1(name));
-    QAction *open = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QAction *open = addAction(QIcon(new ComboArrow(this)), QLineEdit::TrailingPosition);
     open->setObjectName(objectName() + QStringLiteral("_calendario"));
     open->setToolTip(QStringLiteral("Calendário"));
     connect(open, &QAction::triggered, this, &DatePicker::abrirCalendario);

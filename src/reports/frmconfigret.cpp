@@ -117,20 +117,22 @@ void frmconfigret::buildPanel(Panel &p, const PanelNames &n)
         }
     });
 
+    // The drop-downs share one column, so they start at one edge and have one width.
+    auto *names = new QGridLayout;
+    names->setColumnStretch(1, 1);
+    layout->addLayout(names);
     for (size_t i = 0; i < p.names.size(); ++i) {
         NameFilter &f = p.names[i];
         const PanelNames::Name &nn = n.names[i];
         f.column = nn.column;
         f.check = named(new QCheckBox(QString::fromUtf8(nn.checkCaption), p.frame), nn.check);
-        layout->addWidget(f.check);
+        names->addWidget(f.check, int(2 * i), 0, 1, 2);
         f.combo = catalogue::makeComboBox(p.frame, nn.combo);
         f.combo->setEnabled(false);
         f.label = named(new QLabel(QString::fromUtf8(nn.labelCaption), p.frame), nn.label);
         f.label->setBuddy(f.combo);
-        auto *row = new QHBoxLayout;
-        row->addWidget(f.label);
-        row->addWidget(f.combo, 1);
-        layout->addLayout(row);
+        names->addWidget(f.label, int(2 * i + 1), 0);
+        names->addWidget(f.combo, int(2 * i + 1), 1);
         connect(f.check, &QCheckBox::toggled, this, [combo = f.combo](bool on) {
             combo->setEnabled(on);
             if (!on) {

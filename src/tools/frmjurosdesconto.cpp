@@ -1,6 +1,7 @@
 #include "tools/frmjurosdesconto.h"
 
 #include "common/dialogs.h"
+#include "common/textfield.h"
 #include "common/windows.h"
 #include "tools/juros.h"
 
@@ -25,8 +26,10 @@ QColor windowBackground(const QWidget *field) { return QApplication::palette(fie
 
 void setBackground(QWidget *field, const QColor &colour)
 {
+    // A disabled field keeps the style's disabled colour.
     QPalette p = field->palette();
-    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Active, QPalette::Base, colour);
+    p.setColor(QPalette::Inactive, QPalette::Base, colour);
     field->setPalette(p);
     if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->lineEdit())
         combo->lineEdit()->setPalette(p);
@@ -130,9 +133,9 @@ void frmjurosdesconto::cmdcalcular_Click()
     const bool juros = cboorigem->currentText() == QLatin1String("Juros");
     const zel::juros::Calculo c = zel::juros::calcular(txttotal->text(), txtporcentagem->text(), juros);
     if (c.resultado)
-        txtresultado->setText(QStringLiteral("R$ ") + zel::juros::exibir(*c.resultado));
+        zel::showText(txtresultado, QStringLiteral("R$ ") + zel::juros::exibir(*c.resultado));
     if (c.novoValor)
-        txtnovovalor->setText(QStringLiteral("R$ ") + zel::juros::exibir(*c.novoValor));
+        zel::showText(txtnovovalor, QStringLiteral("R$ ") + zel::juros::exibir(*c.novoValor));
     if (c.falhou())
         zel::warn(this, QStringLiteral("Erro"), QStringLiteral("Valores muito autos para serem calculados!"));
 }

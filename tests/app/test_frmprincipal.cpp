@@ -3,17 +3,24 @@
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
 #include "discs/frmcontrolemidia.h"
+#include "media/frmcadcd.h"
 #include "media/frmcadcdR.h"
 #include "media/frmcd.h"
 #include "tools/frmjurosdesconto.h"
 #include "app/frmcalendario.h"
 #include "app/frmprincipal.h"
+#include "app/start.h"
+#include "common/frmcarregando.h"
+#include "discs/frmadicionando.h"
+#include "discs/frmeditar.h"
 #include "common/modcontrole.h"
 #include "common/windows.h"
 #include "support/testenv.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <QScreen>
 #include <QLabel>
@@ -348,4 +355,45 @@ TEST_F(MainWindow, BackgroundCoversTheClientAreaAtEverySize)
             ring = std::min(ring, at(x, 700).red());
         EXPECT_LT(ring + 20, at(770, 700).red());
     }
+}
+
+// Every window the program opens carries the program's icon (the disc window keeps a picture of its own).
+TEST_F(MainWindow, EveryWindowCarriesTheProgramsIcon)
+{
+    createCatalogue();
+    app::setProgramIcon();
+    struct Restore {
+        ~Restore() { QApplication::setWindowIcon(QIcon()); }
+    } restore;
+    const QImage programIcon = QIcon(QStringLiteral(":/icons/zelmora.svg")).pixmap(32, 32).toImage();
+    ASSERT_FALSE(programIcon.isNull());
+
+    auto *w = openWindow<frmprincipal>();
+    for (const char *item : {"mnucontrolecd", "mnucadcd", "mnucadartcd", "mnucontrolelivro", "mnucadlivro",
+                             "mnucadgenerolivro", "mnucontrolemidia", "mnuretperscd", "mnurettodoscd",
+                             "mnurettodosliv", "mnuestcdartista", "mnuestlivroeditora", "mnuestarquivos", "mnurede",
+                             "mnucal", "mnucalcjuros"})
+        w->menuClick(QString::fromLatin1(item));
+    frmcadcd::openForAdd();
+    openWindow<frmcarregando>();
+    openWindow<frmeditar>();
+    openWindow<frmadicionando>();
+
+    QStringList seen;
+    for (QWidget *t : QApplication::topLevelWidgets()) {
+        if (!t->isVisible() || !(t->windowType() == Qt::Window || t->windowType() == Qt::Dialog))
+            continue;
+        SCOPED_TRACE(t->objectName().toStdString());
+        seen << t->objectName();
+        const QIcon icon = t->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        if (t->objectName() == QLatin1String("frmcontrolemidia"))
+            continue;
+        EXPECT_EQ(icon.pixmap(32, 32).toImage(), programIcon);
+    }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"fmrretcd", "frmadicionando", "frmcadcd", "frmcadcdR", "frmcadlivro", "frmcadlivroR",
+                                 "frmcalendario", "frmcarregando", "frmcd", "frmconfigret", "frmcontrolemidia",
+                                 "frmeditar", "frmestcd", "frmestcddvd", "frmestlivro", "frmjurosdesconto",
+                                 "frmlivros", "frmprincipal", "frmrede", "frmretlivro"}));
 }

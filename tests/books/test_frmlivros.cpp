@@ -208,3 +208,43 @@ TEST_F(BookList, MainMenuOpensOneListAndDoesNotReloadIt)
     EXPECT_EQ(w->model()->count(), 0) << "an open list is shown, not reloaded";
     EXPECT_TRUE(dialogs.calls().empty());
 }
+
+// A book opened from the list shows the beginning of every field, however long its text, and the typing
+// starts in the first field that can be changed.
+TEST_F(BookList, EditorShowsTheBeginningOfLongTexts)
+{
+    const QString title = QStringLiteral("Dicionário Etimológico Nova Fronteira da Língua Portuguesa, segunda edição revista e acrescida "
+                                         "de um suplemento, com um Amplo Glossário");
+    const QString author = QStringLiteral("Antônio Geraldo da Cunha e colaboradores da Academia Brasileira de Letras");
+    const QString comment = QStringLiteral("Edição revista e ampliada, com índice remissivo, bibliografia e Glossário");
+    addBook({"7", "2020-03-04", "978-85-86368-63-5 ", title, author + " ", "Lexikon ", "Referência ", "Português ",
+             "839 ", "2010 ", comment + " "});
+    auto *w = openWindow<frmlivros>();
+    w->carregarDados();
+    selectCode(w, "7");
+    auto *view = w->findChild<QTreeView *>("lstlista");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QPoint at = view->visualRect(view->currentIndex()).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    auto *editor = existingWindow<frmcadlivro>();
+    ASSERT_TRUE(editor);
+    activate(editor);
+
+    auto *txtitulo = editor->findChild<QLineEdit *>("txtitulo");
+    ASSERT_EQ(txtitulo->text(), title);
+    ASSERT_GT(txtitulo->fontMetrics().horizontalAdvance(title), txtitulo->width()) << "longer than the field shows";
+    int filled = 0;
+    for (QLineEdit *e : editor->findChildren<QLineEdit *>()) {
+        if (e->text().isEmpty())
+            continue;
+        ++filled;
+        EXPECT_EQ(e->cursorPosition(), 0) << e->objectName().toStdString() << " " << e->text().toStdString();
+    }
+    EXPECT_GE(filled, 10);
+
+    auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(focused);
+    EXPECT_FALSE(focused->isReadOnly()) << focused->objectName().toStdString();
+    EXPECT_NE(focused->palette().color(QPalette::Base), QColor(224, 224, 224));
+}

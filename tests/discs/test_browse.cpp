@@ -517,6 +517,48 @@ TEST_F(Browse, EditorOpensWithTheFirstRowsCommentAndDataType)
     EXPECT_EQ(e->cbodados->currentText(), "Misto");
 }
 
+// The old title is only shown: it takes no focus colour, and the typing starts in the new title. Every
+// field shows the beginning of a long text.
+TEST_F(Browse, EditorStartsInTheNewTitleAndShowsTheBeginnings)
+{
+    const QString title = QStringLiteral("Cópia de segurança das fotografias da viagem ao Nordeste em família 2019");
+    const QString comment = QStringLiteral("Praias, dunas e festas juninas, com os vídeos do casamento e do Glossário");
+    exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+         "values (?,?,?,?,?,?,?,?)",
+         {"praia.jpg", title, "/media/cdrom/praia.jpg", "1,00 MB", "2019-07-01", "Arquivo JPG",
+          "Backup das fotografias e dos vídeos da família", comment});
+    w->show();
+    w->carregarlista();
+    clickTitle(title);
+    QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);
+    auto *e = existingWindow<frmeditar>();
+    ASSERT_TRUE(e);
+    e->show();
+    QApplication::setActiveWindow(e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+
+    const QColor pale(255, 255, 192);
+    EXPECT_EQ(QApplication::focusWidget(), e->txttitulo) << "the first field that can be changed";
+    EXPECT_EQ(e->txttitulo->palette().color(QPalette::Base), pale);
+    EXPECT_NE(e->txtantigo->palette().color(QPalette::Base), pale);
+
+    ASSERT_GT(e->txtantigo->fontMetrics().horizontalAdvance(title), e->txtantigo->width());
+    for (QLineEdit *field : {e->txtantigo, e->txttitulo, e->txtcomentario, e->cbodados->lineEdit()}) {
+        ASSERT_FALSE(field->text().isEmpty());
+        EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
+    }
+
+    // Clicked, to be copied: still not the typing colour. Tab never stops there.
+    QTest::mouseClick(e->txtantigo, Qt::LeftButton);
+    ASSERT_TRUE(e->txtantigo->hasFocus());
+    EXPECT_NE(e->txtantigo->palette().color(QPalette::Base), pale);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), e->txtantigo);
+        EXPECT_NE(e->txtantigo->palette().color(QPalette::Base), pale);
+    }
+}
+
 TEST_F(Browse, EditChecksInOrder)
 {
     w->carregarlista();

@@ -9,7 +9,9 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -195,6 +197,43 @@ TEST_F(DiscWindow, SideButtonsSwitchPanelsAndKeepTheirContents)
     EXPECT_EQ(colours(w), "255,224,192 255,255,192 255,255,192 255,255,192");
     EXPECT_TRUE(child<QLineEdit>(w, "txtititulo")->text().isEmpty());
     EXPECT_EQ(child<QComboBox>(w, "cboidados")->currentText(), "Misto");
+}
+
+// The chosen page's button is drawn in its own colour, solid, framed and in bold; the others in theirs.
+TEST_F(DiscWindow, TheChosenSideButtonIsPlainlyMarked)
+{
+    createCatalogue();
+    auto *w = openWindow<frmcontrolemidia>();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const char *names[] = {"cmdprincipalm", "cmdlocalizarm", "cmdincluirm", "cmdlistam"};
+    // A spot of plain background: right of the caption, at mid-height.
+    const auto drawn = [&](const char *name) {
+        auto *b = child<QPushButton>(w, name);
+        const QImage picture = b->grab().toImage();
+        return QColor(picture.pixel(picture.width() - 12, picture.height() / 2));
+    };
+    const auto frame = [&](const char *name) {
+        auto *b = child<QPushButton>(w, name);
+        const QImage picture = b->grab().toImage();
+        QColor darkest(Qt::white);  // along the top edge (dotted on the button with the focus)
+        for (int x = picture.width() / 3; x < 2 * picture.width() / 3; ++x)
+            if (qGray(picture.pixel(x, 0)) < qGray(darkest.rgb()))
+                darkest = QColor(picture.pixel(x, 0));
+        return darkest;
+    };
+    for (int chosen = 0; chosen < 4; ++chosen) {
+        SCOPED_TRACE(names[chosen]);
+        QTest::mouseClick(child<QPushButton>(w, names[chosen]), Qt::LeftButton);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(drawn(names[i]), i == chosen ? QColor(255, 224, 192) : QColor(255, 255, 192));
+            EXPECT_EQ(QFontInfo(child<QPushButton>(w, names[i])->font()).bold(), i == chosen);
+            if (i != chosen)
+                EXPECT_GT(qGray(frame(names[i]).rgb()) - qGray(frame(names[chosen]).rgb()), 60)
+                    << "the chosen button's frame is plainly darker";
+        }
+    }
 }
 
 TEST_F(DiscWindow, AnyFolderCanBeChosenAsTheDisc)

@@ -8,6 +8,8 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -452,6 +454,78 @@ TEST_F(PersonalisedReport, PickingADateFromTheCalendar)
     EXPECT_FALSE(d1->calendar()->isVisible());
     EXPECT_EQ(d1->text(), QStringLiteral("31/01/2024"));
     EXPECT_EQ(d1->date(), QDate(2024, 1, 31));
+}
+
+namespace {
+
+// The darkest pixel where a drop-down and a date box draw their arrow: at the right end, between the frame
+// and the drop-down's button line, around the middle.
+QColor darkestAtRightEnd(QWidget *w)
+{
+    const QImage picture = w->grab().toImage();
+    QColor darkest(Qt::white);
+    for (int x = picture.width() - 18; x < picture.width() - 4; ++x)
+        for (int y = picture.height() / 2 - 4; y <= picture.height() / 2 + 4; ++y)
+            if (qGray(picture.pixel(x, y)) < qGray(darkest.rgb()))
+                darkest = QColor(picture.pixel(x, y));
+    return darkest;
+}
+
+}  // namespace
+
+// A disabled date box looks as the disabled drop-downs beside it do (their colour, their greyed arrow), and
+// the drop-downs of a panel start at one edge and have one width.
+TEST_F(PersonalisedReport, DisabledFieldsLookDisabledAndDropDownsLineUp)
+{
+    struct Panel {
+        bool books;
+        const char *check, *dates[2], *combos[3];
+    };
+    const Panel panels[] = {
+        {false, "chkdatacd", {"cbodata1cd", "cbodata2cd"}, {"cboartistacd", "cbogravcd", "cbogenerocd"}},
+        {true, "chkdataliv", {"cbodata1liv", "cbodata2liv"}, {"cboautorliv", "cboeditoraliv", "cbogeneroliv"}},
+    };
+    for (const Panel &panel : panels) {
+        SCOPED_TRACE(panel.books ? "livros" : "cd");
+        auto *w = open(panel.books);
+        auto *combo = field<QComboBox>(w, panel.combos[0]);
+        ASSERT_FALSE(combo->isEnabled());
+        const QColor disabledBase = combo->palette().color(QPalette::Disabled, QPalette::Base);
+        const QImage comboPicture = combo->lineEdit()->grab().toImage();
+        const QColor comboInside(comboPicture.pixel(4, comboPicture.height() / 2));
+        const QColor comboArrow = darkestAtRightEnd(combo);
+        for (const char *name : panel.dates) {
+            SCOPED_TRACE(name);
+            auto *date = field<reports::DatePicker>(w, name);
+            ASSERT_FALSE(date->isEnabled());
+            const QColor base = date->palette().color(QPalette::Disabled, QPalette::Base);
+            EXPECT_EQ(base, disabledBase);
+            EXPECT_NE(base, QColor(Qt::white));
+            EXPECT_NE(base, QColor(255, 255, 192));
+            const QImage picture = date->grab().toImage();
+            EXPECT_EQ(QColor(picture.pixel(6, picture.height() / 2)), comboInside);
+            EXPECT_NEAR(qGray(darkestAtRightEnd(date).rgb()), qGray(comboArrow.rgb()), 6)
+                << "the drop-downs' greyed arrow";
+        }
+
+        // Turned on, the date boxes and the drop-downs have the same dark arrow again.
+        toggle(w, panel.check);
+        toggle(w, panel.books ? "chkautorliv" : "chkartistacd");
+        ASSERT_TRUE(combo->isEnabled());
+        const QColor enabledArrow = darkestAtRightEnd(combo);
+        EXPECT_LT(qGray(enabledArrow.rgb()), qGray(comboArrow.rgb()));
+        for (const char *name : panel.dates)
+            EXPECT_NEAR(qGray(darkestAtRightEnd(field<reports::DatePicker>(w, name)).rgb()), qGray(enabledArrow.rgb()), 6)
+                << name;
+
+        const QRect first(combo->mapTo(w, QPoint()), combo->size());
+        for (const char *name : panel.combos) {
+            auto *other = field<QComboBox>(w, name);
+            EXPECT_EQ(other->mapTo(w, QPoint()).x(), first.x()) << name;
+            EXPECT_EQ(other->width(), first.width()) << name;
+        }
+        zel::test::closeAllWindows();
+    }
 }
 
 namespace {
