@@ -20,6 +20,7 @@
 // failure() is a Portuguese description for after "Ocorreu o seguinte erro: ";
 // the system's own text goes to the log category zelmora.output.
 
+#include "reports/outputlog.h"
 #include <QLoggingCategory>
 #include <QString>
 
@@ -29,7 +30,6 @@ class QIODevice;
 class QSaveFile;
 class QTemporaryFile;
 
-Q_DECLARE_LOGGING_CATEGORY(zelOutput)
 
 namespace zel::reports {
 

@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/shell.h"
+#include "reports/outputlog.h"
 
 #include <QDate>
 #include <QLocale>
@@ -154,7 +155,13 @@ bool runPrintout(QWidget *parent, const std::function<void(PrintDevice &)> &body
         body(*device);
         device->endDoc();
         printed = true;
+    } catch (const std::exception &e) {
+        // The box says only that the printout failed; why goes to the log.
+        qCWarning(zelOutput).noquote() << "printout failed:" << QString::fromUtf8(e.what());
+        if (device)
+            device->abort();
     } catch (...) {
+        qCWarning(zelOutput) << "printout failed: an exception of an unknown kind";
         if (device)
             device->abort();
     }
