@@ -8,6 +8,7 @@
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "discs/discimage.h"
+#include "discs/discmenu.h"
 #include "discs/discpages.h"
 #include "discs/discstore.h"
 #include "discs/disctexts.h"
@@ -18,6 +19,7 @@
 #include "discs/filetypes.h"
 #include "discs/frmadicionando.h"
 #include "discs/frmeditar.h"
+#include "discs/operationgate.h"
 #include "reports/exportfile.h"
 #include "reports/modimpressao.h"
 
@@ -40,27 +42,6 @@ using zel::named;
 using namespace zel::discs;
 
 namespace {
-
-const QColor kSelected(255, 224, 192);
-const QColor kUnselected(255, 255, 192);
-
-// The side buttons are drawn by the style sheet alone (a border of their own keeps the style's gradient,
-// which washes the colour out, away): a solid colour, and the chosen page's button framed and bold.
-void setButtonColour(QPushButton *button, const QColor &colour, bool chosen)
-{
-    QPalette p = button->palette();
-    p.setColor(QPalette::Button, colour);
-    button->setPalette(p);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; text-align: left; padding: 4px; border-radius: 3px;"
-                       " border: %2; font-weight: %3; }"
-                       " QPushButton:hover { background-color: %4; }"
-                       " QPushButton:pressed { background-color: %5; }"
-                       " QPushButton:focus { border-style: dotted; }")
-            .arg(colour.name(), chosen ? QStringLiteral("2px solid #a0522d") : QStringLiteral("1px solid #b0b090"),
-                 chosen ? QStringLiteral("bold") : QStringLiteral("normal"), colour.lighter(103).name(),
-                 colour.darker(110).name()));
-}
 
 zel::ListModel *fileModel(QObject *parent, const QStringList &headers)
 {
@@ -172,53 +153,19 @@ zel::discs::RowVisit followRows(const std::function<void(int)> &select, zel::Eve
 
 }  // namespace
 
-// Marks the window busy for one operation: a second include, verify, export
-// or listing cannot start while one runs.
-class frmcontrolemidia::Busy {
-public:
-    explicit Busy(frmcontrolemidia *w) : m_w(w), m_was(w->m_busy)
-    {
-        w->m_busy = true;
-        setEnabled(false);
-    }
-    ~Busy()
-    {
-        if (!m_w)
-            return;
-        m_w->m_busy = m_was;
-        if (!m_was) {
-            setEnabled(true);
-            if (m_w->m_closeAsked)
-                QMetaObject::invokeMethod(m_w.data(), &QWidget::close, Qt::QueuedConnection);
-            else
-                QMetaObject::invokeMethod(m_w.data(), &frmcontrolemidia::afterBusy, Qt::QueuedConnection);
-        }
-    }
-    Busy(const Busy &) = delete;
-    Busy &operator=(const Busy &) = delete;
-
-private:
-    void setEnabled(bool on)
-    {
-        m_w->m_include->setOperationsEnabled(on);
-        m_w->m_list->setOperationsEnabled(on);
-    }
-    QPointer<frmcontrolemidia> m_w;
-    bool m_was;
-};
-
 frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmcontrolemidia"));
     setWindowTitle(QStringLiteral("Controle de arquivos em CD e DVD"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/toolbar/arquivo.svg")));
+    m_gate = new OperationGate(this);
     m_incluir = fileModel(this, includeListHeaders());
     m_arquivos = fileModel(this, fileListHeaders());
     m_arquivos->setDateColumns({kDateColumn});
     m_localizar = fileModel(this, fileListHeaders());
     m_localizar->setDateColumns({kDateColumn});
 
-    buildMenu();
+    picmenu = new DiscMenu(this);
     m_pages = new QStackedWidget(this);
     m_principal = new InfoPage(m_pages);
     m_search = new SearchPage(m_localizar, m_pages);
@@ -232,14 +179,24 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
     row->addWidget(picmenu);
     row->addWidget(m_pages, 1);
 
-    connect(cmdprincipalm, &QPushButton::clicked, this, [this] { showPanel(Panel::Principal); });
-    connect(cmdlocalizarm, &QPushButton::clicked, this, &frmcontrolemidia::carregarloc);
-    connect(cmdincluirm, &QPushButton::clicked, this, [this] {
-        showPanel(Panel::Incluir);
-        if (!m_busy)
-            m_include->refreshDrives();  // a disc inserted since is offered at once
+    connect(picmenu, &DiscMenu::pageWanted, this, [this](Panel page) {
+        switch (page) {
+        case Panel::Principal:
+            showPanel(Panel::Principal);
+            break;
+        case Panel::Localizar:
+            carregarloc();
+            break;
+        case Panel::Incluir:
+            showPanel(Panel::Incluir);
+            if (!m_gate->busy())
+                m_include->refreshDrives();  // a disc inserted since is offered at once
+            break;
+        case Panel::Lista:
+            carregarlista();
+            break;
+        }
     });
-    connect(cmdlistam, &QPushButton::clicked, this, &frmcontrolemidia::carregarlista);
 
     connect(m_include, &IncludePage::incluirClicked, this, &frmcontrolemidia::incluir);
     connect(m_include, &IncludePage::verificarClicked, this, &frmcontrolemidia::verificar);
@@ -251,13 +208,13 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
     m_driveTimer->setObjectName(QStringLiteral("tmrdrives"));
     m_driveTimer->setInterval(2000);
     connect(m_driveTimer, &QTimer::timeout, this, [this] {
-        if (isVisible() && !m_busy)
+        if (isVisible() && !m_gate->busy())
             m_include->refreshDrives();
     });
     m_driveTimer->start();
 
     connect(m_search, &SearchPage::exibirTudoClicked, this, [this] {
-        if (!m_busy)
+        if (!m_gate->busy())
             exibirTudo();
     });
     connect(m_search, &SearchPage::localizarClicked, this, &frmcontrolemidia::localizar);
@@ -270,6 +227,15 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
     connect(m_list, &ListPage::textClicked, this, [this] { salvarLista(false, false); });
     connect(m_list, &ListPage::printClicked, this, [this] { imprimirLista(false); });
 
+    // One operation at a time: the others' buttons are off meanwhile; a close asked for meanwhile, then
+    // what was deferred, come when it ends.
+    connect(m_gate, &OperationGate::enabledChanged, this, [this](bool on) {
+        m_include->setOperationsEnabled(on);
+        m_list->setOperationsEnabled(on);
+    });
+    connect(m_gate, &OperationGate::idle, this, &frmcontrolemidia::afterBusy);
+    connect(m_gate, &OperationGate::closeWanted, this, &QWidget::close);
+
     showPanel(Panel::Principal);
     resize(960, 640);
     zel::loadBackground(this);
@@ -277,47 +243,11 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
 
 frmcontrolemidia::~frmcontrolemidia() = default;
 
-void frmcontrolemidia::buildMenu()
-{
-    picmenu = named(new QFrame(this), "picmenu");
-    picmenu->setFixedWidth(190);
-    picmenu->setAutoFillBackground(true);
-    QPalette p = picmenu->palette();
-    p.setBrush(QPalette::Window, QBrush(QPixmap(QStringLiteral(":/icons/discs/menu-fundo.svg"))));
-    picmenu->setPalette(p);
-    Label1 = named(new QLabel(QStringLiteral("..:: Menu ::.."), picmenu), "Label1");
-    Label1->setAlignment(Qt::AlignCenter);
-    QFont f = Label1->font();
-    f.setBold(true);
-    Label1->setFont(f);
-    auto button = [this](const QString &caption, const char *name, const char *picture) {
-        auto *b = named(new QPushButton(QIcon(QStringLiteral(":/icons/discs/%1.svg").arg(QLatin1String(picture))), caption,
-                                        picmenu),
-                        name);
-        b->setIconSize(QSize(24, 24));
-        b->setMinimumHeight(36);
-        return b;
-    };
-    cmdprincipalm = button(QStringLiteral("Menu Principal"), "cmdprincipalm", "menu-principal");
-    cmdlocalizarm = button(QStringLiteral("Localizar Arquivo"), "cmdlocalizarm", "menu-localizar");
-    cmdincluirm = button(QStringLiteral("Incluír CD/DVD"), "cmdincluirm", "menu-incluir");
-    cmdlistam = button(QStringLiteral("Lista de CD/DVD"), "cmdlistam", "menu-lista");
-    auto *box = new QVBoxLayout(picmenu);
-    box->addWidget(Label1);
-    for (QPushButton *b : {cmdprincipalm, cmdlocalizarm, cmdincluirm, cmdlistam})
-        box->addWidget(b);
-    box->addStretch(1);
-}
-
 void frmcontrolemidia::showPanel(Panel panel)
 {
     QFrame *const pages[] = {m_principal, m_search, m_include, m_list};
     m_pages->setCurrentWidget(pages[int(panel)]);
-    const std::pair<QPushButton *, Panel> buttons[] = {
-        {cmdprincipalm, Panel::Principal}, {cmdlocalizarm, Panel::Localizar}, {cmdincluirm, Panel::Incluir},
-        {cmdlistam, Panel::Lista}};
-    for (const auto &[button, shows] : buttons)
-        setButtonColour(button, shows == panel ? kSelected : kUnselected, shows == panel);
+    picmenu->choose(panel);
 }
 
 void frmcontrolemidia::carregarlista()
@@ -331,21 +261,22 @@ void frmcontrolemidia::carregarloc() { showPanel(Panel::Localizar); }
 void frmcontrolemidia::closeEvent(QCloseEvent *event)
 {
     // A running operation still uses the window: ask it to stop, and close afterwards.
-    if (m_busy) {
+    if (m_gate->busy()) {
         zel::cancelado = true;
-        m_closeAsked = true;
+        m_gate->askClose();
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
 }
 
+bool frmcontrolemidia::busy() const { return m_gate->busy(); }
+
 void frmcontrolemidia::afterBusy()
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;  // another operation began meanwhile; it calls again when it ends
-    if (m_listaPending) {
-        m_listaPending = false;
+    if (m_gate->takeDeferred()) {
         listaDEcd();
         return;
     }
@@ -355,7 +286,7 @@ void frmcontrolemidia::afterBusy()
 void frmcontrolemidia::followSelection()
 {
     const QString title = m_list->selectedTitle();
-    if (!m_busy && !title.isEmpty() && title != m_listedTitle)
+    if (!m_gate->busy() && !title.isEmpty() && title != m_listedTitle)
         listarArquivos();
 }
 
@@ -363,9 +294,9 @@ void frmcontrolemidia::followSelection()
 
 void frmcontrolemidia::incluir()
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;
-    Busy busy(this);
+    const OperationGate::Hold busy(m_gate);
     const QString title = m_include->title();
     if (title.isEmpty()) {
         m_include->focusTitle();
@@ -413,9 +344,9 @@ void frmcontrolemidia::incluir()
 
 void frmcontrolemidia::verificar()
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;
-    Busy busy(this);
+    const OperationGate::Hold busy(m_gate);
     if (isSystemDrive(m_include->chosenRoot())) {
         zel::warn(this, QStringLiteral("Erro"), texts::systemDrive());
         return;
@@ -473,9 +404,9 @@ bool frmcontrolemidia::walkAndList(bool include)
 
 void frmcontrolemidia::CadastrarArquivos()
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;
-    Busy busy(this);
+    const OperationGate::Hold busy(m_gate);
     gravar(m_include->title(), m_include->dataType(), m_include->comment());
 }
 
@@ -555,11 +486,11 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
 
 void frmcontrolemidia::listaDEcd()
 {
-    if (m_busy) {
-        m_listaPending = true;  // reloaded as soon as the running operation ends
+    if (m_gate->busy()) {
+        m_gate->defer();  // reloaded as soon as the running operation ends
         return;
     }
-    Busy busy(this);
+    const OperationGate::Hold busy(m_gate);
     zel::LoadingDialog shown(
         QStringLiteral("Carregando CD/DVD..."),
         QStringLiteral(" O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por "
@@ -584,12 +515,12 @@ void frmcontrolemidia::listaDEcd()
 
 void frmcontrolemidia::listarArquivos()
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;  // listed when the running operation ends (afterBusy)
     const QString title = m_list->selectedTitle();
     if (title.isEmpty())
         return;
-    Busy busy(this);
+    const OperationGate::Hold busy(m_gate);
     m_listedTitle = title;
     zel::LoadingDialog shown;
     zel::EventPump pump;
@@ -627,7 +558,7 @@ void frmcontrolemidia::exibirTudo()
 
 void frmcontrolemidia::localizar()
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;
     const Criteria criteria = m_search->criteria();
     if (criteria.empty()) {
@@ -641,7 +572,7 @@ void frmcontrolemidia::localizar()
 void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connection &, const ReadTick &)> &read,
                                  bool everything)
 {
-    Busy busy(this);
+    const OperationGate::Hold busy(m_gate);
     // Exibir Tudo empties the result before it reads; a search once the store has answered.
     if (everything)
         m_localizar->clear();
@@ -684,7 +615,7 @@ void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connecti
 
 void frmcontrolemidia::limpar()
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;
     m_search->clear(true);
 }
@@ -699,7 +630,7 @@ void frmcontrolemidia::editarCd()
         return;
     }
     // The comment and data type offered are those of this disc's files, listed now if another disc's are shown.
-    if (!m_busy && m_shownTitle != title)
+    if (!m_gate->busy() && m_shownTitle != title)
         listarArquivos();
     frmeditar *editor = zel::openWindow<frmeditar>();
     if (m_arquivos->count() > 0 && m_shownTitle == title)
@@ -710,7 +641,7 @@ void frmcontrolemidia::editarCd()
 
 void frmcontrolemidia::removerCd()
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;
     const QString title = m_list->selectedTitle();
     zel::Connection *db = zel::catalogueConnection();
@@ -746,7 +677,7 @@ void frmcontrolemidia::selectFileRow(bool include, int row)
 
 void frmcontrolemidia::salvarLista(bool include, bool html)
 {
-    if (m_busy)
+    if (m_gate->busy())
         return;
     zel::ListModel *model = include ? m_incluir : m_arquivos;
     // The disc list's page is written even without rows (its table then has the heading row only).
@@ -769,7 +700,7 @@ void frmcontrolemidia::salvarLista(bool include, bool html)
         return;
     m_lastExport = path;
 
-    Busy busy(this);
+    const OperationGate::Hold busy(m_gate);
     QString failure;
     {
         // The file replaces a former one of the same name only once complete.
@@ -798,7 +729,7 @@ void frmcontrolemidia::salvarLista(bool include, bool html)
 
 void frmcontrolemidia::imprimirLista(bool include)
 {
-    if (m_busy || zel::printing::printoutRunning())
+    if (m_gate->busy() || zel::printing::printoutRunning())
         return;
     zel::ListModel *model = include ? m_incluir : m_arquivos;
     if (model->count() == 0) {
@@ -816,7 +747,7 @@ void frmcontrolemidia::imprimirLista(bool include)
         "Ocorreu um erro ao tentar imprimir verifique se a impressora está ligada e conectada ao seu computador");
 
     // No include, listing or other export starts meanwhile, so the rows stay as they are while events run.
-    Busy busy(this);
+    const OperationGate::Hold busy(m_gate);
     zel::EventPump pump;
     zel::printing::PrintoutOptions options;
     options.errorText = include ? error : error + QLatin1Char('!');

@@ -4,6 +4,8 @@
 // The pages own their controls; the window runs the operations and keeps what
 // several pages share: the file lists' models, the busy state and the write.
 
+#include "discs/discmenu.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +23,7 @@ class ListModel;
 namespace discs {
 class InfoPage;
 class IncludePage;
+class OperationGate;
 class ListPage;
 class SearchPage;
 }  // namespace discs
@@ -42,17 +45,15 @@ public:
     zel::ListModel *discFilesModel() const { return m_arquivos; }
     zel::ListModel *searchModel() const { return m_localizar; }
     // True while an include, verify or listing runs.
-    bool busy() const { return m_busy; }
+    bool busy() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    class Busy;
-    enum class Panel { Principal, Localizar, Incluir, Lista };
+    using Panel = zel::discs::DiscMenu::Page;
     void showPanel(Panel panel);
-    void buildMenu();
-    // Runs once an operation has ended: a disc list reload asked for meanwhile, then
+    // Runs once an operation has ended: a disc list reload deferred meanwhile, then
     // the files of the disc chosen meanwhile.
     void afterBusy();
     void followSelection();
@@ -82,13 +83,7 @@ private:
     void imprimirLista(bool include);
     void selectFileRow(bool include, int row);
 
-    // Side menu.
-    QFrame *picmenu;
-    QLabel *Label1;
-    QPushButton *cmdprincipalm;
-    QPushButton *cmdlocalizarm;
-    QPushButton *cmdincluirm;
-    QPushButton *cmdlistam;
+    zel::discs::DiscMenu *picmenu;
 
     QStackedWidget *m_pages;
     zel::discs::InfoPage *m_principal;
@@ -99,9 +94,7 @@ private:
     zel::ListModel *m_incluir;
     zel::ListModel *m_arquivos;
     zel::ListModel *m_localizar;
-    bool m_busy = false;
-    bool m_closeAsked = false;  // closed while busy: closes when the operation ends
-    bool m_listaPending = false;  // listaDEcd asked for while another operation ran
+    zel::discs::OperationGate *m_gate;  // the running operation, a close or reload asked for meanwhile
     QString m_listedTitle;        // the disc last listed, or tried to be
     QString m_shownTitle;         // the disc whose files lstcdsarquivos shows
     QString m_lastExport;         // the file the last export was saved to: the save dialog starts there
