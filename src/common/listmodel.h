@@ -48,6 +48,9 @@ private:
 // few hundred pages instead of tens of thousands.
 class RowArena {
 public:
+    // The first block's size; a batch using only a few such blocks is copied into a list rather than adopted.
+    static constexpr size_t kFirstBlock = 64 * 1024;
+
     RowArena() = default;
     RowArena(RowArena &&other) noexcept;
     RowArena &operator=(RowArena &&other) noexcept;
