@@ -7,8 +7,8 @@
 #include "common/listmodel.h"
 #include "discs/discstore.h"
 #include "discs/fileexports.h"
-#include "reports/modimpressao.h"
-#include "reports/printdevice.h"
+#include "output/modimpressao.h"
+#include "output/printdevice.h"
 
 #include <QApplication>
 #include <QFile>

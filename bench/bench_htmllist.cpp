@@ -11,8 +11,8 @@
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "media/frmcd.h"
-#include "reports/c_relatorios.h"
-#include "reports/salvarhtml.h"
+#include "output/c_relatorios.h"
+#include "output/salvarhtml.h"
 
 #include <QApplication>
 #include <QFile>

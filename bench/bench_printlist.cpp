@@ -7,9 +7,9 @@
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "media/frmcd.h"
-#include "reports/listprintout.h"
-#include "reports/modimpressao.h"
-#include "reports/printdevice.h"
+#include "output/listprintout.h"
+#include "output/modimpressao.h"
+#include "output/printdevice.h"
 
 #include <QApplication>
 #include <QFile>

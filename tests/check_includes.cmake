@@ -1,22 +1,23 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source file includes a folder that stands above its own or beside it.
-# Layers, from the top: app; the feature folders (media, books, discs, tools, which may also use
-# reports); reports; common; data. The command line (cli) stands beside app, with the same rights.
-# main.cpp and the small programs beside it (files straight in src/) may include anything.
+# Layers, from the top: app; the feature folders (media, books, discs, tools, reports); output (printing
+# and exports, which every feature uses); common; data. The command line (cli) stands beside app, with the
+# same rights. main.cpp and the small programs beside it (files straight in src/) may include anything.
 #
 # Every file below SOURCE_DIR is read, in subfolders too, and every form of include is resolved to the
 # file it names: "x/y.h" from src/, "y.h" or "../x/y.h" from the including file's folder, <x/y.h> from
 # src/. An include that names no file of src/ (Qt, the system) is not ours and passes.
-set(allowed_app      app media books discs tools reports common data)
-set(allowed_cli      cli media books discs tools reports common data)
-set(allowed_media    media reports common data)
-set(allowed_books    books reports common data)
-set(allowed_discs    discs reports common data)
-set(allowed_tools    tools reports common data)
-set(allowed_reports  reports common data)
+set(allowed_app      app media books discs tools reports output common data)
+set(allowed_cli      cli media books discs tools reports output common data)
+set(allowed_media    media output common data)
+set(allowed_books    books output common data)
+set(allowed_discs    discs output common data)
+set(allowed_tools    tools output common data)
+set(allowed_reports  reports output common data)
+set(allowed_output   output common data)
 set(allowed_common   common data)
 set(allowed_data     data)
-set(layers app cli media books discs tools reports common data)
+set(layers app cli media books discs tools reports output common data)
 
 cmake_path(NORMAL_PATH SOURCE_DIR OUTPUT_VARIABLE root)
 string(REGEX REPLACE "/$" "" root "${root}")
@@ -78,6 +79,6 @@ if(checked EQUAL 0)
   message(FATAL_ERROR "no source file found below ${root}")
 endif()
 if(violations)
-  message(FATAL_ERROR "Includes against the layering (app -> features -> reports -> common -> data):\n${violations}")
+  message(FATAL_ERROR "Includes against the layering (app -> features -> output -> common -> data):\n${violations}")
 endif()
 message(STATUS "include direction: ${checked} files, every one includes only folders below its own")

@@ -11,7 +11,7 @@
 #include "discs/discwrite.h"
 #include "discs/drives.h"
 #include "discs/fileexports.h"
-#include "reports/exportfile.h"
+#include "output/exportfile.h"
 
 #include <QDate>
 #include <QDateTime>

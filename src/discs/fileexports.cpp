@@ -2,11 +2,11 @@
 
 #include "common/listmodel.h"
 #include "common/shell.h"
-#include "reports/cp1252.h"
-#include "reports/htmloutput.h"
-#include "reports/modimpressao.h"
-#include "reports/packedrow.h"
-#include "reports/printdevice.h"
+#include "output/cp1252.h"
+#include "output/htmloutput.h"
+#include "output/modimpressao.h"
+#include "output/packedrow.h"
+#include "output/printdevice.h"
 
 #include <QIODevice>
 #include <QLocale>

@@ -20,8 +20,8 @@
 #include "discs/frmadicionando.h"
 #include "discs/frmeditar.h"
 #include "discs/operationgate.h"
-#include "reports/exportfile.h"
-#include "reports/modimpressao.h"
+#include "output/exportfile.h"
+#include "output/modimpressao.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

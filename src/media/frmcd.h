@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/catalogueui.h"
-#include "reports/c_relatorios.h"
+#include "output/c_relatorios.h"
 #include "media/itemlist.h"
 
 #include <QWidget>

@@ -6,8 +6,8 @@
 #include "data/catalog.h"
 #include "reports/estatisticas.h"
 #include "reports/frmestlivro.h"
-#include "reports/listprintout.h"
-#include "reports/salvarhtml.h"
+#include "output/listprintout.h"
+#include "output/salvarhtml.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>

@@ -4,7 +4,7 @@
 // menu entry that fills one sets its caption, the header of the name column
 // and the rows (zel::reports::categoryEntries()).
 
-#include "reports/c_relatorios.h"
+#include "output/c_relatorios.h"
 
 #include <QWidget>
 

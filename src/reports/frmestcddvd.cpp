@@ -8,7 +8,7 @@
 #include "data/catalog.h"
 #include "data/textrules.h"
 #include "reports/estatisticas.h"
-#include "reports/modimpressao.h"
+#include "output/modimpressao.h"
 
 #include <QBoxLayout>
 #include <QDir>

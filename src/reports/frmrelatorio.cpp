@@ -4,8 +4,8 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
-#include "reports/listprintout.h"
-#include "reports/salvarhtml.h"
+#include "output/listprintout.h"
+#include "output/salvarhtml.h"
 
 #include <QBoxLayout>
 #include <QFont>

@@ -3,7 +3,7 @@
 // list of the rows of the last report that filled them, its total line, and the
 // commands that print the list and save it as HTML.
 
-#include "reports/c_relatorios.h"
+#include "output/c_relatorios.h"
 #include "reports/relatorio.h"
 
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "bookfixture.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
-#include "reports/printdevice.h"
+#include "output/printdevice.h"
 
 #include <QAction>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "common/windows.h"
 #include "discfixture.h"
 #include "discs/frmcontrolemidia.h"
-#include "reports/printdevice.h"
+#include "output/printdevice.h"
 #include "support/smallvolume.h"
 
 #include <QDateTime>

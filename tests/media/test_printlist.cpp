@@ -4,9 +4,9 @@
 #include "common/windows.h"
 #include "media/frmcd.h"
 #include "mediafixture.h"
-#include "reports/listprintout.h"
-#include "reports/modimpressao.h"
-#include "reports/printdevice.h"
+#include "output/listprintout.h"
+#include "output/modimpressao.h"
+#include "output/printdevice.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // What a list shows, as the JSON that page_cells.py (the page read as a browser reads it) is compared with.
 
 #include "common/listmodel.h"
-#include "reports/salvarhtml.h"
+#include "output/salvarhtml.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

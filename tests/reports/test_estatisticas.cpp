@@ -12,7 +12,7 @@
 #include "reports/frmestcd.h"
 #include "reports/frmestcddvd.h"
 #include "reports/frmestlivro.h"
-#include "reports/printdevice.h"
+#include "output/printdevice.h"
 #include "common/shell.h"
 #include "support/testenv.h"
 

@@ -6,10 +6,10 @@
 #include "pagejson.h"
 #include "common/windows.h"
 #include "media/frmcd.h"
-#include "reports/c_relatorios.h"
-#include "reports/cp1252.h"
-#include "reports/htmloutput.h"
-#include "reports/salvarhtml.h"
+#include "output/c_relatorios.h"
+#include "output/cp1252.h"
+#include "output/htmloutput.h"
+#include "output/salvarhtml.h"
 #include "support/smallvolume.h"
 
 #include <QAction>

@@ -6,9 +6,9 @@
 #include "reportfixture.h"
 
 #include "common/frmcarregando.h"
-#include "reports/modimpressao.h"
-#include "reports/printdevice.h"
-#include "reports/salvarhtml.h"
+#include "output/modimpressao.h"
+#include "output/printdevice.h"
+#include "output/salvarhtml.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -3,7 +3,7 @@
 // told otherwise, on a page wide enough for the printouts' last tab stops (108 at 11 points, 118 at 10);
 // the real device comes back when the printer goes. Fixtures derive from it next to their own base.
 
-#include "reports/printdevice.h"
+#include "output/printdevice.h"
 
 #include <memory>
 

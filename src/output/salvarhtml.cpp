@@ -1,11 +1,11 @@
-#include "reports/salvarhtml.h"
+#include "output/salvarhtml.h"
 
 #include "common/dialogs.h"
 #include "common/modcontrole.h"
 #include "common/shell.h"
-#include "reports/c_relatorios.h"
-#include "reports/exportfile.h"
-#include "reports/htmloutput.h"
+#include "output/c_relatorios.h"
+#include "output/exportfile.h"
+#include "output/htmloutput.h"
 
 #include <QApplication>
 #include <QDateTime>

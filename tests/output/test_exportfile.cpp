@@ -1,8 +1,8 @@
 // The file an export writes (ExportFile): a full disk met at the last buffered write, targets that are not
 // regular files, a read-only folder holding a writable file, and the Portuguese descriptions of failures;
 // and HtmlOutput reporting a device that refuses its last write.
-#include "reports/exportfile.h"
-#include "reports/htmloutput.h"
+#include "output/exportfile.h"
+#include "output/htmloutput.h"
 #include "support/permissionbits.h"
 #include "support/smallvolume.h"
 #include "support/testenv.h"

@@ -7,8 +7,8 @@
 // page fills more than one piece, they are written on a thread of their own
 // while the next piece is made (the device is then left alone until flush()).
 
-#include "reports/cp1252.h"
-#include "reports/packedrow.h"
+#include "output/cp1252.h"
+#include "output/packedrow.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "reports/exportfile.h"
+#include "output/exportfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "reports/listprintout.h"
+#include "output/listprintout.h"
 
 #include "common/frmcarregando.h"
 #include "common/listmodel.h"
 #include "common/pump.h"
 #include "common/windows.h"
-#include "reports/modimpressao.h"
+#include "output/modimpressao.h"
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>

@@ -8,7 +8,7 @@
 // draws on, runs the body, ends the document, and on any failure gives up the
 // document and shows the printer error box.
 
-#include "reports/printdevice.h"
+#include "output/printdevice.h"
 
 #include <QString>
 

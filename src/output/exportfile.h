@@ -20,7 +20,7 @@
 // failure() is a Portuguese description for after "Ocorreu o seguinte erro: ";
 // the system's own text goes to the log category zelmora.output.
 
-#include "reports/outputlog.h"
+#include "output/outputlog.h"
 #include <QLoggingCategory>
 #include <QString>
 

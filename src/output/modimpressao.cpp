@@ -1,8 +1,8 @@
-#include "reports/modimpressao.h"
+#include "output/modimpressao.h"
 
 #include "common/dialogs.h"
 #include "common/shell.h"
-#include "reports/outputlog.h"
+#include "output/outputlog.h"
 
 #include <QDate>
 #include <QLocale>

@@ -5,9 +5,9 @@
 #include "common/listmodel.h"
 #include "common/shell.h"
 #include "common/windows.h"
-#include "reports/listprintout.h"
-#include "reports/modimpressao.h"
-#include "reports/printdevice.h"
+#include "output/listprintout.h"
+#include "output/modimpressao.h"
+#include "output/printdevice.h"
 #include "support/testenv.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "reports/cp1252.h"
+#include "output/cp1252.h"
 
 #include <QByteArray>
 

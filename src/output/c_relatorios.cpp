@@ -1,8 +1,8 @@
-#include "reports/c_relatorios.h"
+#include "output/c_relatorios.h"
 
 #include "common/listmodel.h"
-#include "reports/htmloutput.h"
-#include "reports/packedrow.h"
+#include "output/htmloutput.h"
+#include "output/packedrow.h"
 
 #include <QDate>
 #include <QElapsedTimer>

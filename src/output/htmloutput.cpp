@@ -1,4 +1,4 @@
-#include "reports/htmloutput.h"
+#include "output/htmloutput.h"
 
 #include <QIODevice>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "reports/printdevice.h"
+#include "output/printdevice.h"
 
 #include "common/dialogs.h"
-#include "reports/exportfile.h"
+#include "output/exportfile.h"
 
 #include <QFile>
 #include <QFontDatabase>
