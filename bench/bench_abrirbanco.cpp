@@ -19,8 +19,9 @@ int main(int argc, char **argv)
         zel::Connection c;
         c.open(path, zel::databaseKey());
         zel::Transaction t(c);
-        zel::Statement st(c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
-                             "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        zel::Statement st(
+            c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
+               "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         for (int i = 0; i < 100000; ++i) {
             st.bindAll(QString::number(i) + " ", QDate(2020, 1, 1).addDays(i % 2000), QString("Título %1").arg(i),
                        QString("Artista %1 ").arg(i % 3000), "CD", "MÚSICA", "Rock ", "Diretor ", "Livre ",

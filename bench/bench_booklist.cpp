@@ -33,10 +33,13 @@ void fill(const QString &path)
     const char *idiomas[] = {"Português ", "Inglês ", "Francês ", "Espanhol "};
     for (int i = 0; i < kBooks; ++i) {
         const int r = int((i * 2654435761u) % 1000003u);
-        const QString isbn = r % 10 == 0 ? QStringLiteral(" ") : QStringLiteral("978-%1 ").arg(r, 9, 10, QLatin1Char('0'));
-        st.bindAll(QDate(2000, 1, 1).addDays(r % 9000), isbn, bench::name(r % 7919) + " " + bench::name(r % 401) + " " + QString::number(i),
-                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", bench::name(r % 211) + " ", bench::name(r % 61) + " ", idiomas[r % 4],
-                   QString::number(50 + r % 900) + " ", QString::number(1900 + r % 120) + " ",
+        const QString isbn = r % 10 == 0 ? QStringLiteral(" ")
+                                         : QStringLiteral("978-%1 ").arg(r, 9, 10, QLatin1Char('0'));
+        st.bindAll(QDate(2000, 1, 1).addDays(r % 9000), isbn,
+                   bench::name(r % 7919) + " " + bench::name(r % 401) + " " + QString::number(i),
+                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", bench::name(r % 211) + " ",
+                   bench::name(r % 61) + " ", idiomas[r % 4], QString::number(50 + r % 900) + " ",
+                   QString::number(1900 + r % 120) + " ",
                    QStringLiteral("Comentário sobre o livro ") + QString::number(i) + " ");
         st.run();
         st.reset();

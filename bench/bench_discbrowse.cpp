@@ -140,8 +140,9 @@ int main(int argc, char **argv)
         zel::Connection c;
         c.open(path, zel::databaseKey());
         zel::Transaction t(c);
-        zel::Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
-                             "comentarios) VALUES (?,?,?,?,?,?,?,?)");
+        zel::Statement st(c,
+                          "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                          "comentarios) VALUES (?,?,?,?,?,?,?,?)");
         const char *ext[] = {"mp3", "txt", "jpg", "doc", "htm", "dll", "zip", "avi", "exe", "pdf"};
         const char *kinds[] = {"Programas", "Backup", "Músicas", "VideoClips", "Misto"};
         for (int i = 0; i < files; ++i) {
@@ -165,15 +166,15 @@ int main(int argc, char **argv)
                     QFile f(QStringLiteral("/proc/loadavg"));
                     f.open(QIODevice::ReadOnly);
                     return f.readAll().trimmed();
-                }().constData());
+                }()
+                    .constData());
 
     // The file just written is read once through, so the first operation measured does not pay alone for
     // bringing it into the system's cache (when that cache cannot be dropped, every cold run finds it there).
     {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        while (!f.read(1 << 20).isEmpty()) {
-        }
+        while (!f.read(1 << 20).isEmpty()) {}
     }
     QuietDialogs dialogs;
     zel::setDialogs(&dialogs);
@@ -187,8 +188,8 @@ int main(int argc, char **argv)
     modcontrole::abrirbanco();
     long rows = 0;
     auto report = [](const char *what, const char *how, const Timed &ours, double bareSeconds, long n) {
-        std::printf("%-32s %-5s ours %7.4f s | bare query %7.4f s | %5.2fx | rows %7ld | longest freeze %.3f s\n",
-                    what, how, ours.seconds, bareSeconds, ours.seconds / bareSeconds, n, ours.longestFreeze);
+        std::printf("%-32s %-5s ours %7.4f s | bare query %7.4f s | %5.2fx | rows %7ld | longest freeze %.3f s\n", what,
+                    how, ours.seconds, bareSeconds, ours.seconds / bareSeconds, n, ours.longestFreeze);
     };
     // The list laid out and painted: what the user sees. The events pending after the operation run (twice:
     // a layout may ask for one more paint), which lays out the list and paints what changed. A forced repaint
@@ -239,9 +240,10 @@ int main(int argc, char **argv)
     };
 
     // Lista de CD/DVD.
-    measure("Lista de CD/DVD", [] {}, [&] { cmdlistam->click(); }, [&] { return long(lstcds->count()); },
-            // The plain DISTINCT statement, which reads every entry of the title index.
-            "SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr", {});
+    measure(
+        "Lista de CD/DVD", [] {}, [&] { cmdlistam->click(); }, [&] { return long(lstcds->count()); },
+        // The plain DISTINCT statement, which reads every entry of the title index.
+        "SELECT DISTINCT titulocd FROM arquivos order by titulocd collate ptbr", {});
 
     // A click on the disc of 5,000 files.
     // Each run first shows another disc (untimed): a click on the disc already shown lists nothing again.
@@ -249,28 +251,30 @@ int main(int argc, char **argv)
         lstcds->setCurrentRow(row);
         Q_EMIT lstcds->itemClicked(lstcds->item(row));
     };
-    measure("click on a disc of 5,000 files",
-            [&] {
-                clickDisc(1);
-                shown();
-            },
-            [&] { clickDisc(0); },
-            [&] { return long(w->discFilesModel()->count()); }, "select * from arquivos where titulocd = ?",
-            {"Disco 0000"});
+    measure(
+        "click on a disc of 5,000 files",
+        [&] {
+            clickDisc(1);
+            shown();
+        },
+        [&] { clickDisc(0); }, [&] { return long(w->discFilesModel()->count()); },
+        "select * from arquivos where titulocd = ?", {"Disco 0000"});
 
     // Localizar by part of a name; the bare query has the one condition.
     w->carregarloc();
     for (const char *word : {"raro", "mp3"}) {
-        measure(qstrcmp(word, "raro") == 0 ? "Localizar, few results" : "Localizar, many results",
-                [&] { txtlnome->setText(QString::fromLatin1(word)); }, [&] { cmdlocalizar->click(); },
-                [&] { return long(w->searchModel()->count()); }, "SELECT * FROM arquivos WHERE nomearq like ?",
-                {QStringLiteral("%%1%").arg(QLatin1String(word))});
+        measure(
+            qstrcmp(word, "raro") == 0 ? "Localizar, few results" : "Localizar, many results",
+            [&] { txtlnome->setText(QString::fromLatin1(word)); }, [&] { cmdlocalizar->click(); },
+            [&] { return long(w->searchModel()->count()); }, "SELECT * FROM arquivos WHERE nomearq like ?",
+            {QStringLiteral("%%1%").arg(QLatin1String(word))});
     }
 
     // Exibir Tudo.
     const long before = statusKb("VmRSS:");
-    measure("Exibir Tudo", [] {}, [&] { cmdlexibirtudo->click(); }, [&] { return long(w->searchModel()->count()); },
-            "SELECT * FROM arquivos", {});
+    measure(
+        "Exibir Tudo", [] {}, [&] { cmdlexibirtudo->click(); }, [&] { return long(w->searchModel()->count()); },
+        "SELECT * FROM arquivos", {});
     std::printf("memory: resident %ld MB before Exibir Tudo, %ld MB after; peak %ld MB\n", before / 1024,
                 statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);
     std::printf("(cold* : the system's file cache could not be dropped; only the connection was reopened)\n");

@@ -77,11 +77,15 @@ int main(int argc, char **argv)
     int files = 0, folders = 0;
     for (int a = 0; a < 50; ++a) {
         for (int b = 0; b < 100; ++b) {
-            const QString sub = QStringLiteral("%1/Pasta %2/Sub %3").arg(root).arg(a, 2, 10, QLatin1Char('0')).arg(b, 3, 10, QLatin1Char('0'));
+            const QString sub = QStringLiteral("%1/Pasta %2/Sub %3")
+                                    .arg(root)
+                                    .arg(a, 2, 10, QLatin1Char('0'))
+                                    .arg(b, 3, 10, QLatin1Char('0'));
             QDir().mkpath(sub);
             ++folders;
             for (int f = 0; f < 20; ++f) {
-                const QByteArray path = QFile::encodeName(sub + QStringLiteral("/arquivo %1%2").arg(f).arg(QLatin1String(kExtensions[(a + b + f) % 10])));
+                const QByteArray path = QFile::encodeName(
+                    sub + QStringLiteral("/arquivo %1%2").arg(f).arg(QLatin1String(kExtensions[(a + b + f) % 10])));
                 const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
                 if (fd < 0 || ftruncate(fd, files % 10 == 0 ? files % 5000 + 1 : 0) != 0)
                     return 1;
@@ -93,13 +97,16 @@ int main(int argc, char **argv)
     const QString iso = dir.filePath("disco.iso");
     QElapsedTimer clock;
     clock.start();
-    if (QProcess::execute(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-R", "-J", "-joliet-long", "-o", iso, root}) != 0) {
+    if (QProcess::execute(QStringLiteral("xorriso"),
+                          {"-as", "mkisofs", "-quiet", "-R", "-J", "-joliet-long", "-o", iso, root}) != 0) {
         std::fprintf(stderr, "xorriso failed (scripts/deps.sh installs it)\n");
         return 1;
     }
     std::printf("image: %d files in %d leaf folders (+51 above them), %.1f MB, made in %.1f s\n", files, folders,
                 QFileInfo(iso).size() / 1048576.0, clock.nsecsElapsed() / 1e9);
-    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("bsdtar -tvf '%1' > /dev/null").arg(iso)});  // warm the cache
+    QProcess::execute(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("bsdtar -tvf '%1' > /dev/null").arg(iso)});  // warm the cache
 
     // Floor, part 1: bsdtar listing the image with sizes.
     clock.restart();
@@ -118,8 +125,9 @@ int main(int argc, char **argv)
     clock.restart();
     {
         zel::Transaction t(c);
-        zel::Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
-                             "comentarios) VALUES (?,?,?,?,?,?,?,?)");
+        zel::Statement st(c,
+                          "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                          "comentarios) VALUES (?,?,?,?,?,?,?,?)");
         const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
         for (const QByteArray &line : listed) {
             // -rw-r--r--  0 0      0       123 Dec 13 12:56 Pasta 00/Sub 000/arquivo 0.mp3
@@ -197,8 +205,9 @@ int main(int argc, char **argv)
     std::printf("ours: ADICIONAR CD/DVD on the image, click to success message: %.3f s (%.2fx the floor; target 1.5x); "
                 "status \"%s\"\n",
                 oursSeconds, oursSeconds / floor, w->findChild<QLabel *>("lblstat")->text().toUtf8().constData());
-    std::printf("reference: libarchive's bare header loop %.3f s (%d entries); ours is %.2fx (bare read + bulk insert)\n",
-                bareSeconds, entries, oursSeconds / (bareSeconds + insertSeconds));
+    std::printf(
+        "reference: libarchive's bare header loop %.3f s (%d entries); ours is %.2fx (bare read + bulk insert)\n",
+        bareSeconds, entries, oursSeconds / (bareSeconds + insertSeconds));
     std::printf("reference: our image walk and listing alone %.3f s (%d rows)\n", scanSeconds, listed2.count());
     std::printf("message: %s\n", dialogs.text.toUtf8().constData());
     w->close();

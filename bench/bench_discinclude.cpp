@@ -81,11 +81,15 @@ int main(int argc, char **argv)
     int files = 0, folders = 0;
     for (int a = 0; a < 50; ++a) {
         for (int b = 0; b < 100; ++b) {
-            const QString folder = QStringLiteral("%1/Pasta %2/Sub %3").arg(root).arg(a, 2, 10, QLatin1Char('0')).arg(b, 3, 10, QLatin1Char('0'));
+            const QString folder = QStringLiteral("%1/Pasta %2/Sub %3")
+                                       .arg(root)
+                                       .arg(a, 2, 10, QLatin1Char('0'))
+                                       .arg(b, 3, 10, QLatin1Char('0'));
             QDir().mkpath(folder);
             ++folders;
             for (int f = 0; f < 20; ++f) {
-                const QByteArray path = QFile::encodeName(folder + QStringLiteral("/arquivo %1%2").arg(f).arg(QLatin1String(kExtensions[(a + b + f) % 10])));
+                const QByteArray path = QFile::encodeName(
+                    folder + QStringLiteral("/arquivo %1%2").arg(f).arg(QLatin1String(kExtensions[(a + b + f) % 10])));
                 const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
                 if (ftruncate(fd, qint64(files % 977) * 4099) != 0)
                     return 1;
@@ -95,13 +99,17 @@ int main(int argc, char **argv)
         }
     }
     std::printf("disc: %d files in %d leaf folders (+51 above them)\n", files, folders);
-    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -type f -printf '%s %p\\n' > /dev/null").arg(root)});  // warm the cache
+    QProcess::execute(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("find '%1' -type f -printf '%s %p\\n' > /dev/null").arg(root)});  // warm the cache
 
     // Floor, part 1: find listing the files with their sizes.
     QElapsedTimer clock;
     clock.start();
     QProcess find;
-    find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%s %p\\n")});
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-printf"),
+                                        QStringLiteral("%s %p\\n")});
     find.waitForFinished(-1);
     const QList<QByteArray> found = find.readAllStandardOutput().split('\n');
     const double findSeconds = clock.nsecsElapsed() / 1e9;
@@ -114,8 +122,9 @@ int main(int argc, char **argv)
     clock.restart();
     {
         zel::Transaction t(c);
-        zel::Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
-                             "comentarios) VALUES (?,?,?,?,?,?,?,?)");
+        zel::Statement st(c,
+                          "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                          "comentarios) VALUES (?,?,?,?,?,?,?,?)");
         const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
         for (const QByteArray &line : found) {
             const int space = line.indexOf(' ');
@@ -153,8 +162,10 @@ int main(int argc, char **argv)
 
     std::printf("floor: find %.3f s + bulk insert %.3f s = %.3f s (%lld lines)\n", findSeconds, insertSeconds,
                 findSeconds + insertSeconds, static_cast<long long>(found.size() - 1));
-    std::printf("ours: ADICIONAR CD/DVD, click to success message: %.3f s (%.2fx the floor); status \"%s\"; to the end of the click %.3f s\n",
-                oursSeconds, oursSeconds / (findSeconds + insertSeconds), w->findChild<QLabel *>("lblstat")->text().toUtf8().constData(), total);
+    std::printf("ours: ADICIONAR CD/DVD, click to success message: %.3f s (%.2fx the floor); status \"%s\"; to the end "
+                "of the click %.3f s\n",
+                oursSeconds, oursSeconds / (findSeconds + insertSeconds),
+                w->findChild<QLabel *>("lblstat")->text().toUtf8().constData(), total);
     std::printf("message: %s\n", dialogs.text.toUtf8().constData());
     std::printf("peak memory: %ld KB after the floor, %ld KB after ours\n", floorPeak, peakKb());
     w->close();

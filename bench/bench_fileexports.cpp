@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kFiles = 100000;
-constexpr int kRuns = 3;       // the printout
+constexpr int kRuns = 3;  // the printout
 constexpr int kFileRuns = 9;  // the HTML page and the text files
 
 void fill(zel::ListModel &m, bool odd)
@@ -125,7 +125,8 @@ int main(int argc, char **argv)
         zel::printing::setDeviceFactory([&](QWidget *) { return zel::printing::openPdfDevice(pdf); });
         ours.push_back(bench::ms([&] {
             zel::printing::runPrintout(nullptr, [&](zel::printing::PrintDevice &p) {
-                zel::discs::printFileList(p, plain, FileList::Disc, QStringLiteral("Este cd/dvd possuí 100000 arquivos."));
+                zel::discs::printFileList(p, plain, FileList::Disc,
+                                          QStringLiteral("Este cd/dvd possuí 100000 arquivos."));
             });
         }));
         {
@@ -139,7 +140,8 @@ int main(int argc, char **argv)
                     std::make_unique<zel::printing::RecordingDevice>(&rec, w, h, dpi));
             });
             zel::printing::runPrintout(nullptr, [&](zel::printing::PrintDevice &p) {
-                zel::discs::printFileList(p, plain, FileList::Disc, QStringLiteral("Este cd/dvd possuí 100000 arquivos."));
+                zel::discs::printFileList(p, plain, FileList::Disc,
+                                          QStringLiteral("Este cd/dvd possuí 100000 arquivos."));
             });
         }
         floor.push_back(bench::ms([&] {

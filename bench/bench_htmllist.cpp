@@ -190,13 +190,12 @@ int main(int argc, char **argv)
     const double cpuPage = bench::medianOf(cpuPages);
     const double cpuWrite = bench::medianOf(cpuWrites);
     std::printf("%-44s %9.1f ms\n", "processor time: Salvar em HTML", cpuSave);
-    std::printf("%-44s %9.1f ms   ratio %.2f\n", "processor time: one write + QSaveFile sync",
-                cpuSync, cpuSave / cpuSync);
+    std::printf("%-44s %9.1f ms   ratio %.2f\n", "processor time: one write + QSaveFile sync", cpuSync,
+                cpuSave / cpuSync);
     std::printf("%-44s %9.1f ms\n", "processor time: the page alone (no sync)", cpuPage);
-    std::printf("%-44s %9.1f ms   ratio %.2f\n", "processor time: one buffered write", cpuWrite,
-                cpuPage / cpuWrite);
-    std::printf("%-44s %9.1f ms   ratio %.2f (for reference)\n", "processor time: command / buffered write",
-                cpuSave, cpuSave / cpuWrite);
+    std::printf("%-44s %9.1f ms   ratio %.2f\n", "processor time: one buffered write", cpuWrite, cpuPage / cpuWrite);
+    std::printf("%-44s %9.1f ms   ratio %.2f (for reference)\n", "processor time: command / buffered write", cpuSave,
+                cpuSave / cpuWrite);
     zel::setDialogs(nullptr);
     return 0;
 }

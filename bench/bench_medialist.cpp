@@ -41,9 +41,9 @@ void fill(const QString &path)
         st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
                    QStringLiteral("Título ") + bench::name(r % 7919) + " " + QString::number(i),
                    bench::name(r % 3001) + " " + bench::name(r % 101) + " ", tipos[r % 3], conteudos[r % 4],
-                   bench::name(r % 61) + " ", bench::name(r % 701) + " ", "Livre ", idiomas[r % 4], QString::number(1950 + r % 70) + " ",
-                   QString::number(30 + r % 120) + " min ", bench::name(r % 211) + " ",
-                   QStringLiteral("Comentário sobre o item ") + QString::number(i) + " ");
+                   bench::name(r % 61) + " ", bench::name(r % 701) + " ", "Livre ", idiomas[r % 4],
+                   QString::number(1950 + r % 70) + " ", QString::number(30 + r % 120) + " min ",
+                   bench::name(r % 211) + " ", QStringLiteral("Comentário sobre o item ") + QString::number(i) + " ");
         st.run();
         st.reset();
     }
@@ -136,8 +136,8 @@ int main(int argc, char **argv)
     struct Typing {
         const char *column, *sqlColumn, *text;
     };
-    const Typing typings[] = {{"Artista", "artista", "Robeca"}, {"Título", "titulo", "Título Ma"},
-                              {"Artista", "artista", "%"}};
+    const Typing typings[] = {
+        {"Artista", "artista", "Robeca"}, {"Título", "titulo", "Título Ma"}, {"Artista", "artista", "%"}};
     double worst = 0;
     for (const Typing &t : typings) {
         column->setCurrentText(QString::fromUtf8(t.column));
@@ -155,8 +155,8 @@ int main(int argc, char **argv)
             const QString typed = text.left(i + 1);
             const double query = median([&] { bare(options[0], t.sqlColumn, typed + "%"); });
             worst = std::max(worst, list);
-            std::printf("%-28s %10.1f %10.1f %7.2f %8d %s\n", ("  \"" + typed + "\"").toUtf8().constData(), list,
-                        query, list / query, rows, memory ? "(narrowed the previous read)" : "(read the store)");
+            std::printf("%-28s %10.1f %10.1f %7.2f %8d %s\n", ("  \"" + typed + "\"").toUtf8().constData(), list, query,
+                        list / query, rows, memory ? "(narrowed the previous read)" : "(read the store)");
         }
     }
     // Backspace back to the empty filter, and a change made by another connection between two keys.
@@ -171,8 +171,9 @@ int main(int argc, char **argv)
             QApplication::processEvents();
         });
         worst = std::max(worst, list);
-        std::printf("%-28s %10.1f %10s %7s %8d %s\n", ("  \"" + filter->text() + "\"").toUtf8().constData(), list,
-                    "", "", w->model()->count(), w->lastLoadFromMemory() ? "(narrowed the previous read)" : "(read the store)");
+        std::printf("%-28s %10.1f %10s %7s %8d %s\n", ("  \"" + filter->text() + "\"").toUtf8().constData(), list, "",
+                    "", w->model()->count(),
+                    w->lastLoadFromMemory() ? "(narrowed the previous read)" : "(read the store)");
     }
     {
         zel::Connection other;
@@ -183,8 +184,8 @@ int main(int argc, char **argv)
         type(filter, QStringLiteral("T"));
         QApplication::processEvents();
     });
-    std::printf("%-28s %10.1f %10s %7s %8d %s\n", "  \"T\" after another change", changed, "", "",
-                w->model()->count(), w->lastLoadFromMemory() ? "(narrowed the previous read)" : "(read the store)");
+    std::printf("%-28s %10.1f %10s %7s %8d %s\n", "  \"T\" after another change", changed, "", "", w->model()->count(),
+                w->lastLoadFromMemory() ? "(narrowed the previous read)" : "(read the store)");
 
     // Narrowing keys repeated: the first key after the store was read (it indexes the filtered column) and the
     // one after it, medians, each beside the bare statement of its text.
@@ -217,10 +218,10 @@ int main(int argc, char **argv)
         std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "  first key after a read", f, fb, f / fb, w->model()->count());
         std::printf("%-28s %10.1f %10.1f %7.2f %8d\n", "  next key", n, nb, n / nb, w->model()->count());
         // The key itself (the list rebuilt) apart from the painting of the window that follows.
-        std::printf("%-28s %10.1f %10s %7s  then painted in %.1f ms\n", "  first key, list rebuilt", bench::medianOf(firstKey), "",
-                    "", f - bench::medianOf(firstKey));
-        std::printf("%-28s %10.1f %10s %7s  then painted in %.1f ms\n", "  next key, list rebuilt", bench::medianOf(secondKey), "",
-                    "", n - bench::medianOf(secondKey));
+        std::printf("%-28s %10.1f %10s %7s  then painted in %.1f ms\n", "  first key, list rebuilt",
+                    bench::medianOf(firstKey), "", "", f - bench::medianOf(firstKey));
+        std::printf("%-28s %10.1f %10s %7s  then painted in %.1f ms\n", "  next key, list rebuilt",
+                    bench::medianOf(secondKey), "", "", n - bench::medianOf(secondKey));
     }
 
     std::printf("\nslowest keystroke: %.1f ms (target: under 100 ms)\n", worst);

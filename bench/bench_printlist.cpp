@@ -64,10 +64,7 @@ long statusKb(const char *field)
 }
 
 // Resets the peak resident size, so VmHWM afterwards is the peak of what follows.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 int column(const zel::ListModel &m, const char *heading)
 {
@@ -95,8 +92,9 @@ int bareDraw(const zel::ListModel &m, const QString &path)
     // About the average character width; the floor needs positions, not the printout's exact ones.
     const double line = fm.height(), avg = fm.horizontalAdvance(QLatin1Char('x')), asc = fm.ascent();
     const double limit = H - 1000 * dpi / 1440;
-    const int cols[6] = {column(m, "Título do CD/DVD/VHS"), column(m, "Artista/Elenco"), column(m, "Gênero"),
-                         column(m, "Tipo"), column(m, "Distribuidora/produtora"), column(m, "Direção")};
+    const int cols[6] = {
+        column(m, "Título do CD/DVD/VHS"),    column(m, "Artista/Elenco"), column(m, "Gênero"), column(m, "Tipo"),
+        column(m, "Distribuidora/produtora"), column(m, "Direção")};
     const QString rule(110, QLatin1Char('_'));
     int pages = 1;
     double y = 0;
@@ -179,11 +177,13 @@ int main(int argc, char **argv)
     const double t = bench::medianOf(printMs), f = bench::medianOf(floorMs);
     std::printf("\n%-34s %10s %10s %7s %8s\n", "operation", "print ms", "floor ms", "ratio", "target");
     std::printf("%-34s %10.0f %10.0f %7.2f %8s\n", "media list, 100,000 rows, to PDF", t, f, t / f, "<= 1.5");
-    std::printf("pages: printout %d, floor %d; PDF sizes %.1f MB and %.1f MB\n", int(modimpressao::pagina), floorPages, QFileInfo(ours).size() / 1048576.0, QFileInfo(floor).size() / 1048576.0);
+    std::printf("pages: printout %d, floor %d; PDF sizes %.1f MB and %.1f MB\n", int(modimpressao::pagina), floorPages,
+                QFileInfo(ours).size() / 1048576.0, QFileInfo(floor).size() / 1048576.0);
     std::sort(printPeak.begin(), printPeak.end());
     std::sort(floorPeak.begin(), floorPeak.end());
-    std::printf("peak memory added (median): printout %.1f MB, floor %.1f MB (list of %d rows in memory: not counted)\n",
-                printPeak[printPeak.size() / 2] / 1024.0, floorPeak[floorPeak.size() / 2] / 1024.0, kItems);
+    std::printf(
+        "peak memory added (median): printout %.1f MB, floor %.1f MB (list of %d rows in memory: not counted)\n",
+        printPeak[printPeak.size() / 2] / 1024.0, floorPeak[floorPeak.size() / 2] / 1024.0, kItems);
     zel::printing::setDeviceFactory({});
     return 0;
 }

@@ -151,13 +151,13 @@ int main(int argc, char **argv)
         QFile::copy(folder.path, qEnvironmentVariable("ZELMORA_BENCH_KEEP"));
     modcontrole::abrirbanco();  // the key derivation of the first open is not the statistics' cost
 
-    std::printf("\n%-22s %9s %9s %6s   %9s %9s %6s %8s   floor\n", "statistic", "window", "query", "ratio",
-                "win cpu", "qry cpu", "ratio", "rows");
+    std::printf("\n%-22s %9s %9s %6s   %9s %9s %6s %8s   floor\n", "statistic", "window", "query", "ratio", "win cpu",
+                "qry cpu", "ratio", "rows");
     std::printf("%-22s %9s %9s %6s   %9s %9s %6s\n", "", "wall ms", "wall ms", "", "ms", "ms", "");
     for (const zel::reports::CategoryEntry &e : zel::reports::categoryEntries()) {
-        zel::reports::CategoryWindow *w =
-            e.books ? static_cast<zel::reports::CategoryWindow *>(zel::openWindow<frmestlivro>())
-                    : zel::openWindow<frmestcd>();
+        zel::reports::CategoryWindow *w = e.books ? static_cast<zel::reports::CategoryWindow *>(
+                                                        zel::openWindow<frmestlivro>())
+                                                  : zel::openWindow<frmestcd>();
         const std::string sql = zel::reports::categoryCountSql(e);
         bare(sql.c_str());  // warm the cache
         std::vector<Timing> shown, queried;

@@ -20,20 +20,19 @@
 
 namespace {
 
-const char *const kHelp =
-    "Uso: zelmora-criar-banco [--se-nao-existir] [arquivo]\n"
-    "\n"
-    "Cria um catálogo vazio do Zelmora (dados.mde com as suas dez tabelas),\n"
-    "protegido pela senha do banco de dados do programa.\n"
-    "\n"
-    "Sem arquivo, cria o catálogo local: dados.mde ao lado do programa ou, no\n"
-    "programa instalado, na pasta de dados do usuário (a pasta é criada).\n"
-    "Um arquivo que já existe nunca é alterado.\n"
-    "\n"
-    "Opções:\n"
-    "  --se-nao-existir  quando o arquivo já existe, termina sem erro\n"
-    "  -h, --help        mostra esta ajuda e termina\n"
-    "  -v, --version     mostra a versão e termina\n";
+const char *const kHelp = "Uso: zelmora-criar-banco [--se-nao-existir] [arquivo]\n"
+                          "\n"
+                          "Cria um catálogo vazio do Zelmora (dados.mde com as suas dez tabelas),\n"
+                          "protegido pela senha do banco de dados do programa.\n"
+                          "\n"
+                          "Sem arquivo, cria o catálogo local: dados.mde ao lado do programa ou, no\n"
+                          "programa instalado, na pasta de dados do usuário (a pasta é criada).\n"
+                          "Um arquivo que já existe nunca é alterado.\n"
+                          "\n"
+                          "Opções:\n"
+                          "  --se-nao-existir  quando o arquivo já existe, termina sem erro\n"
+                          "  -h, --help        mostra esta ajuda e termina\n"
+                          "  -v, --version     mostra a versão e termina\n";
 
 }  // namespace
 

@@ -43,7 +43,8 @@ QString writeFailure(const QString &path, const QFileDevice &out, qint64 needed)
     const int err = errno;
     qCWarning(zelData) << "writing" << path << "failed:" << out.errorString() << err;
     const QStorageInfo volume(QFileInfo(path).absolutePath());
-    const bool noRoom = volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed + (1 << 16);
+    const bool noRoom = volume.isValid() && volume.bytesAvailable() >= 0 &&
+                        volume.bytesAvailable() < needed + (1 << 16);
     if (err == ENOSPC || err == EDQUOT || err == EFBIG || noRoom)
         return QStringLiteral("não foi possível gravar o arquivo \"%1\": o disco está cheio.").arg(path);
     if (err == EACCES || err == EPERM || err == EROFS || out.error() == QFileDevice::OpenError ||
@@ -249,8 +250,8 @@ void restoreDatabaseFrom(const QString &source)
 
 void realizarBackup(QWidget *owner)
 {
-    const QString target =
-        dialogs().saveFile(owner, QStringLiteral("Realizar backup do banco de dados"), kFilter, QString());
+    const QString target = dialogs().saveFile(owner, QStringLiteral("Realizar backup do banco de dados"), kFilter,
+                                              QString());
     if (target.isEmpty())
         return;
     // A disc write in progress keeps the file: the backup waits for its end.
@@ -270,8 +271,8 @@ void realizarBackup(QWidget *owner)
 
 void restaurarBackup(QWidget *owner)
 {
-    const QString source =
-        dialogs().openFile(owner, QStringLiteral("Restaurar backup do banco de dados"), kFilter, QString());
+    const QString source = dialogs().openFile(owner, QStringLiteral("Restaurar backup do banco de dados"), kFilter,
+                                              QString());
     if (source.isEmpty())
         return;
     if (writeInProgress()) {

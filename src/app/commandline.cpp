@@ -13,28 +13,24 @@
 
 namespace app {
 
-QString versionText()
-{
-    return QStringLiteral("Zelmora %1\n").arg(QLatin1String(ZELMORA_VERSION));
-}
+QString versionText() { return QStringLiteral("Zelmora %1\n").arg(QLatin1String(ZELMORA_VERSION)); }
 
 QString helpText()
 {
-    QString text = QStringLiteral(
-        "Uso: zelmora [opções]\n"
-        "\n"
-        "Zelmora é um catalogador de coleção particular: CDs, DVDs e fitas VHS, livros\n"
-        "e os arquivos dos seus CD-ROMs e DVD-ROMs de dados.\n"
-        "\n"
-        "Opções:\n"
-        "  -h, --help       mostra esta ajuda e termina\n"
-        "  -v, --version    mostra a versão e termina\n"
-        "\n"
-        "O catálogo é o arquivo dados.mde, protegido por senha. Sem configuração de rede\n"
-        "ele fica ao lado do programa ou, no programa instalado, na pasta de dados do\n"
-        "usuário; o menu Ferramentas → Trabalhar em rede escolhe outro arquivo.\n"
-        "O programa nunca cria o catálogo: zelmora-criar-banco cria um catálogo vazio\n"
-        "(o iniciador do programa instalado o cria na primeira vez).\n");
+    QString text = QStringLiteral("Uso: zelmora [opções]\n"
+                                  "\n"
+                                  "Zelmora é um catalogador de coleção particular: CDs, DVDs e fitas VHS, livros\n"
+                                  "e os arquivos dos seus CD-ROMs e DVD-ROMs de dados.\n"
+                                  "\n"
+                                  "Opções:\n"
+                                  "  -h, --help       mostra esta ajuda e termina\n"
+                                  "  -v, --version    mostra a versão e termina\n"
+                                  "\n"
+                                  "O catálogo é o arquivo dados.mde, protegido por senha. Sem configuração de rede\n"
+                                  "ele fica ao lado do programa ou, no programa instalado, na pasta de dados do\n"
+                                  "usuário; o menu Ferramentas → Trabalhar em rede escolhe outro arquivo.\n"
+                                  "O programa nunca cria o catálogo: zelmora-criar-banco cria um catálogo vazio\n"
+                                  "(o iniciador do programa instalado o cria na primeira vez).\n");
     if (QCoreApplication::instance())
         text += QStringLiteral("\nCatálogo em uso: %1\n").arg(zel::databasePath());
     return text;

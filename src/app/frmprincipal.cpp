@@ -23,10 +23,7 @@
 namespace {
 
 // Opens an address of the maker's site.
-void site(const char *path)
-{
-    modcontrole::abrirlink(zel::siteAddress(QString::fromLatin1(path)));
-}
+void site(const char *path) { modcontrole::abrirlink(zel::siteAddress(QString::fromLatin1(path))); }
 
 // The menu tree: depth, name, caption (nullptr caption: separator) and what the item does (nullptr: a
 // submenu, a separator, or an item without an action of its own: "Cadastrar CD/DVD/VHS" and
@@ -45,7 +42,8 @@ constexpr MenuEntry kMenus[] = {
     {2, "mnusjhd1", nullptr},
     {2, "mnucadcd", "Cadastrar CD/DVD/VHS"},
     {2, "mnucadartcd", "Cadastrar Artista", [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
-    {2, "mnucaddistcd", "Cadastrar Distribuidora/Gravadora", [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
+    {2, "mnucaddistcd", "Cadastrar Distribuidora/Gravadora",
+     [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
     {2, "mnucadgencd", "Cadastrar Gênero/estilo", [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
     {2, "mnucaddir", "Cadastrar Diretor", [](QWidget *, const char *name) { zel::open::mediaLookup(name); }},
     {1, "mnucontrolelivro1", "Controle de livros"},
@@ -55,7 +53,8 @@ constexpr MenuEntry kMenus[] = {
     {2, "mnucadartlivro", "Cadastrar Autor", [](QWidget *, const char *name) { zel::open::bookLookup(name); }},
     {2, "mnucadeditoralivro", "Cadastrar Editora", [](QWidget *, const char *name) { zel::open::bookLookup(name); }},
     {2, "mnucadgenerolivro", "Cadastrar Gênero", [](QWidget *, const char *name) { zel::open::bookLookup(name); }},
-    {1, "mnucontrolemidia", "Controle de arquivos em CD e DVD ", [](QWidget *, const char *) { zel::open::discCatalogue(); }},
+    {1, "mnucontrolemidia", "Controle de arquivos em CD e DVD ",
+     [](QWidget *, const char *) { zel::open::discCatalogue(); }},
     {1, "mnus1", nullptr},
     {1, "mnusair", "Finalizar software"},
     {0, "mnuret", "Relatórios"},
@@ -68,7 +67,8 @@ constexpr MenuEntry kMenus[] = {
     {0, "mnuest", "Estatísticas"},
     {1, "mnuestcd", "CD/DVD/VHS"},
     {2, "mnuestcdartista", "Por artista", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
-    {2, "mnuestcddist", "Distribuidora/Gravadora", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
+    {2, "mnuestcddist", "Distribuidora/Gravadora",
+     [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
     {2, "mnuestcdgenero", "Gênero/Estilo", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
     {2, "mnuestdir", "Diretor", [](QWidget *, const char *name) { zel::open::categoryStatistics(name); }},
     {1, "mnuestlivros", "Livros"},
@@ -84,8 +84,10 @@ constexpr MenuEntry kMenus[] = {
     {1, "srede", nullptr},
     {1, "mnucal", "Calendário", [](QWidget *, const char *) { zel::openWindow<frmcalendario>(); }},
     {1, "mnucalc", "Calculadora", [](QWidget *, const char *) { zel::shell().start(zel::calculatorProgram()); }},
-    {1, "mnubloconota", "Bloco de notas", [](QWidget *, const char *) { zel::shell().start(zel::textEditorProgram()); }},
-    {1, "mnucalcjuros", "Calculo de juros e descontos", [](QWidget *, const char *) { zel::open::interestCalculator(); }},
+    {1, "mnubloconota", "Bloco de notas",
+     [](QWidget *, const char *) { zel::shell().start(zel::textEditorProgram()); }},
+    {1, "mnucalcjuros", "Calculo de juros e descontos",
+     [](QWidget *, const char *) { zel::open::interestCalculator(); }},
     {0, "mnusobre", "Sobre"},
     {1, "mnusoftware", "O software", [](QWidget *, const char *) { site("/produtos/zelmora"); }},
     {1, "mnusuporte", "Suporte Técnico", [](QWidget *, const char *) { site("/suporte.aspx"); }},

@@ -106,7 +106,8 @@ void frmrede::cmdtestabd_Click()
         zel::openCatalogue(zel::conexao(), txtbd->text(), zel::databaseKey());
         zel::info(this, QStringLiteral("Teste de banco de dados"), QStringLiteral("Teste relizado com sucesso!"));
     } catch (const zel::DbError &) {
-        zel::critical(this, QStringLiteral("Erro"), QStringLiteral("Não foi possível conectar-se ao banco de dados da rede!"));
+        zel::critical(this, QStringLiteral("Erro"),
+                      QStringLiteral("Não foi possível conectar-se ao banco de dados da rede!"));
     }
 }
 

@@ -73,8 +73,7 @@ void bookLookup(const char *menu)
 {
     static const LookupOpening<frmcadlivroR> openings[] = {
         {"mnucadartlivro", "Cadastro de Autores - livros", &frmcadlivroR::frmautor, &frmcadlivroR::carregarAutor},
-        {"mnucadeditoralivro", "Cadastro de Editoras - livro", &frmcadlivroR::peditora,
-         &frmcadlivroR::carregarEditora},
+        {"mnucadeditoralivro", "Cadastro de Editoras - livro", &frmcadlivroR::peditora, &frmcadlivroR::carregarEditora},
         {"mnucadgenerolivro", "Cadastro de Gêneros - livro", &frmcadlivroR::pgenero, &frmcadlivroR::carregargenero},
     };
     openLookup(openings, menu);

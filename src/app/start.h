@@ -5,4 +5,4 @@ namespace app {
 void start();
 // Gives every window without an icon of its own (editors, lists, reports, message boxes) the program's icon.
 void setProgramIcon();
-}
+}  // namespace app

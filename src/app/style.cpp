@@ -78,9 +78,6 @@ public:
 
 }  // namespace
 
-QStyle *makeStyle()
-{
-    return new Style;
-}
+QStyle *makeStyle() { return new Style; }
 
 }  // namespace app

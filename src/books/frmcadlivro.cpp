@@ -50,16 +50,11 @@ frmcadlivro::frmcadlivro(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSW
     cmdcancelar = buttons.cmdcancelar;
 
     m_fields = {
-        dateField("data", cbodata),
-        textField("isbn", txtisbn),
-        titleField("titulo", txtitulo),
-        textField("genero", cbogenero),
-        textField("autor", cboautor),
-        textField("editora", cboeditora),
-        textField("idioma", cboidioma),
-        textField("paginas", txtpaginas),
-        textField("ano", txtano),
-        textField("comentarios", txtinformacoes),
+        dateField("data", cbodata),     textField("isbn", txtisbn),
+        titleField("titulo", txtitulo), textField("genero", cbogenero),
+        textField("autor", cboautor),   textField("editora", cboeditora),
+        textField("idioma", cboidioma), textField("paginas", txtpaginas),
+        textField("ano", txtano),       textField("comentarios", txtinformacoes),
     };
 
     auto *grid = new QGridLayout(this);

@@ -91,7 +91,9 @@ const std::array<LookupTexts, 3> kListas = {{
 
 frmcadlivroR::frmcadlivroR(QWidget *parent)
     : LookupWindow(kListas, "frmcadlivroR", QStringLiteral("Cadastros - livros"), parent),
-      frmautor(panel(0)), peditora(panel(1)), pgenero(panel(2))
+      frmautor(panel(0)),
+      peditora(panel(1)),
+      pgenero(panel(2))
 {
 }
 

@@ -58,7 +58,10 @@ frmlivros::frmlivros(QWidget *parent)
     resize(1000, 600);
 }
 
-void frmlivros::salvarHTML() { reports::salvarHTML(this, reports::bookListPage(), lstlista, barraprogresso, m_relatorio); }
+void frmlivros::salvarHTML()
+{
+    reports::salvarHTML(this, reports::bookListPage(), lstlista, barraprogresso, m_relatorio);
+}
 
 void frmlivros::carregarDados()
 {

@@ -11,10 +11,10 @@ const catalogue::Table &livros()
 
 QStringList listHeadings()
 {
-    return {QStringLiteral("Código"), QStringLiteral("Data cad."),   QStringLiteral("ISBN"),
-            QStringLiteral("Título do livro"), QStringLiteral("Autor"), QStringLiteral("Editora"),
-            QStringLiteral("Gênero"), QStringLiteral("Idioma"),      QStringLiteral("Ano de publicação"),
-            QStringLiteral("Nº de paginas"), QStringLiteral("Comentários")};
+    return {QStringLiteral("Código"),          QStringLiteral("Data cad."),  QStringLiteral("ISBN"),
+            QStringLiteral("Título do livro"), QStringLiteral("Autor"),      QStringLiteral("Editora"),
+            QStringLiteral("Gênero"),          QStringLiteral("Idioma"),     QStringLiteral("Ano de publicação"),
+            QStringLiteral("Nº de paginas"),   QStringLiteral("Comentários")};
 }
 
 namespace {

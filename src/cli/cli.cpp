@@ -105,28 +105,26 @@ QString localizarHelp()
 
 QString discosHelp()
 {
-    return QStringLiteral(
-        "Uso: zelmora-cli discos\n"
-        "\n"
-        "Lista os títulos dos cd/dvd catalogados, em ordem alfabética, cada um com o número de\n"
-        "arquivos, separados por uma tabulação.\n"
-        "\n"
-        "Opções:\n"
-        "  --help   mostra esta ajuda\n");
+    return QStringLiteral("Uso: zelmora-cli discos\n"
+                          "\n"
+                          "Lista os títulos dos cd/dvd catalogados, em ordem alfabética, cada um com o número de\n"
+                          "arquivos, separados por uma tabulação.\n"
+                          "\n"
+                          "Opções:\n"
+                          "  --help   mostra esta ajuda\n");
 }
 
 QString exportarHelp()
 {
-    return QStringLiteral(
-        "Uso: zelmora-cli exportar TÍTULO --html ARQUIVO | --txt ARQUIVO\n"
-        "\n"
-        "Salva a lista de arquivos do cd/dvd TÍTULO como página HTML ou arquivo de texto, como os\n"
-        "botões \"Salvar lista em HTML\" e \"Salvar lista em TXT\" da lista de cd/dvd.\n"
-        "\n"
-        "Opções:\n"
-        "  --html ARQUIVO   salva em HTML\n"
-        "  --txt ARQUIVO    salva em texto\n"
-        "  --help           mostra esta ajuda\n");
+    return QStringLiteral("Uso: zelmora-cli exportar TÍTULO --html ARQUIVO | --txt ARQUIVO\n"
+                          "\n"
+                          "Salva a lista de arquivos do cd/dvd TÍTULO como página HTML ou arquivo de texto, como os\n"
+                          "botões \"Salvar lista em HTML\" e \"Salvar lista em TXT\" da lista de cd/dvd.\n"
+                          "\n"
+                          "Opções:\n"
+                          "  --html ARQUIVO   salva em HTML\n"
+                          "  --txt ARQUIVO    salva em texto\n"
+                          "  --help           mostra esta ajuda\n");
 }
 
 // The arguments of one command: positional ones, options with a value, flags.
@@ -271,8 +269,9 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
     // What the windows' fields take: control characters (line breaks, escape sequences) are kept out.
     const QString title = zel::withoutControls(a.positional.at(0));
     // A path as typed (relative, with a trailing separator) is stored as the full path it names.
-    const QString location =
-        a.positional.at(1).isEmpty() ? QString() : QDir::cleanPath(QFileInfo(a.positional.at(1)).absoluteFilePath());
+    const QString location = a.positional.at(1).isEmpty()
+                                 ? QString()
+                                 : QDir::cleanPath(QFileInfo(a.positional.at(1)).absoluteFilePath());
     const DiscFields fields{title,
                             zel::withoutControls(a.values.value(QStringLiteral("--tipo"), QStringLiteral("Misto"))),
                             zel::withoutControls(a.values.value(QStringLiteral("--comentario")))};
@@ -374,7 +373,8 @@ int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
         QThread::msleep(50);
         return true;
     };
-    const StoreResult written = storeDisc(zel::databasePath(), zel::databaseKey(), list, fields, QDate::currentDate(), store);
+    const StoreResult written = storeDisc(zel::databasePath(), zel::databaseKey(), list, fields, QDate::currentDate(),
+                                          store);
     progress.finish();
     if (written.status == StoreResult::Status::OpenFailed) {
         err << zel::openErrorMessage(written.error) << Qt::endl;
@@ -513,7 +513,8 @@ int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
                 title = t;
         }
         if (title.isEmpty())
-            return fail(err, QStringLiteral("Nenhum cd/dvd com o título \"%1\" está cadastrado; nada foi salvo.").arg(typed));
+            return fail(
+                err, QStringLiteral("Nenhum cd/dvd com o título \"%1\" está cadastrado; nada foi salvo.").arg(typed));
         files.append(discFiles(*db, title));
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());

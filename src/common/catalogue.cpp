@@ -56,10 +56,7 @@ QString Record::text(const std::string &column) const
     return it == m_values.end() ? QString() : it->second;
 }
 
-QDate Record::date(const std::string &column) const
-{
-    return QDate::fromString(text(column).left(10), Qt::ISODate);
-}
+QDate Record::date(const std::string &column) const { return QDate::fromString(text(column).left(10), Qt::ISODate); }
 
 Table::Table(const char *name, std::vector<const char *> listColumns)
     : m_name(name), m_listColumns(std::move(listColumns))

@@ -27,13 +27,13 @@ namespace catalogue {
 // One ordering option of a list window: its option button, its twin in the
 // pop-up menu, and the column it orders by.
 struct OrderOption {
-    const char *option;       // optdata
-    const char *caption;      // "Data de cadastro"
-    const char *menu;         // mnudata
+    const char *option;  // optdata
+    const char *caption;  // "Data de cadastro"
+    const char *menu;  // mnudata
     const char *menuCaption;  // "Data de cadastro"
-    const char *column;       // data
-    bool text;                // a text column: Portuguese alphabetical order
-    bool reloads;             // choosing it rebuilds the list at once
+    const char *column;  // data
+    bool text;  // a text column: Portuguese alphabetical order
+    bool reloads;  // choosing it rebuilds the list at once
 };
 
 // The ordering column of the chosen option; the last option's when none is chosen.

@@ -140,8 +140,8 @@ void finishEditorGrid(QGridLayout *grid, int row, int columns, int columnWidth, 
 // and saving both read this one table.
 struct Field {
     const char *column;
-    std::function<void(const Record &row)> show;           // shows the row's value in the control
-    std::function<std::variant<QString, QDate>()> value;   // the value the control stores
+    std::function<void(const Record &row)> show;  // shows the row's value in the control
+    std::function<std::variant<QString, QDate>()> value;  // the value the control stores
 };
 using Fields = std::vector<Field>;
 // An optional text (a text box or drop-down): shown as stored, stored trimmed plus one blank.
@@ -156,8 +156,8 @@ Field dateField(const char *column, QDateEdit *control);
 Field optionField(const char *column, std::vector<QRadioButton *> buttons, int fallback,
                   std::function<int(const QString &)> fromStored, std::function<QString(int)> code);
 template <typename E>
-Field optionField(const char *column, std::vector<QRadioButton *> buttons, E fallback,
-                  E (*fromStored)(const QString &), QString (*code)(E))
+Field optionField(const char *column, std::vector<QRadioButton *> buttons, E fallback, E (*fromStored)(const QString &),
+                  QString (*code)(E))
 {
     return optionField(
         column, std::move(buttons), int(fallback), [fromStored](const QString &s) { return int(fromStored(s)); },

@@ -16,7 +16,6 @@
 namespace zel {
 namespace {
 
-
 // Draws a cell as the style's own item delegate does (background and selection, icon, text elided at the
 // right, focus frame), in half the time: the style's way works out the text's size for the icon's, the
 // text's and the check box's places and lays the text out again to draw it, which was most of what a list
@@ -45,8 +44,8 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText)
-            || opt.decorationPosition != QStyleOptionViewItem::Left) {
+        if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText) ||
+            opt.decorationPosition != QStyleOptionViewItem::Left) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -62,7 +61,8 @@ public:
             const int width = opt.decorationSize.width() + 2 * margin;
             const QRect place = QStyle::visualRect(opt.direction, opt.rect,
                                                    QRect(opt.rect.left(), opt.rect.top(), width, opt.rect.height()));
-            const QRect iconRect = QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize, place);
+            const QRect iconRect = QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize,
+                                                       place);
             QIcon::Mode mode = QIcon::Normal;
             if (!(opt.state & QStyle::State_Enabled))
                 mode = QIcon::Disabled;
@@ -77,7 +77,7 @@ public:
             if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
                 group = QPalette::Inactive;
             painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                          : QPalette::Text));
+                                                                                        : QPalette::Text));
             drawText(painter, opt, display, margin);
         }
         if (opt.state & QStyle::State_HasFocus) {
@@ -85,9 +85,10 @@ public:
             focus.QStyleOption::operator=(opt);
             focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
             focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-            focus.backgroundColor =
-                opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal
+                                                                                 : QPalette::Disabled;
+            focus.backgroundColor = opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight
+                                                                                                : QPalette::Window);
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
         }
         painter->restore();
@@ -110,16 +111,18 @@ private:
         const Qt::Alignment alignment = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
         QRect room = display.adjusted(margin, 0, -margin, 0);
         const Face &face = faceOf(opt.font);
-        if (opt.direction == Qt::LeftToRight && !(alignment & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify))
-            && !text.back().isSpace() && face.drawsAlone(text)) {
+        if (opt.direction == Qt::LeftToRight && !(alignment & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) &&
+            !text.back().isSpace() && face.drawsAlone(text)) {
             // The cell's font draws the whole text and its ellipsis: the line is as high as the font, and the
             // text is elided and drawn straight away, not laid out.
-            const QString shown = face.metrics.elidedText(text, opt.textElideMode, room.width(), Qt::TextLongestVariant);
+            const QString shown = face.metrics.elidedText(text, opt.textElideMode, room.width(),
+                                                          Qt::TextLongestVariant);
             const int height = qCeil(face.ascent + face.descent);
             if (!opt.showDecorationSelected)  // only its height matters: the text starts at the left
                 room = textPlace(opt, display, margin, room.width(), height);
-            const int top = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, QSize(room.width(), height),
-                                                room).top();
+            const int top = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                                QSize(room.width(), height), room)
+                                .top();
             painter->setFont(opt.font);
             painter->setLayoutDirection(Qt::LeftToRight);
             painter->drawText(QPointF(room.x(), top + face.ascent), shown);
@@ -145,7 +148,8 @@ private:
         line.setPosition(QPointF(0, 0));
         layout.endLayout();
         const int top = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
-                                            layout.boundingRect().size().toSize(), room).top();
+                                            layout.boundingRect().size().toSize(), room)
+                            .top();
         if (naturalWidth > room.width()) {
             layout.setText(face.metrics.elidedText(text, opt.textElideMode, room.width(), Qt::TextLongestVariant));
             layout.beginLayout();
@@ -187,8 +191,8 @@ private:
                     c = QChar::surrogateToUcs4(text[i], text[i + 1]);
                     ++i;
                 }
-                if (c < 0x20 || (c >= 0x7f && c < 0xa0) || QChar::script(c) > QChar::Script_Latin
-                    || !raw.supportsCharacter(c))
+                if (c < 0x20 || (c >= 0x7f && c < 0xa0) || QChar::script(c) > QChar::Script_Latin ||
+                    !raw.supportsCharacter(c))
                     return false;
             }
             return true;
@@ -201,7 +205,8 @@ private:
             const QFontMetricsF metrics(font);
             m_face->ascent = metrics.ascent();
             m_face->descent = metrics.descent();
-            m_face->ellipsis = m_face->raw.supportsCharacter(QChar(0x2026)) || m_face->raw.supportsCharacter(QChar(u'.'));
+            m_face->ellipsis = m_face->raw.supportsCharacter(QChar(0x2026)) ||
+                               m_face->raw.supportsCharacter(QChar(u'.'));
         }
         return *m_face;
     }
@@ -222,13 +227,16 @@ int listRowHeight(const QFont &font, const QWidget *widget)
     // fonts, DejaVu Sans among them, the accents of capitals are taller than the ascent).
     const QRectF capitals = metrics.tightBoundingRect(QStringLiteral("ÂÁÀÉÊÍÓÔÚÃÕÇ"));
     const QRectF descenders = metrics.tightBoundingRect(QStringLiteral("gjpqyÇ"));
-    const qreal beyond = std::max({qreal(0), -capitals.top() - metrics.ascent(), descenders.bottom() - metrics.descent()});
+    const qreal beyond = std::max(
+        {qreal(0), -capitals.top() - metrics.ascent(), descenders.bottom() - metrics.descent()});
     // The line is centred in the row (as the delegate places it): what reaches beyond it on either side
     // needs that room on both, and the style's margin after it.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, widget);
     const int text = qCeil(metrics.ascent() + metrics.descent()) + 2 * (qCeil(beyond) + margin);
     // A small icon, and a pixel above and below.
-    const int icon = std::max(QFontMetrics(font).height(), style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widget)) + 2;
+    const int icon = std::max(QFontMetrics(font).height(),
+                              style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widget)) +
+                     2;
     return std::max(text, icon);
 }
 

@@ -16,10 +16,18 @@ public:
     {
         QMessageBox::Icon i = QMessageBox::Information;
         switch (icon) {
-        case MsgIcon::Information: i = QMessageBox::Information; break;
-        case MsgIcon::Exclamation: i = QMessageBox::Warning; break;
-        case MsgIcon::Critical: i = QMessageBox::Critical; break;
-        case MsgIcon::Question: i = QMessageBox::Question; break;
+        case MsgIcon::Information:
+            i = QMessageBox::Information;
+            break;
+        case MsgIcon::Exclamation:
+            i = QMessageBox::Warning;
+            break;
+        case MsgIcon::Critical:
+            i = QMessageBox::Critical;
+            break;
+        case MsgIcon::Question:
+            i = QMessageBox::Question;
+            break;
         }
         QMessageBox box(i, title, text, QMessageBox::Ok, parent);
         box.exec();
@@ -79,9 +87,8 @@ void showError(QWidget *parent, const QString &description, const QString &prefi
 
 void installDatabaseErrorReporter()
 {
-    setOpenErrorReporter([](const QString &message) {
-        critical(QApplication::activeWindow(), QStringLiteral("Erro"), message);
-    });
+    setOpenErrorReporter(
+        [](const QString &message) { critical(QApplication::activeWindow(), QStringLiteral("Erro"), message); });
 }
 
 }  // namespace zel

@@ -32,11 +32,21 @@ Dialogs &dialogs();
 void setDialogs(Dialogs *dialogs);
 
 // Shorthands for the program's usual boxes.
-inline void info(QWidget *p, const QString &title, const QString &text) { dialogs().message(p, MsgIcon::Information, title, text); }
-inline void warn(QWidget *p, const QString &title, const QString &text) { dialogs().message(p, MsgIcon::Exclamation, title, text); }
-inline void critical(QWidget *p, const QString &title, const QString &text) { dialogs().message(p, MsgIcon::Critical, title, text); }
+inline void info(QWidget *p, const QString &title, const QString &text)
+{
+    dialogs().message(p, MsgIcon::Information, title, text);
+}
+inline void warn(QWidget *p, const QString &title, const QString &text)
+{
+    dialogs().message(p, MsgIcon::Exclamation, title, text);
+}
+inline void critical(QWidget *p, const QString &title, const QString &text)
+{
+    dialogs().message(p, MsgIcon::Critical, title, text);
+}
 // The general failure message: "Ocorreu o seguinte erro: " + description, title "Erro".
-void showError(QWidget *parent, const QString &description, const QString &prefix = QStringLiteral("Ocorreu o seguinte erro: "));
+void showError(QWidget *parent, const QString &description,
+               const QString &prefix = QStringLiteral("Ocorreu o seguinte erro: "));
 
 // Routes the catalogue's opening errors to a critical message box titled "Erro".
 void installDatabaseErrorReporter();

@@ -26,11 +26,12 @@ frmcarregando::frmcarregando(QWidget *parent) : QWidget(parent, Qt::Window)
     headline.setBold(true);
     headline.setPointSize(headline.pointSize() + 4);
     Label1->setFont(headline);
-    lbltexto = named(new QLabel(QStringLiteral("O software está carregando a lista de pastas e subpastas do cd-rom, por favor "
-                                               "aguarde, este processo pode demorar dependendo da quantidade de arquivos no "
-                                               "cd-rom ..."),
-                                this),
-                     "lbltexto");
+    lbltexto = named(
+        new QLabel(QStringLiteral("O software está carregando a lista de pastas e subpastas do cd-rom, por favor "
+                                  "aguarde, este processo pode demorar dependendo da quantidade de arquivos no "
+                                  "cd-rom ..."),
+                   this),
+        "lbltexto");
     lbltexto->setWordWrap(true);
     lbltexto->setTextFormat(Qt::PlainText);
     progressobarra = named(new QProgressBar(this), "progressobarra");

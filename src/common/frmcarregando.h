@@ -47,7 +47,7 @@ namespace zel {
 class LoadingDialog {
 public:
     enum class Opening {
-        AsLeft,     // the dialog still open keeps the texts its last user gave it; a closed one comes anew
+        AsLeft,  // the dialog still open keeps the texts its last user gave it; a closed one comes anew
         AsCreated,  // always the dialog as created: its own caption, texts and "Cancelar"
     };
     explicit LoadingDialog(Opening opening = Opening::AsLeft);

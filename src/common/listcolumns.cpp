@@ -220,8 +220,8 @@ protected:
     {
         if (watched == m_splitter && event->type() == QEvent::Show && !m_restored) {
             m_key = layoutKey(m_splitter);
-            const std::vector<int> sizes =
-                numbers(settings::value(m_key + QStringLiteral("/tamanhos"), {}), m_splitter->count());
+            const std::vector<int> sizes = numbers(settings::value(m_key + QStringLiteral("/tamanhos"), {}),
+                                                   m_splitter->count());
             if (!sizes.empty() && std::any_of(sizes.begin(), sizes.end(), [](int s) { return s > 0; }))
                 m_splitter->setSizes(QList<int>(sizes.begin(), sizes.end()));
             m_restored = true;

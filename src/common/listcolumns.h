@@ -50,7 +50,7 @@ private:
     QHeaderView *m_header;
     QString m_key;
     std::vector<int> m_widths;  // per logical column: the width the user set, 0 for an automatic one
-    std::vector<int> m_order;   // logical columns in the order shown, once the user moved one
+    std::vector<int> m_order;  // logical columns in the order shown, once the user moved one
     QTimer m_saveTimer;
     bool m_restored = false;
     bool m_filled = false;

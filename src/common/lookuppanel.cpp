@@ -57,8 +57,7 @@ LookupPanel::LookupPanel(const LookupTexts &texts, QWidget *parent)
         connect(lstnomes, &QTreeView::doubleClicked, this, &LookupPanel::editar);
 }
 
-LookupWindow::LookupWindow(std::span<const LookupTexts> lists, const char *name, const QString &title,
-                           QWidget *parent)
+LookupWindow::LookupWindow(std::span<const LookupTexts> lists, const char *name, const QString &title, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QString::fromLatin1(name));
@@ -122,8 +121,8 @@ void LookupPanel::editar()
     if (row < 0)
         return;
     const QString oldName = m_model->text(row, 0);
-    const QString newName =
-        withoutControls(dialogs().input(window(), QStringLiteral("editar"), text(m_texts.editPrompt), oldName));
+    const QString newName = withoutControls(
+        dialogs().input(window(), QStringLiteral("editar"), text(m_texts.editPrompt), oldName));
     if (newName.isEmpty())
         return;
     try {

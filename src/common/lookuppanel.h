@@ -37,8 +37,8 @@ struct LookupTexts {
     const char *column;
     // Captions.
     const char *fieldLabel;  // over the name box
-    const char *listLabel;   // over the list
-    const char *header;      // the list's one column
+    const char *listLabel;  // over the list
+    const char *header;  // the list's one column
     // Messages and their titles.
     const char *emptyWarning;
     const char *warningTitle;

@@ -6,10 +6,7 @@
 
 namespace modcontrole {
 
-void abrirlink(const QString &pathOrUrl, QWidget *)
-{
-    zel::shell().open(pathOrUrl);
-}
+void abrirlink(const QString &pathOrUrl, QWidget *) { zel::shell().open(pathOrUrl); }
 
 }  // namespace modcontrole
 

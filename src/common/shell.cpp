@@ -66,8 +66,8 @@ QString textEditorProgram()
 #ifdef Q_OS_WIN
     return QStringLiteral("notepad.exe");
 #else
-    return firstFound({"gnome-text-editor", "gedit", "kwrite", "kate", "mousepad", "pluma", "xed", "featherpad",
-                       "leafpad", "xedit"});
+    return firstFound(
+        {"gnome-text-editor", "gedit", "kwrite", "kate", "mousepad", "pluma", "xed", "featherpad", "leafpad", "xedit"});
 #endif
 }
 

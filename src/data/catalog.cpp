@@ -107,10 +107,7 @@ QString databasePath()
     return location;
 }
 
-QByteArray databaseKey()
-{
-    return settings::value(settings::kSenhaBanco, QStringLiteral("kitu58mopeyw")).toUtf8();
-}
+QByteArray databaseKey() { return settings::value(settings::kSenhaBanco, QStringLiteral("kitu58mopeyw")).toUtf8(); }
 
 void setOpenErrorReporter(OpenErrorReporter r) { reporter() = std::move(r); }
 

@@ -61,7 +61,9 @@ QString describeOpenFailure(const QString &path, int rc)
     qCWarning(zelData) << "opening" << path << "failed:" << sqlite3_errstr(rc) << rc;
     switch (rc & 0xFF) {
     case SQLITE_NOTADB:
-        return QStringLiteral("o arquivo \"%1\" não é um banco de dados do software ou a senha do banco de dados está incorreta.").arg(path);
+        return QStringLiteral(
+                   "o arquivo \"%1\" não é um banco de dados do software ou a senha do banco de dados está incorreta.")
+            .arg(path);
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_READONLY:
@@ -72,7 +74,8 @@ QString describeOpenFailure(const QString &path, int rc)
     case SQLITE_CORRUPT:
         return QStringLiteral("o arquivo \"%1\" está danificado.").arg(path);
     default:
-        return QStringLiteral("não foi possível abrir o arquivo \"%1\": %2").arg(path, describeEngineError(rc, rc, QString()));
+        return QStringLiteral("não foi possível abrir o arquivo \"%1\": %2")
+            .arg(path, describeEngineError(rc, rc, QString()));
     }
 }
 
@@ -180,7 +183,8 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
         if (!info.exists())
             throw DbError(QStringLiteral("o arquivo \"%1\" não foi encontrado.").arg(path), SQLITE_CANTOPEN);
         if (info.isDir())
-            throw DbError(QStringLiteral("\"%1\" é uma pasta, não um arquivo de banco de dados.").arg(path), SQLITE_CANTOPEN);
+            throw DbError(QStringLiteral("\"%1\" é uma pasta, não um arquivo de banco de dados.").arg(path),
+                          SQLITE_CANTOPEN);
         if (!info.isReadable())
             throw DbError(QStringLiteral("sem permissão para ler o arquivo \"%1\".").arg(path), SQLITE_PERM);
     }
@@ -192,7 +196,8 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
                       (create ? SQLITE_OPEN_CREATE : 0);
     if (const QString failure = sqliteLibraryFailure(); !failure.isEmpty())
-        throw DbError(QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.").arg(path, failure), SQLITE_CANTOPEN);
+        throw DbError(QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.").arg(path, failure),
+                      SQLITE_CANTOPEN);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     auto fail = [&](int code) {
@@ -213,9 +218,8 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     if (rc != SQLITE_OK)
         fail(rc);
     // 4 KB pages: a full scan of the file list costs about what a plain file does.
-    const char *setup =
-        "PRAGMA cipher_page_size = 4096;"
-        "PRAGMA temp_store = MEMORY;";
+    const char *setup = "PRAGMA cipher_page_size = 4096;"
+                        "PRAGMA temp_store = MEMORY;";
     rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -340,8 +344,7 @@ bool Statement::next()
 
 void Statement::run()
 {
-    while (next()) {
-    }
+    while (next()) {}
 }
 
 void Statement::reset()

@@ -125,8 +125,8 @@ public:
         return *this;
     }
 
-    bool next();   // steps; true while a row is available
-    void run();    // runs a statement that returns no rows
+    bool next();  // steps; true while a row is available
+    void run();  // runs a statement that returns no rows
     void reset();  // ready to run again with new bindings
 
     int columnCount() const;

@@ -14,13 +14,13 @@ namespace zel {
 
 namespace {
 
-constexpr const char *kCdColumns[] = {"código", "numero_cd", "data",    "titulo",        "artista",
-                                      "tipo",   "conteudo",  "genero",  "direcao",       "classificacao",
-                                      "idioma", "ano",       "duracao", "dist",          "comentario"};
+constexpr const char *kCdColumns[] = {"código", "numero_cd", "data",    "titulo",  "artista",
+                                      "tipo",   "conteudo",  "genero",  "direcao", "classificacao",
+                                      "idioma", "ano",       "duracao", "dist",    "comentario"};
 constexpr const char *kBookColumns[] = {"código", "data",   "isbn",    "titulo", "autor",      "editora",
                                         "genero", "idioma", "paginas", "ano",    "comentarios"};
-constexpr const char *kFileColumns[] = {"nomearq",   "titulocd",  "LocalArq",   "tamanho",
-                                        "criacao",   "tipomidia", "tipodados",  "comentarios"};
+constexpr const char *kFileColumns[] = {"nomearq", "titulocd",  "LocalArq",  "tamanho",
+                                        "criacao", "tipomidia", "tipodados", "comentarios"};
 constexpr const char *kArtist[] = {"artista"};
 constexpr const char *kDist[] = {"dist"};
 constexpr const char *kGenre[] = {"genero"};
@@ -29,8 +29,8 @@ constexpr const char *kAuthor[] = {"autor"};
 constexpr const char *kPublisher[] = {"editora"};
 
 const CatalogueTable kTables[] = {
-    {"cadcd", kCdColumns},     {"livros", kBookColumns},  {"arquivos", kFileColumns},  {"cdartista", kArtist},
-    {"cddist", kDist},         {"cdgenero", kGenre},      {"cddiretor", kDirector},    {"livautor", kAuthor},
+    {"cadcd", kCdColumns},      {"livros", kBookColumns}, {"arquivos", kFileColumns}, {"cdartista", kArtist},
+    {"cddist", kDist},          {"cdgenero", kGenre},     {"cddiretor", kDirector},   {"livautor", kAuthor},
     {"liveditora", kPublisher}, {"livgenero", kGenre},
 };
 

@@ -18,8 +18,8 @@ std::unique_ptr<QSettings> open()
 {
     if (!settingsFile().isEmpty())
         return std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QStringLiteral("Zelmora_CD_DVD"), QStringLiteral("Zelmora_CD_DVD"));
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zelmora_CD_DVD"),
+                                       QStringLiteral("Zelmora_CD_DVD"));
 }
 
 QString fullKey(const QString &key) { return QStringLiteral("Configurações/") + key; }
@@ -59,10 +59,7 @@ QString programFolder()
 
 void setProgramFolder(const QString &folder) { folderOverride() = folder; }
 
-QString programFile(const QString &name)
-{
-    return QDir::toNativeSeparators(QDir(programFolder()).filePath(name));
-}
+QString programFile(const QString &name) { return QDir::toNativeSeparators(QDir(programFolder()).filePath(name)); }
 
 }  // namespace zel
 

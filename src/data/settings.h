@@ -33,4 +33,4 @@ QString programFile(const QString &name);
 namespace zel {
 // Registers the program's embedded resources (schema, pictures); safe to call many times.
 void initResources();
-}
+}  // namespace zel

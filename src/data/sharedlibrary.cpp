@@ -21,9 +21,6 @@ SharedLibrary SharedLibrary::open(std::initializer_list<const char *> names, con
     return library;
 }
 
-void *SharedLibrary::symbol(const char *name) const
-{
-    return handle ? dlsym(handle, name) : nullptr;
-}
+void *SharedLibrary::symbol(const char *name) const { return handle ? dlsym(handle, name) : nullptr; }
 
 }  // namespace zel

@@ -12,7 +12,7 @@ namespace zel {
 struct SharedLibrary {
     void *handle = nullptr;
     QString failure;  // why it could not be loaded, or lacks a function; empty when it is usable
-    QString what;     // the library's name in the texts
+    QString what;  // the library's name in the texts
 
     // Loads the first of names that can be loaded (dlopen, symbols kept to the library); what names the
     // library in the failure text ("a biblioteca X não pôde ser carregada (...)").

@@ -8,6 +8,7 @@
 
 namespace {
 
+// clang-format off
 // The functions that check the load first (they may be called before any catalogue is opened).
 #define ZEL_SQLITE_GUARDED(X) \
     X(sqlite3_open_v2) \
@@ -56,6 +57,7 @@ namespace {
     X(int, sqlite3_value_type, (sqlite3_value *v), (v)) \
     X(const unsigned char *, sqlite3_value_text, (sqlite3_value *v), (v)) \
     X(int, sqlite3_value_bytes, (sqlite3_value *v), (v))
+// clang-format on
 
 struct Engine {
 #define ZEL_SQLITE_POINTER(name) decltype(&::name) name = nullptr;
@@ -77,8 +79,8 @@ const Engine &loadedEngine()
 {
     std::call_once(loaded, [] {
         // The library of the interface compiled against; the development link as a last resort.
-        zel::SharedLibrary lib =
-            zel::SharedLibrary::open({"libsqlcipher.so.0", "libsqlcipher.so"}, QStringLiteral("SQLCipher"));
+        zel::SharedLibrary lib = zel::SharedLibrary::open({"libsqlcipher.so.0", "libsqlcipher.so"},
+                                                          QStringLiteral("SQLCipher"));
         if (lib.handle) {
 #define ZEL_SQLITE_TAKE(name) lib.take(engine.name, #name);
 #define ZEL_SQLITE_FORWARDED_TAKE(result, name, parameters, arguments) ZEL_SQLITE_TAKE(name)
@@ -103,10 +105,7 @@ const char *failureText()
 
 namespace zel {
 
-QString sqliteLibraryFailure()
-{
-    return loadedEngine().failure;
-}
+QString sqliteLibraryFailure() { return loadedEngine().failure; }
 
 }  // namespace zel
 
@@ -121,10 +120,7 @@ int sqlite3_open_v2(const char *filename, sqlite3 **db, int flags, const char *v
     return engine.sqlite3_open_v2(filename, db, flags, vfs);
 }
 
-int sqlite3_close_v2(sqlite3 *db)
-{
-    return loadedEngine().failure.isEmpty() ? engine.sqlite3_close_v2(db) : SQLITE_OK;
-}
+int sqlite3_close_v2(sqlite3 *db) { return loadedEngine().failure.isEmpty() ? engine.sqlite3_close_v2(db) : SQLITE_OK; }
 
 const char *sqlite3_errmsg(sqlite3 *db)
 {

@@ -177,8 +177,7 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     auto *pattern = static_cast<Pattern *>(sqlite3_get_auxdata(ctx, 0));
     if (!pattern) {
         auto pat = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-        auto compiled = std::make_unique<Pattern>(
-            compile(std::string_view(pat, sqlite3_value_bytes(argv[0])), escape));
+        auto compiled = std::make_unique<Pattern>(compile(std::string_view(pat, sqlite3_value_bytes(argv[0])), escape));
         pattern = compiled.get();
         sqlite3_set_auxdata(ctx, 0, compiled.release(), [](void *d) { delete static_cast<Pattern *>(d); });
         // sqlite3_set_auxdata may free the data at once; fetch it back to be safe.

@@ -176,10 +176,7 @@ struct ArchiveReader {
 
 }  // namespace
 
-bool isDiscImage(const QString &location)
-{
-    return !location.isEmpty() && QFileInfo(location).isFile();
-}
+bool isDiscImage(const QString &location) { return !location.isEmpty() && QFileInfo(location).isFile(); }
 
 QString imageErrorMessage(const QString &file, const QString &reason)
 {
@@ -245,7 +242,8 @@ bool DiscImage::check()
         const qint64 blockSize = quint16(uchar(d[128]) | uchar(d[129]) << 8);
         const qint64 expected = blocks * (blockSize > 0 ? blockSize : kSector);
         if (length < expected) {
-            m_error = QStringLiteral("a imagem está incompleta (tem %L1 bytes e deveria ter %L2)").arg(length).arg(expected);
+            m_error =
+                QStringLiteral("a imagem está incompleta (tem %L1 bytes e deveria ter %L2)").arg(length).arg(expected);
             return false;
         }
         return true;
@@ -545,7 +543,7 @@ ImageOutcome scanImage(DiscImage &image, IconCaller caller, ListModel &list, con
     if (read == DiscImage::Read::Failed)
         return ImageOutcome::Failed;
     return listFolders(image, caller, list, hooks) == ScanOutcome::Listed ? ImageOutcome::Listed
-                                                                        : ImageOutcome::Cancelled;
+                                                                          : ImageOutcome::Cancelled;
 }
 
 }  // namespace zel::discs

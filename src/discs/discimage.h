@@ -78,16 +78,16 @@ private:
         Kind kind = Kind::Folder;
         bool hardLink = false;  // link holds the path of the file whose data it shares
         qint64 size = 0;
-        std::string link;       // symbolic link target, or hard link path
+        std::string link;  // symbolic link target, or hard link path
         std::vector<uint32_t> children;
     };
     // What a symbolic link leads to.
     enum class Outcome : uint8_t {
-        Unknown,    // not resolved yet
-        Found,      // node
-        Missing,    // leaves the disc, is missing or passes through a file
-        Loop,       // needs itself
-        TooLong,    // beyond the limits on links followed or steps
+        Unknown,  // not resolved yet
+        Found,  // node
+        Missing,  // leaves the disc, is missing or passes through a file
+        Loop,  // needs itself
+        TooLong,  // beyond the limits on links followed or steps
         Cancelled,  // during() asked to stop
     };
     struct Target {

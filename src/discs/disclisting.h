@@ -58,8 +58,8 @@ private:
 
 // Where the listing lets the interface run and reads the cancel flag.
 struct ScanHooks {
-    std::function<void(int)> setRange;    // the bar's end (its start is 0)
-    std::function<void(int)> setValue;    // the bar's value
+    std::function<void(int)> setRange;  // the bar's end (its start is 0)
+    std::function<void(int)> setValue;  // the bar's value
     std::function<void(bool now)> events;  // let pending events run: now, or when due
     std::function<bool()> cancelled;
 };

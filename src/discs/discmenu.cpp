@@ -50,9 +50,9 @@ DiscMenu::DiscMenu(QWidget *parent) : QFrame(parent)
     f.setBold(true);
     Label1->setFont(f);
     auto button = [this](const QString &caption, const char *name, const char *picture) {
-        auto *b = named(new QPushButton(QIcon(QStringLiteral(":/icons/discs/%1.svg").arg(QLatin1String(picture))), caption,
-                                        this),
-                        name);
+        auto *b = named(
+            new QPushButton(QIcon(QStringLiteral(":/icons/discs/%1.svg").arg(QLatin1String(picture))), caption, this),
+            name);
         b->setIconSize(QSize(24, 24));
         b->setMinimumHeight(36);
         return b;
@@ -83,6 +83,5 @@ void DiscMenu::choose(Page page)
     for (const auto &[button, shows] : buttons())
         setButtonColour(button, shows == page ? kSelected : kUnselected, shows == page);
 }
-
 
 }  // namespace zel::discs

@@ -76,12 +76,13 @@ void selectViewRow(QAbstractItemView *view, int row)
 
 // Texts of the information page; each begins with the run of spaces that indents its first line.
 const QString kInfoText = QStringLiteral(
-    "        Este recurso do software permite que você cadastre todos os seus arquivos que estão em CD e/ou DVD no banco "
+    "        Este recurso do software permite que você cadastre todos os seus arquivos que estão em CD e/ou DVD no "
+    "banco "
     "de dados do software, tornando assim mais fácil sua localização quando necessário. Abaixo há mais informações "
     "sobre a função de cada botão do menu.");
-const QString kInfoLista = QStringLiteral(
-    "       Está tela mostra todos os cd's/dvd's cadastrados no banco de dados é onde você pode, remover e/ou imprimir um "
-    "CD/DVD");
+const QString kInfoLista = QStringLiteral("       Está tela mostra todos os cd's/dvd's cadastrados no banco de dados é "
+                                          "onde você pode, remover e/ou imprimir um "
+                                          "CD/DVD");
 const QString kInfoIncluir = QStringLiteral(
     "        Permite que você cadastre todos os arquivos de um determinado cd/dvd, basta inserir o cd/dvd no driver, "
     "clicar neste botão, cadastrar um nome para o cd-rom que o software automaticamente cadastra todos os arquivos "
@@ -361,7 +362,8 @@ ListPage::ListPage(ListModel *files, QWidget *parent) : QFrame(parent)
     // files apart, size and date right after the name (the user may drag them elsewhere; the order is kept).
     QHeaderView *columns = lstcdsarquivos->horizontalHeader();
     for (int column : {kFileListSize, kDateColumn})
-        columns->moveSection(columns->visualIndex(column), columns->visualIndex(kFileListName) + 1 + (column == kDateColumn));
+        columns->moveSection(columns->visualIndex(column),
+                             columns->visualIndex(kFileListName) + 1 + (column == kDateColumn));
     for (int column : {kFileListDataType, kFileListTitle, kFileListComment})
         columns->moveSection(columns->visualIndex(column), columns->count() - 1);
     lblarquivosnocd = named(new QLabel(this), "lblarquivosnocd");

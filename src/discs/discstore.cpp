@@ -15,8 +15,8 @@ namespace zel::discs {
 
 QStringList fileListHeaders()
 {
-    return {QStringLiteral("Nome do Arquivo"), QStringLiteral("Título do CD"), QStringLiteral("Comentarios"),
-            QStringLiteral("Tipo de dados"),   QStringLiteral("Tipo de Mídia"), QStringLiteral("Local do arquivo"),
+    return {QStringLiteral("Nome do Arquivo"), QStringLiteral("Título do CD"),   QStringLiteral("Comentarios"),
+            QStringLiteral("Tipo de dados"),   QStringLiteral("Tipo de Mídia"),  QStringLiteral("Local do arquivo"),
             QStringLiteral("Tamanho"),         QStringLiteral("Data da criação")};
 }
 
@@ -29,8 +29,8 @@ QStringList includeListHeaders()
 bool titleExists(Connection &c, const QString &title, const QString &exceptTitle)
 {
     if (exceptTitle.isNull()) {
-        const std::string sql =
-            std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape + ") limit 1";
+        const std::string sql = std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape +
+                                ") limit 1";
         Statement st(c, sql.c_str());
         st.bind(1, likeLiteral(title));
         return st.next();
@@ -143,15 +143,14 @@ QStringList discTitles(Connection &c)
     // The distinct titles of a big catalogue: from each title straight to the next one through the title
     // index (a few pages per disc), not through every file's entry; a title left NULL is listed as DISTINCT
     // would list it.
-    Statement st(c,
-                 "WITH RECURSIVE t(title) AS ("
-                 " SELECT (SELECT min(titulocd) FROM arquivos)"
-                 " UNION ALL"
-                 " SELECT (SELECT min(titulocd) FROM arquivos WHERE titulocd > t.title) FROM t"
-                 "  WHERE t.title IS NOT NULL)"
-                 " SELECT title FROM t WHERE title IS NOT NULL"
-                 " UNION ALL SELECT NULL WHERE EXISTS (SELECT 1 FROM arquivos WHERE titulocd IS NULL)"
-                 " ORDER BY 1 COLLATE ptbr");
+    Statement st(c, "WITH RECURSIVE t(title) AS ("
+                    " SELECT (SELECT min(titulocd) FROM arquivos)"
+                    " UNION ALL"
+                    " SELECT (SELECT min(titulocd) FROM arquivos WHERE titulocd > t.title) FROM t"
+                    "  WHERE t.title IS NOT NULL)"
+                    " SELECT title FROM t WHERE title IS NOT NULL"
+                    " UNION ALL SELECT NULL WHERE EXISTS (SELECT 1 FROM arquivos WHERE titulocd IS NULL)"
+                    " ORDER BY 1 COLLATE ptbr");
     QStringList out;
     while (st.next())
         out << st.text(0);

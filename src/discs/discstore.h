@@ -51,7 +51,7 @@ struct WriteOutcome {
     int written = 0;  // rows committed
     bool failed = false;
     bool titleTaken = false;  // refused: another disc carries the title (checked under the write lock)
-    bool stopped = false;     // ended by stop() between batches
+    bool stopped = false;  // ended by stop() between batches
     QString error;
     int code = 0;
     qint64 firstRowId = 0;  // row number of the first row written (rows of one write follow it)

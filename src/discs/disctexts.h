@@ -54,9 +54,10 @@ inline QString rowsWritten(int written, int total)
 // Shown while another computer holds the catalogue file.
 inline QString waitingForLock(bool removing, int seconds)
 {
-    return (removing ? QStringLiteral("O banco de dados está em uso por outro computador; aguardando para remover os "
-                                      "arquivos já gravados (%1 s)...")
-                     : QStringLiteral("O banco de dados está em uso por outro computador; aguardando para gravar (%1 s)..."))
+    return (removing
+                ? QStringLiteral("O banco de dados está em uso por outro computador; aguardando para remover os "
+                                 "arquivos já gravados (%1 s)...")
+                : QStringLiteral("O banco de dados está em uso por outro computador; aguardando para gravar (%1 s)..."))
         .arg(seconds);
 }
 // Asked after a long wait.

@@ -74,7 +74,8 @@ std::string displayName(std::string_view bytes)
                 ++q;
             bool escapeFollows = false;
             if (q < end)
-                escapeFollows = validSequence(q, end) == 0 || (end - q >= 3 && q[0] == 'x' && isHex(q[1]) && isHex(q[2]));
+                escapeFollows = validSequence(q, end) == 0 ||
+                                (end - q >= 3 && q[0] == 'x' && isHex(q[1]) && isHex(q[2]));
             out.append(size_t(q - p) * (escapeFollows ? 2 : 1), '\\');
             p = q;
             continue;
@@ -231,7 +232,10 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
                 continue;
             }
             haveStat = true;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+            type = S_ISDIR(st.st_mode)   ? DT_DIR
+                   : S_ISREG(st.st_mode) ? DT_REG
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                                         : DT_UNKNOWN;
         }
         if (type == DT_DIR) {
             subs.push_back({name, displayName(name)});
@@ -251,7 +255,8 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
             }
             const std::string target = real;
             std::free(real);
-            const bool inside = m_canonicalRoot == "/" || target.compare(0, m_canonicalRoot.size() + 1, m_canonicalRoot + "/") == 0;
+            const bool inside = m_canonicalRoot == "/" ||
+                                target.compare(0, m_canonicalRoot.size() + 1, m_canonicalRoot + "/") == 0;
             if (inside && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 files.push_back({displayName(name), qint64(st.st_size)});
         }
@@ -260,11 +265,11 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
     if (stopped)
         return false;
     if (!sortInSteps(
-            subs,
-            [](const Sub &a, const Sub &b) { return folderLess(a.shown, a.rawName, b.shown, b.rawName); },
+            subs, [](const Sub &a, const Sub &b) { return folderLess(a.shown, a.rawName, b.shown, b.rawName); },
             during))
         return false;
-    if (!sortInSteps(files, [](const File &a, const File &b) { return nameLess(a.name, b.name); }, during))
+    if (!sortInSteps(
+            files, [](const File &a, const File &b) { return nameLess(a.name, b.name); }, during))
         return false;
     m_listed[i].files = std::move(files);
     for (Sub &s : subs)

@@ -64,8 +64,8 @@ public:
 private:
     // Where a queued folder lies for the file system (beside its listing entry).
     struct Place {
-        std::string raw;      // path for the file system
-        size_t parent = 0;    // index of the parent folder (the root is its own)
+        std::string raw;  // path for the file system
+        size_t parent = 0;  // index of the parent folder (the root is its own)
         std::string rawName;  // name within the parent
     };
     struct Queued {

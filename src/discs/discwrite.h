@@ -43,18 +43,18 @@ struct StoreHooks {
 
 struct StoreResult {
     enum class Status {
-        Stored,      // every row
+        Stored,  // every row
         OpenFailed,  // the catalogue could not be opened (error: the opening's description)
-        ReadOnly,    // the catalogue can only be read: nothing was tried
+        ReadOnly,  // the catalogue can only be read: nothing was tried
         TitleTaken,  // another disc carries the title (checked under the write lock)
-        Stopped,     // stopped by the caller (stopRequested)
-        Failed,      // a failure of the store, or a wait given up (error, code)
+        Stopped,  // stopped by the caller (stopRequested)
+        Failed,  // a failure of the store, or a wait given up (error, code)
     };
     Status status = Status::Failed;
     int total = 0;  // rows to store
-    int left = 0;   // rows of this write still stored after a stop or failure (0 once removed)
+    int left = 0;  // rows of this write still stored after a stop or failure (0 once removed)
     QString error;  // description of the failure (OpenFailed, Failed)
-    int code = 0;   // the store's error number (Failed)
+    int code = 0;  // the store's error number (Failed)
     QString removalError;  // why what was stored could not be removed (left > 0)
 
     bool stored() const { return status == Status::Stored; }

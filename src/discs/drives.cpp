@@ -25,10 +25,10 @@ bool isRemovable(const QStorageInfo &v)
 // Volumes no user would catalogue.
 bool isPseudo(const QStorageInfo &v)
 {
-    static const QByteArray skipped[] = {"tmpfs", "devtmpfs", "proc", "sysfs", "overlay", "squashfs", "devpts",
-                                         "cgroup", "cgroup2", "debugfs", "tracefs", "securityfs", "pstore",
-                                         "autofs", "mqueue", "hugetlbfs", "fusectl", "configfs", "binfmt_misc",
-                                         "efivarfs", "bpf", "nsfs", "ramfs", "rpc_pipefs"};
+    static const QByteArray skipped[] = {"tmpfs",       "devtmpfs", "proc",    "sysfs",     "overlay", "squashfs",
+                                         "devpts",      "cgroup",   "cgroup2", "debugfs",   "tracefs", "securityfs",
+                                         "pstore",      "autofs",   "mqueue",  "hugetlbfs", "fusectl", "configfs",
+                                         "binfmt_misc", "efivarfs", "bpf",     "nsfs",      "ramfs",   "rpc_pipefs"};
     const QByteArray fs = v.fileSystemType();
     return std::find(std::begin(skipped), std::end(skipped), fs) != std::end(skipped) ||
            v.rootPath().startsWith(QLatin1String("/snap/")) || v.rootPath().startsWith(QLatin1String("/boot"));

@@ -9,8 +9,8 @@
 namespace zel::discs {
 
 struct Drive {
-    QString root;      // mount point or chosen folder, e.g. /media/cdrom
-    QString label;     // volume label, may be empty
+    QString root;  // mount point or chosen folder, e.g. /media/cdrom
+    QString label;  // volume label, may be empty
     bool removable = false;  // optical or removable media
 };
 

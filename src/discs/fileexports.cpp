@@ -168,9 +168,9 @@ private:
             list == FileList::Include
                 ? std::vector<std::string_view>{"  -  Tamanho: ", "\r\n Tipo de arquivo: ", "\r\n Local do arquivo: ",
                                                 "\r\n  \r\n"}
-                : std::vector<std::string_view>{"  -  Título do cd: ", "\r\n Comentários: ", " - Tipo de dados: ",
-                                                "\r\n Tipo de mídia: ", " - Tamanho: ", "\r\n Local do arquivo: ",
-                                                "\r\n  \r\n"};
+                : std::vector<std::string_view>{
+                      "  -  Título do cd: ", "\r\n Comentários: ",      " - Tipo de dados: ", "\r\n Tipo de mídia: ",
+                      " - Tamanho: ",        "\r\n Local do arquivo: ", "\r\n  \r\n"};
         const auto inCode = [this](std::string_view text) {
             std::string bytes(text);
             if (!m_utf8)
@@ -222,8 +222,8 @@ private:
 QString generatedLine(const QDateTime &now)
 {
     const QLocale locale;
-    return QStringLiteral("Gerado em ") + locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(" às ")
-           + locale.toString(now.time(), QLocale::LongFormat);
+    return QStringLiteral("Gerado em ") + locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(" às ") +
+           locale.toString(now.time(), QLocale::LongFormat);
 }
 
 bool needsUtf8(const ListModel &model, FileList list, const QString &generated)
@@ -254,17 +254,20 @@ bool writeFileListHtml(QIODevice &device, const ListModel &model, FileList list,
     for (const char *line :
          {"<html>", "<head>", "<meta http-equiv='Content-Language' content='pt-br'>",
           "<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>",
-          "<title>Lista de Arquivos do cd/dvd</title>", "<style fprolloverstyle>A:hover {color: red; font-weight: bold}",
-          "</style>",
+          "<title>Lista de Arquivos do cd/dvd</title>",
+          "<style fprolloverstyle>A:hover {color: red; font-weight: bold}", "</style>",
           "<body topmargin='0' leftmargin='0' rightmargin='0' bottommargin='0' marginwidth='0' marginheight='0'>",
           "<table border='1' width='100%' height='50'>", "<tr>", "<td bgcolor='#99CCFF'>", "<p align='center'>",
           "<font face='Courier' style='font-size: 20pt; font-style: italic'><b>",
-          "Lista de Arquivos do CD/DVD</b></font></td>", "</tr>", "</table>", "<table border='1' width='100%'>", "<tr>"})
+          "Lista de Arquivos do CD/DVD</b></font></td>", "</tr>", "</table>", "<table border='1' width='100%'>",
+          "<tr>"})
         out.line(line);
-    const std::vector<const char *> headings =
-        include ? std::vector<const char *>{"Nome do arquivo", "Tamanho", "Tipo de arquivo", "Local do arquivo"}
-                : std::vector<const char *>{"Nome do arquivo", "Titulo do cd", "Comentários", "Tipo de dados",
-                                            "Local do arquivo"};
+    const std::vector<const char *> headings = include
+                                                   ? std::vector<const char *>{"Nome do arquivo", "Tamanho",
+                                                                               "Tipo de arquivo", "Local do arquivo"}
+                                                   : std::vector<const char *>{"Nome do arquivo", "Titulo do cd",
+                                                                               "Comentários", "Tipo de dados",
+                                                                               "Local do arquivo"};
     for (const char *h : headings)
         out.markup("<td bgcolor='#008080'><font color='#FFFFFF'><b>")
             .markup(QString::fromUtf8(h))
@@ -281,8 +284,8 @@ bool writeFileListHtml(QIODevice &device, const ListModel &model, FileList list,
         out.packedRow("<tr><td>", model.rowUtf8(r), cells, skipped, 0, stored, "</td><td>", "</td>\r\n</tr>\r\n");
     }
 
-    for (const char *line : {"</table>", "<table border='1' width='100%' height='50'>", "<tr>", "<td bgcolor='#99CCFF'>",
-                             "<p align='center'>"})
+    for (const char *line : {"</table>", "<table border='1' width='100%' height='50'>", "<tr>",
+                             "<td bgcolor='#99CCFF'>", "<p align='center'>"})
         out.line(line);
     out.line(include ? "<font face='Courier' style='font-size: 14pt'>Gerado com o Zelmora de CD/DVD/VHS<br>"
                      : "<font face='Courier' style='font-size: 14pt'>Gerado com o Zelmora de CD/DVD/VHS e livro<br>");
@@ -353,14 +356,14 @@ void printFileList(printing::PrintDevice &p, const ListModel &model, FileList li
             visit(r);
         // Every cell wraps within its column; the row's lines count for the limit and the page's end.
         if (include) {
-            const printing::PrintDevice::Row row =
-                p.layoutRow({{0, cell(r, inc::name)}, {90, cell(r, inc::type)}, {108, cell(r, inc::size)}});
+            const printing::PrintDevice::Row row = p.layoutRow(
+                {{0, cell(r, inc::name)}, {90, cell(r, inc::type)}, {108, cell(r, inc::size)}});
             modimpressao::quebraLinha(limit, row.height(), header);
             p.setFontSize(11);
             p.printRow(row);
         } else {
-            const printing::PrintDevice::Row first =
-                p.layoutRow({{0, cell(r, disc::name)}, {92, cell(r, disc::title)}});
+            const printing::PrintDevice::Row first = p.layoutRow(
+                {{0, cell(r, disc::name)}, {92, cell(r, disc::title)}});
             const printing::PrintDevice::Row second = p.layoutRow({{0, dataTypeLabel + cell(r, disc::dataType)},
                                                                    {50, mediaTypeLabel + cell(r, disc::mediaType)},
                                                                    {92, sizeLabel + cell(r, disc::size)}});

@@ -32,31 +32,50 @@ int classify(std::string_view three, bool midi, IconCaller caller)
     if (three.size() != 3)
         return kGeneralIcon;
     switch (code(three.data())) {
-    case code("MP3"): case code("WAV"): case code("WMA"):
+    case code("MP3"):
+    case code("WAV"):
+    case code("WMA"):
         return 1;
     case code("MID"):
         return caller == IconCaller::Include ? 1 : kGeneralIcon;
-    case code("AVI"): case code("MPG"): case code("ASF"):
+    case code("AVI"):
+    case code("MPG"):
+    case code("ASF"):
         return 2;
-    case code("BMP"): case code("GIF"): case code("JPG"):
+    case code("BMP"):
+    case code("GIF"):
+    case code("JPG"):
         return 4;
-    case code("TXT"): case code("LOG"): case code("BIN"):
+    case code("TXT"):
+    case code("LOG"):
+    case code("BIN"):
         return 5;
-    case code("INI"): case code("SYS"): case code("DAT"): case code("INF"):
+    case code("INI"):
+    case code("SYS"):
+    case code("DAT"):
+    case code("INF"):
         return 6;
     case code("BAT"):
         return 7;
-    case code("REG"): case code("KEY"):
+    case code("REG"):
+    case code("KEY"):
         return 8;
-    case code("TML"): case code("HTM"):
+    case code("TML"):
+    case code("HTM"):
         return 9;
-    case code("ZIP"): case code("TAR"): case code("RAR"): case code("CAB"): case code(".GZ"):
+    case code("ZIP"):
+    case code("TAR"):
+    case code("RAR"):
+    case code("CAB"):
+    case code(".GZ"):
         return 10;
     case code("PDF"):
         return 11;
-    case code("DOC"): case code("RTF"):
+    case code("DOC"):
+    case code("RTF"):
         return 12;
-    case code("DLL"): case code("OCX"):
+    case code("DLL"):
+    case code("OCX"):
         return 13;
     default:
         return kGeneralIcon;
@@ -121,8 +140,8 @@ SizeFormatter::SizeFormatter()
     // The fast form is used only where it writes exactly what the locale writes.
     m_fast = !(locale.numberOptions() & QLocale::OmitGroupSeparator);
     if (m_fast) {
-        for (qint64 probe : {qint64(0), qint64(500), qint64(1572864), qint64(1073741824), qint64(131072), qint64(393216),
-                              qint64(123456789012345)}) {
+        for (qint64 probe : {qint64(0), qint64(500), qint64(1572864), qint64(1073741824), qint64(131072),
+                             qint64(393216), qint64(123456789012345)}) {
             std::string mine;
             m_fast = true;
             append(mine, probe);

@@ -15,10 +15,11 @@ frmadicionando::frmadicionando(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmadicionando"));
     setWindowTitle(QStringLiteral("Adicionando..."));
-    Label1 = named(new QLabel(QStringLiteral("O software está adicionando todos os arquivos do cd-rom para o catalogo do banco "
-                                             "de dados, por favor aguarde..."),
-                              this),
-                   "Label1");
+    Label1 = named(
+        new QLabel(QStringLiteral("O software está adicionando todos os arquivos do cd-rom para o catalogo do banco "
+                                  "de dados, por favor aguarde..."),
+                   this),
+        "Label1");
     Label1->setWordWrap(true);
     lbladicionando = named(new QLabel(QStringLiteral("Adicionado arquivo: 0 de 0"), this), "lbladicionando");
     progresso = named(new QProgressBar(this), "progresso");

@@ -37,7 +37,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 using zel::named;
 using namespace zel::discs;
 
@@ -493,8 +492,9 @@ void frmcontrolemidia::listaDEcd()
     const OperationGate::Hold busy(m_gate);
     zel::LoadingDialog shown(
         QStringLiteral("Carregando CD/DVD..."),
-        QStringLiteral(" O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por "
-                       "favor aguarde ..."));
+        QStringLiteral(
+            " O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por "
+            "favor aguarde ..."));
     QFont f = shown.dialog()->lbltexto->font();
     f.setPointSize(12);
     shown.dialog()->lbltexto->setFont(f);
@@ -565,8 +565,7 @@ void frmcontrolemidia::localizar()
         exibirTudo();
         return;
     }
-    showFound([&criteria](zel::Connection &c, const ReadTick &tick) { return searchFiles(c, criteria, tick); },
-              false);
+    showFound([&criteria](zel::Connection &c, const ReadTick &tick) { return searchFiles(c, criteria, tick); }, false);
 }
 
 void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connection &, const ReadTick &)> &read,
@@ -692,10 +691,9 @@ void frmcontrolemidia::salvarLista(bool include, bool html)
         const QFileInfo last(m_lastExport);
         start = last.dir().filePath(last.completeBaseName() + suffix);
     }
-    const QString path =
-        zel::dialogs().saveFile(this, QStringLiteral("Define o local para salvar o arquivo"),
-                                html ? QStringLiteral("Arquivos HTML(*.html)") : QStringLiteral("Arquivos de texto (*.txt)"),
-                                start);
+    const QString path = zel::dialogs().saveFile(
+        this, QStringLiteral("Define o local para salvar o arquivo"),
+        html ? QStringLiteral("Arquivos HTML(*.html)") : QStringLiteral("Arquivos de texto (*.txt)"), start);
     if (path.isEmpty())
         return;
     m_lastExport = path;
@@ -709,12 +707,12 @@ void frmcontrolemidia::salvarLista(bool include, bool html)
             failure = file.failure();
         } else {
             zel::EventPump pump;
-            const zel::discs::RowVisit visit =
-                followRows([this, include](int row) { selectFileRow(include, row); }, pump);
+            const zel::discs::RowVisit visit = followRows([this, include](int row) { selectFileRow(include, row); },
+                                                          pump);
             const zel::discs::FileList list = include ? zel::discs::FileList::Include : zel::discs::FileList::Disc;
-            const bool written =
-                html ? zel::discs::writeFileListHtml(file.device(), *model, list, visit)
-                     : zel::discs::writeFileListText(file.device(), *model, list, QDateTime::currentDateTime(), visit);
+            const bool written = html ? zel::discs::writeFileListHtml(file.device(), *model, list, visit)
+                                      : zel::discs::writeFileListText(file.device(), *model, list,
+                                                                      QDateTime::currentDateTime(), visit);
             if (!file.finish(written))
                 failure = file.failure();
         }
@@ -740,9 +738,8 @@ void frmcontrolemidia::imprimirLista(bool include)
         zel::warn(this, QStringLiteral("Info"), QStringLiteral("Selecione um cd-rom/dvd-rom!"));
         return;
     }
-    const QString count = include
-                              ? QStringLiteral("Você tem %1 arquivos neste cd-rom/dvd-rom").arg(model->count())
-                              : m_list->fileCount();
+    const QString count = include ? QStringLiteral("Você tem %1 arquivos neste cd-rom/dvd-rom").arg(model->count())
+                                  : m_list->fileCount();
     const QString error = QStringLiteral(
         "Ocorreu um erro ao tentar imprimir verifique se a impressora está ligada e conectada ao seu computador");
 
@@ -754,9 +751,10 @@ void frmcontrolemidia::imprimirLista(bool include)
     zel::printing::runPrintout(
         this,
         [&](zel::printing::PrintDevice &p) {
-            zel::discs::printFileList(p, *model, include ? zel::discs::FileList::Include : zel::discs::FileList::Disc,
-                                      count, [] { QCoreApplication::processEvents(); },
-                                      followRows([this, include](int row) { selectFileRow(include, row); }, pump));
+            zel::discs::printFileList(
+                p, *model, include ? zel::discs::FileList::Include : zel::discs::FileList::Disc, count,
+                [] { QCoreApplication::processEvents(); },
+                followRows([this, include](int row) { selectFileRow(include, row); }, pump));
         },
         options);
     selectFileRow(include, model->count() - 1);

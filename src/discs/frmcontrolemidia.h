@@ -95,10 +95,10 @@ private:
     zel::ListModel *m_arquivos;
     zel::ListModel *m_localizar;
     zel::discs::OperationGate *m_gate;  // the running operation, a close or reload asked for meanwhile
-    QString m_listedTitle;        // the disc last listed, or tried to be
-    QString m_shownTitle;         // the disc whose files lstcdsarquivos shows
-    QString m_lastExport;         // the file the last export was saved to: the save dialog starts there
+    QString m_listedTitle;  // the disc last listed, or tried to be
+    QString m_shownTitle;  // the disc whose files lstcdsarquivos shows
+    QString m_lastExport;  // the file the last export was saved to: the save dialog starts there
     QTimer *m_driveTimer = nullptr;
-    size_t m_unreadable = 0;      // folders and files the last walk could not read
+    size_t m_unreadable = 0;  // folders and files the last walk could not read
     QStringList m_unreadablePaths;
 };

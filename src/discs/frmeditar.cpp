@@ -107,7 +107,8 @@ void frmeditar::salvar()
     const QString oldTitle = txtantigo->text();
     const QString taken = QStringLiteral("O nome digitado já existe por favor selecione outro nome!");
     if (db->readOnly()) {
-        zel::showError(this, zel::readOnlyDescription(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
+        zel::showError(this, zel::readOnlyDescription(),
+                       QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
         return;
     }
     try {
@@ -142,7 +143,8 @@ void frmeditar::salvar()
         if (e.description() == titleTakenMessage())
             zel::warn(this, QStringLiteral("Info"), taken);
         else
-            zel::showError(this, e.description(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
+            zel::showError(this, e.description(),
+                           QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
         return;
     }
     zel::info(this, QStringLiteral("Info"), QStringLiteral("Todos os dados do CD/DVD foram atualizados com sucesso!"));

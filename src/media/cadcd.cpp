@@ -4,22 +4,28 @@ namespace zel::media {
 
 const catalogue::Table &cadcd()
 {
-    static const catalogue::Table table("cadcd",
-                                        {"código", "numero_cd", "data", "titulo", "artista", "tipo", "conteudo",
-                                         "genero", "direcao", "classificacao", "idioma", "ano", "duracao", "dist",
-                                         "comentario"});
+    static const catalogue::Table table("cadcd", {"código", "numero_cd", "data", "titulo", "artista", "tipo",
+                                                  "conteudo", "genero", "direcao", "classificacao", "idioma", "ano",
+                                                  "duracao", "dist", "comentario"});
     return table;
 }
 
 QStringList listHeadings()
 {
-    return {QStringLiteral("Código"),          QStringLiteral("Numero do cd"),
-            QStringLiteral("Data cad."),       QStringLiteral("Título do CD/DVD/VHS"),
-            QStringLiteral("Artista/Elenco"),  QStringLiteral("Tipo"),
-            QStringLiteral("Conteudo"),        QStringLiteral("Gênero"),
-            QStringLiteral("Direção"),         QStringLiteral("Classificação"),
-            QStringLiteral("Idioma"),          QStringLiteral("Ano de gravação"),
-            QStringLiteral("Duração"),         QStringLiteral("Distribuidora/produtora"),
+    return {QStringLiteral("Código"),
+            QStringLiteral("Numero do cd"),
+            QStringLiteral("Data cad."),
+            QStringLiteral("Título do CD/DVD/VHS"),
+            QStringLiteral("Artista/Elenco"),
+            QStringLiteral("Tipo"),
+            QStringLiteral("Conteudo"),
+            QStringLiteral("Gênero"),
+            QStringLiteral("Direção"),
+            QStringLiteral("Classificação"),
+            QStringLiteral("Idioma"),
+            QStringLiteral("Ano de gravação"),
+            QStringLiteral("Duração"),
+            QStringLiteral("Distribuidora/produtora"),
             QStringLiteral("Comentario/Sinopse")};
 }
 
@@ -37,7 +43,7 @@ constexpr catalogue::OrderOption kOrder[] = {
 };
 
 constexpr SearchColumn kSearch[] = {
-    {"Número do CD", "numero_cd"}, {"Título", "titulo"}, {"Artista", "artista"},
+    {"Número do CD", "numero_cd"}, {"Título", "titulo"},   {"Artista", "artista"},
     {"Genero", "genero"},          {"Direção", "direcao"},
 };
 
@@ -82,9 +88,12 @@ Conteudo conteudoFromStored(const QString &stored)
 QString tipoCode(Tipo tipo)
 {
     switch (tipo) {
-    case Tipo::CD: return QStringLiteral("CD");
-    case Tipo::DVD: return QStringLiteral("DVD");
-    case Tipo::VHS: break;
+    case Tipo::CD:
+        return QStringLiteral("CD");
+    case Tipo::DVD:
+        return QStringLiteral("DVD");
+    case Tipo::VHS:
+        break;
     }
     return QStringLiteral("VHS");
 }
@@ -92,10 +101,14 @@ QString tipoCode(Tipo tipo)
 QString conteudoCode(Conteudo conteudo)
 {
     switch (conteudo) {
-    case Conteudo::Filme: return QStringLiteral("FILME");
-    case Conteudo::Musica: return QStringLiteral("MÚSICA");
-    case Conteudo::Misto: return QStringLiteral("MISTO");
-    case Conteudo::Show: break;
+    case Conteudo::Filme:
+        return QStringLiteral("FILME");
+    case Conteudo::Musica:
+        return QStringLiteral("MÚSICA");
+    case Conteudo::Misto:
+        return QStringLiteral("MISTO");
+    case Conteudo::Show:
+        break;
     }
     return QStringLiteral("SHOW");
 }

@@ -35,8 +35,7 @@ QRadioButton *option(QWidget *owner, const char *name, const QString &caption, Q
 
 }  // namespace
 
-frmcadcd::frmcadcd(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+frmcadcd::frmcadcd(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmcadcd"));
     setWindowTitle(QStringLiteral("Cadastro de CD/DVD/VHS"));
@@ -112,12 +111,12 @@ frmcadcd::frmcadcd(QWidget *parent)
     grid->addLayout(labelled(this, QStringLiteral("Comentários/sinpose:"), txtinformacoes), 7, 0, 1, 4);
     finishEditorGrid(grid, 8, 4, 150, buttons);
 
-    setTabChain({txtcodigo, cbodata, txtitulo, cboartista, cbodist, cbodiretor, cbogenero, cboidioma, txtclassificacao,
-                 txtduracao, txtano, txtinformacoes, cmdinserir, cmdcancelar, optdvd, optcd, optvhs, optshow, optfilme,
-                 optmusica, optmisto, txtnumerocd});
-    for (QWidget *w : std::initializer_list<QWidget *>{txtitulo, cboartista, txtnumerocd, cbogenero, cbodiretor,
-                                                       txtclassificacao, cboidioma, txtano, txtduracao, cbodist,
-                                                       txtinformacoes})
+    setTabChain({txtcodigo,        cbodata,    txtitulo, cboartista,     cbodist,    cbodiretor,  cbogenero, cboidioma,
+                 txtclassificacao, txtduracao, txtano,   txtinformacoes, cmdinserir, cmdcancelar, optdvd,    optcd,
+                 optvhs,           optshow,    optfilme, optmusica,      optmisto,   txtnumerocd});
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{txtitulo, cboartista, txtnumerocd, cbogenero, cbodiretor, txtclassificacao,
+                                          cboidioma, txtano, txtduracao, cbodist, txtinformacoes})
         installFocusColour(w);
 
     // The four drop-downs offer the media lookup lists, read once now.

@@ -117,7 +117,10 @@ const std::array<LookupTexts, 4> kListas = {{
 
 frmcadcdR::frmcadcdR(QWidget *parent)
     : LookupWindow(kListas, "frmcadcdR", QStringLiteral("Cadastros - CD/DVD/VHS"), parent),
-      partistas(panel(0)), pdist(panel(1)), pgenero(panel(2)), pdir(panel(3))
+      partistas(panel(0)),
+      pdist(panel(1)),
+      pgenero(panel(2)),
+      pdir(panel(3))
 {
 }
 

@@ -152,8 +152,7 @@ bool frmcd::eventFilter(QObject *watched, QEvent *event)
                     carregar();  // a key that left the text as it was: textChanged did not reload
             });
         } else if (!m_items.repeatsLastLoad(conexao(), m_order.current(),
-                                            media::filterColumn(cboLocalizar->currentText()),
-                                            txtFiltro->text())) {
+                                            media::filterColumn(cboLocalizar->currentText()), txtFiltro->text())) {
             carregar();
         }
     }

@@ -76,8 +76,8 @@ bool ItemList::repeatsLastLoad(Connection &c, const catalogue::OrderOption &orde
     }
 }
 
-int ItemList::readStore(Connection &c, ListModel &model, const catalogue::OrderOption &order,
-                        const char *filterColumn, const QString &text, const Stamp &now)
+int ItemList::readStore(Connection &c, ListModel &model, const catalogue::OrderOption &order, const char *filterColumn,
+                        const QString &text, const Stamp &now)
 {
     m_read.valid = false;
     m_read.rows.clear();
@@ -125,8 +125,14 @@ int ItemList::readStore(Connection &c, ListModel &model, const catalogue::OrderO
         batch.endRow();
     }
     model.append(std::move(batch));
-    m_read = {true,         now, order.column, filterColumn ? filterColumn : "", filterColumn ? text : QString(),
-              std::move(rows), std::move(starts), std::move(firsts)};
+    m_read = {true,
+              now,
+              order.column,
+              filterColumn ? filterColumn : "",
+              filterColumn ? text : QString(),
+              std::move(rows),
+              std::move(starts),
+              std::move(firsts)};
     return int(m_read.rows.size());
 }
 

@@ -16,7 +16,7 @@
 namespace zel {
 class Connection;
 class ListModel;
-}
+}  // namespace zel
 
 namespace zel::media {
 
@@ -51,7 +51,7 @@ private:
         bool operator==(const Stamp &) const = default;
     };
     struct Row {
-        std::string cells;   // separated by '\0'
+        std::string cells;  // separated by '\0'
         std::uint32_t nulls;  // bit n: column n is NULL
     };
     struct Read {

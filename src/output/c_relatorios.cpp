@@ -248,7 +248,7 @@ private:
     std::vector<std::string_view> m_split;
     std::vector<std::string> m_owned;
     std::vector<uint32_t> m_dayIndex;  // 1 + the place in m_shown of each date met; 0 for none yet
-    std::deque<std::string> m_shown;   // stays where it is while it grows
+    std::deque<std::string> m_shown;  // stays where it is while it grows
     std::unordered_map<std::string, std::string> m_dates;
     NumericDates m_numericDates;
 };
@@ -299,9 +299,10 @@ void c_relatorios::Exportar_listaparaHTML(const QTreeView *list, HtmlOutput &out
         if (columns.empty()) {
             out.line("<tr>").line("</tr>");
         } else if (packed) {
-            out.packedRow(before, packed->rowUtf8(r), columns.size(), 0, shownColumns,
-                          [&](size_t column, std::string_view stored) { return reader.shownDate(r, int(column), stored); },
-                          between, after);
+            out.packedRow(
+                before, packed->rowUtf8(r), columns.size(), 0, shownColumns,
+                [&](size_t column, std::string_view stored) { return reader.shownDate(r, int(column), stored); },
+                between, after);
         } else {
             out.row(before, reader.read(r), between, after);
         }

@@ -302,7 +302,7 @@ char *Encoder::encode(std::string_view utf8, char *out, Other other)
                 continue;
         } else
 #endif
-        if (end - p >= 8) {
+            if (end - p >= 8) {
             // Eight bytes copied at once; the pointers then move past those before the first that needs a look.
             if (copyPlain8<form>(p, out))
                 continue;
@@ -349,8 +349,7 @@ char *Encoder::write(std::string_view utf8, char *out, Form form)
     return encode<Form::Utf8>(utf8, out, question);
 }
 
-char *Encoder::writeJoined(std::span<const std::string_view> texts, std::string_view between, char *out,
-                           Form form)
+char *Encoder::writeJoined(std::span<const std::string_view> texts, std::string_view between, char *out, Form form)
 {
     // between is copied as a block of kBetween bytes (what lies past its end is overwritten by what follows):
     // one move instead of a call per text.
@@ -404,7 +403,7 @@ char *Encoder::cells(const char *&in, const char *end, size_t count, std::span<c
                 continue;
         } else
 #endif
-        if (end - p >= 8) {
+            if (end - p >= 8) {
             if (copyPlain8<form, true>(p, out))
                 continue;
         } else if (p < end && end - copied >= 8) {
@@ -435,8 +434,8 @@ char *Encoder::cells(const char *&in, const char *end, size_t count, std::span<c
     return out;
 }
 
-char *Encoder::writeCells(const char *&in, const char *end, size_t count, std::span<const Separator> after,
-                          char *out, Form form)
+char *Encoder::writeCells(const char *&in, const char *end, size_t count, std::span<const Separator> after, char *out,
+                          Form form)
 {
     if (count == 0 || after.empty())
         return out;
@@ -508,7 +507,7 @@ bool Encoder::encodable(std::string_view utf8)
             p += std::countr_zero(look);
         } else
 #endif
-        if (end - p >= 8) {
+            if (end - p >= 8) {
             uint64_t eight;
             std::memcpy(&eight, p, 8);
             const uint64_t look = lookMask<Form::Text>(eight);

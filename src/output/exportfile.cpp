@@ -139,17 +139,18 @@ QString fileFailureText(const QString &path, FileStage stage, int err)
     if (stage == FileStage::Create && (err == ENOENT || err == ENOTDIR))
         return QStringLiteral("a pasta do arquivo \"%1\" não existe.").arg(shown(path));
     const QString lead = stage == FileStage::Write ? QStringLiteral("não foi possível gravar o arquivo \"%1\": ")
-                         : stage == FileStage::Replace ? QStringLiteral("não foi possível substituir o arquivo \"%1\": ")
-                                                       : QStringLiteral("não foi possível criar o arquivo \"%1\": ");
+                         : stage == FileStage::Replace
+                             ? QStringLiteral("não foi possível substituir o arquivo \"%1\": ")
+                             : QStringLiteral("não foi possível criar o arquivo \"%1\": ");
     return lead.arg(shown(path)) + reason(stage, err);
 }
 
 QString notRegularFileText(const QString &path, unsigned mode)
 {
-    const QString kind = S_ISFIFO(mode)                     ? QStringLiteral("um canal de comunicação (FIFO)")
-                         : S_ISCHR(mode) || S_ISBLK(mode)   ? QStringLiteral("um dispositivo do sistema")
-                         : S_ISSOCK(mode)                   ? QStringLiteral("um soquete de comunicação")
-                                                            : QStringLiteral("um arquivo especial do sistema");
+    const QString kind = S_ISFIFO(mode)                   ? QStringLiteral("um canal de comunicação (FIFO)")
+                         : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("um dispositivo do sistema")
+                         : S_ISSOCK(mode)                 ? QStringLiteral("um soquete de comunicação")
+                                                          : QStringLiteral("um arquivo especial do sistema");
     return QStringLiteral("\"%1\" é %2, não um arquivo comum, e não será substituído. Escolha outro nome de arquivo.")
         .arg(shown(path), kind);
 }
@@ -242,8 +243,8 @@ bool ExportFile::open()
     errno = 0;
     if (!stage->open()) {
         const int stageErr = errno;
-        return fail(FileStage::Write, stageErr, QStringLiteral("temporary file in %1: %2")
-                                                    .arg(QDir::tempPath(), stage->errorString()));
+        return fail(FileStage::Write, stageErr,
+                    QStringLiteral("temporary file in %1: %2").arg(QDir::tempPath(), stage->errorString()));
     }
     m_stage = std::move(stage);
     m_inPlace = target;
@@ -321,8 +322,7 @@ bool ExportFile::finishInPlace()
             return failHere(err, systemText(err));
     }
 #endif
-    const QString damaged =
-        QStringLiteral(" O arquivo \"%1\" pode ter ficado incompleto.").arg(shown(m_path));
+    const QString damaged = QStringLiteral(" O arquivo \"%1\" pode ter ficado incompleto.").arg(shown(m_path));
     if (!m_stage->seek(0))
         return failHere(errno, m_stage->errorString());
     constexpr qint64 kChunk = 1 << 20;

@@ -30,7 +30,6 @@ class QIODevice;
 class QSaveFile;
 class QTemporaryFile;
 
-
 namespace zel::reports {
 
 // What was being done when a file failed: creating a new one, changing the former one of that name (open()),
@@ -76,7 +75,7 @@ private:
     QString m_failure;
     std::unique_ptr<QSaveFile> m_save;
     std::unique_ptr<QTemporaryFile> m_stage;  // the contents gathered for writing in place
-    int m_inPlace = -1;                      // the target opened for writing in place
+    int m_inPlace = -1;  // the target opened for writing in place
     bool m_wroteInPlace = false;
     std::unique_ptr<Device> m_device;
 };

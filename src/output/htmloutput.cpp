@@ -112,7 +112,10 @@ private:
 };
 
 HtmlOutput::HtmlOutput(QIODevice &device)
-    : m_device(device), m_buffer(new char[kBuffer]), m_at(m_buffer.get()), m_end(m_buffer.get() + kBuffer),
+    : m_device(device),
+      m_buffer(new char[kBuffer]),
+      m_at(m_buffer.get()),
+      m_end(m_buffer.get() + kBuffer),
       m_reference(cp1252::numericReference)
 {
 }
@@ -162,8 +165,8 @@ HtmlOutput &HtmlOutput::longText(std::string_view utf8)
     return *this;
 }
 
-HtmlOutput &HtmlOutput::row(std::string_view before, std::span<const std::string_view> cells,
-                            std::string_view between, std::string_view after)
+HtmlOutput &HtmlOutput::row(std::string_view before, std::span<const std::string_view> cells, std::string_view between,
+                            std::string_view after)
 {
     size_t need = before.size() + after.size();
     for (const std::string_view cell : cells)
@@ -206,7 +209,8 @@ std::string escapeHtml(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     splitEscapes(
-        utf8, [&out](std::string_view run) { out.append(run); }, [&out](std::string_view reference) { out.append(reference); });
+        utf8, [&out](std::string_view run) { out.append(run); },
+        [&out](std::string_view reference) { out.append(reference); });
     return out;
 }
 

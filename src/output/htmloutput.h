@@ -121,8 +121,7 @@ private:
 
 template <typename Shown>
 HtmlOutput &HtmlOutput::packedRow(std::string_view before, std::string_view packed, size_t cells, uint64_t skipped,
-                                  uint64_t shownColumns, Shown shown, std::string_view between,
-                                  std::string_view after)
+                                  uint64_t shownColumns, Shown shown, std::string_view between, std::string_view after)
 {
     const auto marked = [](uint64_t marks, size_t column) { return column < 64 && (marks >> column & 1); };
     if (cells > 64 || packed.size() > kMaxPiece || between.size() > cp1252::Encoder::kBetween) {

@@ -30,20 +30,20 @@ struct KindLayout {
     const char *title;
     void (*header)();
     std::array<const char *, kCells> headings;  // list column headings, in print order
-    const char *label1;                         // second line: label of cell 5 (tab stop 0)
-    int stop2;                                  // tab stop of the second labelled cell
-    const char *label2;                         // label of cell 6
+    const char *label1;  // second line: label of cell 5 (tab stop 0)
+    int stop2;  // tab stop of the second labelled cell
+    const char *label2;  // label of cell 6
 };
 
 const KindLayout &layoutOf(ListKind kind)
 {
-    static const KindLayout media{"RELATÓRIO DE CD/DVD/VHS",
-                                  &modimpressao::cabecalhoCD,
-                                  {"Título do CD/DVD/VHS", "Artista/Elenco", "Gênero", "Tipo",
-                                   "Distribuidora/produtora", "Direção"},
-                                  "Dist\\grav: ",
-                                  88,
-                                  "Direção: "};
+    static const KindLayout media{
+        "RELATÓRIO DE CD/DVD/VHS",
+        &modimpressao::cabecalhoCD,
+        {"Título do CD/DVD/VHS", "Artista/Elenco", "Gênero", "Tipo", "Distribuidora/produtora", "Direção"},
+        "Dist\\grav: ",
+        88,
+        "Direção: "};
     static const KindLayout book{"RELATÓRIO DE LIVROS",
                                  &modimpressao::cabecalhoLivro,
                                  {"Título do livro", "Autor", "Gênero", "Ano de publicação", "ISBN", "Editora"},
@@ -199,12 +199,10 @@ bool imprimirLista(QWidget *window, QTreeView *lstlista, const QLabel *lbltotal,
             }
             p.setFontSize(11);
             // Every cell wraps within its column; the row's lines count for the limit and the page's end.
-            const PrintDevice::Row first = p.layoutRow({{0, rows.cell(i, 0)},
-                                                        {44, rows.cell(i, 1)},
-                                                        {88, rows.cell(i, 2)},
-                                                        {108, rows.cell(i, 3)}});
-            const PrintDevice::Row second =
-                p.layoutRow({{0, label1 + rows.cell(i, 4)}, {layout.stop2, label2 + rows.cell(i, 5)}});
+            const PrintDevice::Row first = p.layoutRow(
+                {{0, rows.cell(i, 0)}, {44, rows.cell(i, 1)}, {88, rows.cell(i, 2)}, {108, rows.cell(i, 3)}});
+            const PrintDevice::Row second = p.layoutRow(
+                {{0, label1 + rows.cell(i, 4)}, {layout.stop2, label2 + rows.cell(i, 5)}});
             modimpressao::quebraLinha(limit, first.height() + second.height(), layout.header);
             p.setFontSize(11);  // a new page's header leaves its own font
             p.printRow(first);

@@ -14,7 +14,7 @@ namespace zel::printing {
 
 enum class ListKind {
     Media,  // "RELATÓRIO DE CD/DVD/VHS", header cabecalhoCD
-    Book,   // "RELATÓRIO DE LIVROS", header cabecalhoLivro
+    Book,  // "RELATÓRIO DE LIVROS", header cabecalhoLivro
 };
 
 // The title of a kind's printout.

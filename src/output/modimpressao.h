@@ -61,7 +61,6 @@ struct PrintoutOptions {
 // (PrintError, a database error, anything thrown) gives the document up, runs cleanup and shows
 // the failure box. Returns true when the document was ended; false when it failed, when the user
 // cancelled the PDF file, or when another printout is running.
-bool runPrintout(QWidget *parent, const std::function<void(PrintDevice &)> &body,
-                 const PrintoutOptions &options = {});
+bool runPrintout(QWidget *parent, const std::function<void(PrintDevice &)> &body, const PrintoutOptions &options = {});
 
 }  // namespace zel::printing

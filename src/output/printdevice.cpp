@@ -42,8 +42,8 @@ QImage measureImage(int dpi)
 // than for Arial: the tab stops of the list printouts would then run off the page.
 double weightedAverageWidth(const QFontMetricsF &fm)
 {
-    static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
-                                    56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2, 166};
+    static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                    56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
     double sum = 0;
     for (int i = 0; i < 26; ++i)
         sum += weights[i] * fm.horizontalAdvance(QChar(u'a' + i));
@@ -79,7 +79,10 @@ QString resolveFace(const QString &face)
 // ---------------------------------------------------------------------------------------------
 
 PrintDevice::PrintDevice(double widthTwips, double heightTwips, int dpi)
-    : m_width(widthTwips), m_height(heightTwips), m_dpi(dpi), m_face(QStringLiteral("Arial")),
+    : m_width(widthTwips),
+      m_height(heightTwips),
+      m_dpi(dpi),
+      m_face(QStringLiteral("Arial")),
       m_measure(measureImage(dpi))
 {
 }
@@ -455,10 +458,7 @@ void RecordingDevice::startNewPage() {}
 
 double RecordingDevice::lineHeight() const { return m_fixed ? 20 * fontSize() : PrintDevice::lineHeight(); }
 
-double RecordingDevice::averageCharWidth() const
-{
-    return m_fixed ? 10 * fontSize() : PrintDevice::averageCharWidth();
-}
+double RecordingDevice::averageCharWidth() const { return m_fixed ? 10 * fontSize() : PrintDevice::averageCharWidth(); }
 
 double RecordingDevice::textWidth(QStringView text) const
 {
@@ -574,7 +574,8 @@ private:
     void checkPdf() const
     {
         if (!isOurPdf()) {
-            qCWarning(zelOutput) << "the PDF" << m_pdfPath << "is gone: its folder was removed or replaced while printing";
+            qCWarning(zelOutput) << "the PDF" << m_pdfPath
+                                 << "is gone: its folder was removed or replaced while printing";
             throw PrintError(QStringLiteral("o arquivo PDF \"%1\" não foi gravado: a pasta dele foi removida durante "
                                             "a impressão.")
                                  .arg(m_pdfPath));
@@ -586,8 +587,8 @@ private:
         if (!tail.contains("%%EOF")) {
             qCWarning(zelOutput) << "the PDF" << m_pdfPath << "is incomplete (" << written.size()
                                  << "bytes, no end of file mark):" << written.errorString();
-            throw PrintError(QStringLiteral("o arquivo PDF \"%1\" ficou incompleto: o disco pode estar cheio.")
-                                 .arg(m_pdfPath));
+            throw PrintError(
+                QStringLiteral("o arquivo PDF \"%1\" ficou incompleto: o disco pode estar cheio.").arg(m_pdfPath));
         }
     }
 

@@ -212,7 +212,7 @@ struct PrintedText {
 
 struct Recording {
     std::vector<PrintedText> texts;
-    int pages = 0;       // pages of the finished document; 0 until endDoc()
+    int pages = 0;  // pages of the finished document; 0 until endDoc()
     bool ended = false;
     bool aborted = false;
     // Texts of one page, in the order printed.

@@ -116,8 +116,9 @@ void salvarHTML(QWidget *window, const HtmlPage &page, const QTreeView *lstlista
         showError(window, failure);
         return;
     }
-    if (dialogs().question(window, QStringLiteral("Visualizar"),
-                           QStringLiteral("Os dados foram salvos com sucesso para arquivo, deseja abrir o arquivo agora?")))
+    if (dialogs().question(
+            window, QStringLiteral("Visualizar"),
+            QStringLiteral("Os dados foram salvos com sucesso para arquivo, deseja abrir o arquivo agora?")))
         modcontrole::abrirlink(path, window);
 }
 

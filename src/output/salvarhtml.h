@@ -16,9 +16,9 @@ namespace zel::reports {
 
 struct HtmlPage {
     QString dialogTitle;  // title of the save dialog
-    QString title;        // text of <title>
-    QString heading;      // centred heading, written upper-cased
-    QString subheading;   // line under the heading ("De filmes"); empty for none
+    QString title;  // text of <title>
+    QString heading;  // centred heading, written upper-cased
+    QString subheading;  // line under the heading ("De filmes"); empty for none
 };
 
 // The media lists (frmcd, fmrretcd), the book lists (frmlivros, frmretlivro) and the statistics windows,

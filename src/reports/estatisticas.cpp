@@ -53,11 +53,11 @@ struct GroupRow {
     FileGroup group;
 };
 constexpr GroupRow kGroupRows[] = {
-    {"MP3", FileGroup::Audio},       {"WAV", FileGroup::Audio},       {"WMA", FileGroup::Audio},
-    {"BMP", FileGroup::Pictures},    {"PNG", FileGroup::Pictures},    {"GIF", FileGroup::Pictures},
-    {"JPG", FileGroup::Pictures},    {"AVI", FileGroup::Video},       {"MPG", FileGroup::Video},
-    {"ASF", FileGroup::Video},       {"WMV", FileGroup::Video},       {"MOV", FileGroup::Video},
-    {"EXE", FileGroup::Executables}, {"ZIP", FileGroup::Zip},         {"TXT", FileGroup::Txt},
+    {"MP3", FileGroup::Audio},       {"WAV", FileGroup::Audio},    {"WMA", FileGroup::Audio},
+    {"BMP", FileGroup::Pictures},    {"PNG", FileGroup::Pictures}, {"GIF", FileGroup::Pictures},
+    {"JPG", FileGroup::Pictures},    {"AVI", FileGroup::Video},    {"MPG", FileGroup::Video},
+    {"ASF", FileGroup::Video},       {"WMV", FileGroup::Video},    {"MOV", FileGroup::Video},
+    {"EXE", FileGroup::Executables}, {"ZIP", FileGroup::Zip},      {"TXT", FileGroup::Txt},
     {"DOC", FileGroup::Doc},         {"PDF", FileGroup::Pdf},
 };
 
@@ -117,10 +117,7 @@ void filePassStep(sqlite3_context *, int, sqlite3_value **argv)
     pass->step(title, titleBytes, type, typeBytes);
 }
 
-void filePassFinal(sqlite3_context *ctx)
-{
-    sqlite3_result_int64(ctx, tCurrentPass ? tCurrentPass->out->files : 0);
-}
+void filePassFinal(sqlite3_context *ctx) { sqlite3_result_int64(ctx, tCurrentPass ? tCurrentPass->out->files : 0); }
 
 // Registers the aggregate on the connection, once for each time it was opened (Connection::generation()).
 void registerFilePass(Connection &c)
@@ -131,11 +128,10 @@ void registerFilePass(Connection &c)
     if (registered.count(c.generation()))
         return;
     sqlite3 *db = c.handle();
-    const int rc =
-        sqlite3_create_function(db, "arquivos_resumo", 2, SQLITE_UTF8, nullptr, nullptr, filePassStep, filePassFinal);
+    const int rc = sqlite3_create_function(db, "arquivos_resumo", 2, SQLITE_UTF8, nullptr, nullptr, filePassStep,
+                                           filePassFinal);
     if (rc != SQLITE_OK)
-        throw DbError(describeEngineError(rc, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))),
-                      rc);
+        throw DbError(describeEngineError(rc, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))), rc);
     registered.insert(c.generation());
 }
 

@@ -27,19 +27,19 @@
 namespace zel {
 class Connection;
 class RowBatch;
-}
+}  // namespace zel
 
 namespace zel::reports {
 
 // One entry of the "Estatísticas" menu and what its statistic reads.
 struct CategoryEntry {
-    const char *menu;        // mnuestcdartista
-    bool books;              // frmestlivro rather than frmestcd
-    const char *caption;     // "Estatísticas por artista"
-    const char *header;      // "Nome do artista"
-    const char *nameTable;   // cdartista
+    const char *menu;  // mnuestcdartista
+    bool books;  // frmestlivro rather than frmestcd
+    const char *caption;  // "Estatísticas por artista"
+    const char *header;  // "Nome do artista"
+    const char *nameTable;  // cdartista
     const char *nameColumn;  // artista
-    const char *itemTable;   // cadcd
+    const char *itemTable;  // cadcd
     const char *itemColumn;  // artista (the directors' statistic: direcao)
 };
 
@@ -62,8 +62,8 @@ inline constexpr int kFileGroups = 9;
 // an ending no group names (TML of "Arquivo TML", MID, IDI) falls among the others.
 
 struct FileFigures {
-    QStringList titles;                  // distinct disc titles (exact text), in order of first appearance
-    qint64 files = 0;                    // stored files
+    QStringList titles;  // distinct disc titles (exact text), in order of first appearance
+    qint64 files = 0;  // stored files
     std::array<qint64, kFileGroups> groups{};  // files per group, indexed by FileGroup
 };
 

@@ -21,8 +21,8 @@ using namespace zel::reports;
 
 namespace {
 
-const QString kDateHint =
-    QStringLiteral("Selecione está opção para mostrar apenas dados entre as datas definidas abaixo");
+const QString kDateHint = QStringLiteral(
+    "Selecione está opção para mostrar apenas dados entre as datas definidas abaixo");
 
 const QString kDateWarning = QStringLiteral(
     "Quando a caixa de seleção 'Filtrar dados por data' etiver marcada a data inicial e final devem ser informadas!");
@@ -47,15 +47,27 @@ frmconfigret::frmconfigret(QWidget *parent) : QWidget(parent, Qt::Window | Qt::M
     loadBackground(this);
 
     static const PanelNames cd = {
-        "piccd", "Label1", "Relatórios de CD/DVD/VHS", "chkdatacd", "Label5", "cbodata1cd", "cbodata2cd",
+        "piccd",
+        "Label1",
+        "Relatórios de CD/DVD/VHS",
+        "chkdatacd",
+        "Label5",
+        "cbodata1cd",
+        "cbodata2cd",
         {{"chkartistacd", "Filtrar dados por artista/elenco", "lblartista", "Artista/Elenco:", "cboartistacd",
           "artista"},
-         {"chkgravcd", "Filtrar dados por gravadora/distribuidora", "Label7", "Gravadora/Distribuidora:",
-          "cbogravcd", "dist"},
+         {"chkgravcd", "Filtrar dados por gravadora/distribuidora", "Label7", "Gravadora/Distribuidora:", "cbogravcd",
+          "dist"},
          {"chkgenerocd", "Filtrar dados por gênero", "Label3", "Gênero:", "cbogenerocd", "genero"}},
         "cmdnatelacd"};
     static const PanelNames livro = {
-        "piclivro", "Label11", "Relatórios de Livros", "chkdataliv", "Label2", "cbodata1liv", "cbodata2liv",
+        "piclivro",
+        "Label11",
+        "Relatórios de Livros",
+        "chkdataliv",
+        "Label2",
+        "cbodata1liv",
+        "cbodata2liv",
         {{"chkautorliv", "Filtrar dados por Autor", "Label10", "Autor:", "cboautorliv", "autor"},
          {"chkeditoraliv", "Filtrar dados por editora", "Label8", "Editora:", "cboeditoraliv", "editora"},
          {"chkgeneroliv", "Filtrar dados por gênero", "Label9", "Gênero:", "cbogeneroliv", "genero"}},

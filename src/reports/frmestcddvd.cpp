@@ -156,9 +156,8 @@ bool frmestcddvd::carregarest()
     lbllocalbd->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
 
     lstcdslista->clear();
-    QLabel *const groups[zel::reports::kFileGroups] = {lblaudioarq, lblimagensarq, lblvideoarq,
-                                                      lblexearq,   lblziparq,     lbltxtarq,
-                                                      lbldocarq,   lblpdfarq,     lbloutrosarq};
+    QLabel *const groups[zel::reports::kFileGroups] = {lblaudioarq, lblimagensarq, lblvideoarq, lblexearq,   lblziparq,
+                                                       lbltxtarq,   lbldocarq,     lblpdfarq,   lbloutrosarq};
     if (f.files > 0) {
         lblcontarquivos->setText(filesText(f.files));
         lstcdslista->addItems(f.titles);
@@ -193,7 +192,7 @@ void frmestcddvd::imprimir()
         p.printLine(text(&frmestcddvd::lbllocalbd));
         p.setFontSize(13);
         p.printLine(QString());
-        const std::pair<const char *, QLabel *frmestcddvd::*> groups[] = {
+        const std::pair<const char *, QLabel * frmestcddvd::*> groups[] = {
             {"Total de arquivos de aúdio: ", &frmestcddvd::lblaudioarq},
             {"Total de arquivos de imagens: ", &frmestcddvd::lblimagensarq},
             {"Total de arquivos de vídeos: ", &frmestcddvd::lblvideoarq},

@@ -7,11 +7,11 @@ namespace zel::reports {
 
 namespace {
 
-const std::vector<const char *> kMediaColumns = {"código", "data",   "titulo",        "artista", "tipo",
-                                                 "conteudo", "genero", "direcao",       "classificacao",
-                                                 "idioma", "ano",    "duracao",       "dist",    "comentario"};
-const std::vector<const char *> kBookColumns = {"código", "data",   "isbn",   "titulo", "autor",     "editora",
-                                                "genero", "idioma", "ano",    "paginas", "comentarios"};
+const std::vector<const char *> kMediaColumns = {"código",   "data",    "titulo",  "artista",       "tipo",
+                                                 "conteudo", "genero",  "direcao", "classificacao", "idioma",
+                                                 "ano",      "duracao", "dist",    "comentario"};
+const std::vector<const char *> kBookColumns = {"código", "data",   "isbn", "titulo",  "autor",      "editora",
+                                                "genero", "idioma", "ano",  "paginas", "comentarios"};
 
 std::string quoted(const char *identifier) { return std::string("\"") + identifier + '"'; }
 
@@ -20,17 +20,24 @@ std::string quoted(const char *identifier) { return std::string("\"") + identifi
 QStringList headings(Kind kind)
 {
     if (kind == Kind::Media)
-        return {QStringLiteral("Código"),        QStringLiteral("Data cad."),
-                QStringLiteral("Título do CD/DVD/VHS"), QStringLiteral("Artista/Elenco"),
-                QStringLiteral("Tipo"),          QStringLiteral("Conteudo"),
-                QStringLiteral("Gênero"),        QStringLiteral("Direção"),
-                QStringLiteral("Classificação"), QStringLiteral("Idioma"),
-                QStringLiteral("Ano de gravação"), QStringLiteral("Duração"),
-                QStringLiteral("Distribuidora/produtora"), QStringLiteral("Comentario/Sinopse")};
-    return {QStringLiteral("Código"),  QStringLiteral("Data cad."), QStringLiteral("ISBN"),
-            QStringLiteral("Título do livro"), QStringLiteral("Autor"), QStringLiteral("Editora"),
-            QStringLiteral("Gênero"),  QStringLiteral("Idioma"),    QStringLiteral("Ano de publicação"),
-            QStringLiteral("Nº de paginas"), QStringLiteral("Comentários")};
+        return {QStringLiteral("Código"),
+                QStringLiteral("Data cad."),
+                QStringLiteral("Título do CD/DVD/VHS"),
+                QStringLiteral("Artista/Elenco"),
+                QStringLiteral("Tipo"),
+                QStringLiteral("Conteudo"),
+                QStringLiteral("Gênero"),
+                QStringLiteral("Direção"),
+                QStringLiteral("Classificação"),
+                QStringLiteral("Idioma"),
+                QStringLiteral("Ano de gravação"),
+                QStringLiteral("Duração"),
+                QStringLiteral("Distribuidora/produtora"),
+                QStringLiteral("Comentario/Sinopse")};
+    return {QStringLiteral("Código"),          QStringLiteral("Data cad."),  QStringLiteral("ISBN"),
+            QStringLiteral("Título do livro"), QStringLiteral("Autor"),      QStringLiteral("Editora"),
+            QStringLiteral("Gênero"),          QStringLiteral("Idioma"),     QStringLiteral("Ano de publicação"),
+            QStringLiteral("Nº de paginas"),   QStringLiteral("Comentários")};
 }
 
 const std::vector<const char *> &columns(Kind kind) { return kind == Kind::Media ? kMediaColumns : kBookColumns; }

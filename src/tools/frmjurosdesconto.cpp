@@ -142,8 +142,8 @@ void frmjurosdesconto::cmdcalcular_Click()
 
 void frmjurosdesconto::paintFocus(QWidget *focused)
 {
-    for (QWidget *field : {static_cast<QWidget *>(cboorigem), static_cast<QWidget *>(txttotal),
-                           static_cast<QWidget *>(txtporcentagem)})
+    for (QWidget *field :
+         {static_cast<QWidget *>(cboorigem), static_cast<QWidget *>(txttotal), static_cast<QWidget *>(txtporcentagem)})
         setBackground(field, field == focused ? kFocusColour : windowBackground(field));
 }
 

@@ -11,8 +11,8 @@ namespace {
 __extension__ typedef __int128 Wide;
 __extension__ typedef unsigned __int128 UWide;
 
-constexpr UWide kLimitNegative = UWide(1) << 63;                               // |INT64_MIN|
-constexpr UWide kLimitPositive = UWide(std::numeric_limits<qint64>::max());    // INT64_MAX
+constexpr UWide kLimitNegative = UWide(1) << 63;  // |INT64_MIN|
+constexpr UWide kLimitPositive = UWide(std::numeric_limits<qint64>::max());  // INT64_MAX
 // Exponents beyond this are far outside the range either way; saturating keeps the sums small.
 constexpr qint64 kExponentCap = 1'000'000'000;
 
@@ -183,10 +183,7 @@ std::optional<qint64> lerNumero(const QString &text)
     return fromMagnitude(magnitude, negative);
 }
 
-std::optional<qint64> multiplicar(qint64 a, qint64 b)
-{
-    return fromWide(roundedDivision(Wide(a) * Wide(b), kScale));
-}
+std::optional<qint64> multiplicar(qint64 a, qint64 b) { return fromWide(roundedDivision(Wide(a) * Wide(b), kScale)); }
 
 qint64 dividir(qint64 a, qint64 d) { return qint64(roundedDivision(Wide(a), Wide(d))); }
 

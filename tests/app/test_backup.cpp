@@ -61,7 +61,9 @@ protected:
     {
         Connection c;
         c.open(database, databaseKey());
-        Statement(c, "insert into cadcd (titulo, data) values (?, ?)").bindAll(title, QStringLiteral("2024-05-01")).run();
+        Statement(c, "insert into cadcd (titulo, data) values (?, ?)")
+            .bindAll(title, QStringLiteral("2024-05-01"))
+            .run();
     }
 
     // Files of the program's folder (no temporary copy may be left behind).
@@ -206,9 +208,10 @@ TEST_F(Backup, RefusedRestoreKeepsTheDatabase)
              zel::createCatalogue(d + "/cadcd.mde", databaseKey());
              Connection c;
              c.open(d + "/cadcd.mde", databaseKey());
-             c.exec("drop table cadcd; create table cadcd (\"código\" integer primary key autoincrement, numero_cd text, "
-                    "data date, titulo text not null, artista text, tipo text, conteudo text, genero text, direcao "
-                    "text, classificacao text, idioma text, ano text, duracao text, dist text)");
+             c.exec(
+                 "drop table cadcd; create table cadcd (\"código\" integer primary key autoincrement, numero_cd text, "
+                 "data date, titulo text not null, artista text, tipo text, conteudo text, genero text, direcao "
+                 "text, classificacao text, idioma text, ano text, duracao text, dist text)");
              return d + "/cadcd.mde";
          },
          "a tabela \"cadcd\" não tem a coluna \"comentario\" do catálogo"},
@@ -407,9 +410,10 @@ TEST_F(Backup, BackupOntoAFullDiskSaysSoAndLeavesNothing)
     open::backup(nullptr);
     ASSERT_EQ(dialogs.messages().size(), 1);
     expectGeneralError(dialogs.last(), "");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o "
-                                                  "disco está cheio.")
-                                       .arg(target));
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o "
+                             "disco está cheio.")
+                  .arg(target));
     EXPECT_TRUE(QDir(volume).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial copy is left";
     EXPECT_EQ(fileBytes(database), before);
     EXPECT_TRUE(conexao().isOpen());

@@ -247,7 +247,6 @@ TEST_F(MainWindow, NoTopo)
     EXPECT_TRUE(w.isVisible());
 }
 
-
 namespace {
 QStringList openWindowNames()
 {
@@ -369,10 +368,10 @@ TEST_F(MainWindow, EveryWindowCarriesTheProgramsIcon)
     ASSERT_FALSE(programIcon.isNull());
 
     auto *w = openWindow<frmprincipal>();
-    for (const char *item : {"mnucontrolecd", "mnucadcd", "mnucadartcd", "mnucontrolelivro", "mnucadlivro",
-                             "mnucadgenerolivro", "mnucontrolemidia", "mnuretperscd", "mnurettodoscd",
-                             "mnurettodosliv", "mnuestcdartista", "mnuestlivroeditora", "mnuestarquivos", "mnurede",
-                             "mnucal", "mnucalcjuros"})
+    for (const char *item :
+         {"mnucontrolecd", "mnucadcd", "mnucadartcd", "mnucontrolelivro", "mnucadlivro", "mnucadgenerolivro",
+          "mnucontrolemidia", "mnuretperscd", "mnurettodoscd", "mnurettodosliv", "mnuestcdartista",
+          "mnuestlivroeditora", "mnuestarquivos", "mnurede", "mnucal", "mnucalcjuros"})
         w->menuClick(QString::fromLatin1(item));
     frmcadcd::openForAdd();
     openWindow<frmcarregando>();
@@ -392,8 +391,8 @@ TEST_F(MainWindow, EveryWindowCarriesTheProgramsIcon)
         EXPECT_EQ(icon.pixmap(32, 32).toImage(), programIcon);
     }
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{"fmrretcd", "frmadicionando", "frmcadcd", "frmcadcdR", "frmcadlivro", "frmcadlivroR",
-                                 "frmcalendario", "frmcarregando", "frmcd", "frmconfigret", "frmcontrolemidia",
-                                 "frmeditar", "frmestcd", "frmestcddvd", "frmestlivro", "frmjurosdesconto",
-                                 "frmlivros", "frmprincipal", "frmrede", "frmretlivro"}));
+    EXPECT_EQ(seen, (QStringList{"fmrretcd",         "frmadicionando", "frmcadcd",      "frmcadcdR",   "frmcadlivro",
+                                 "frmcadlivroR",     "frmcalendario",  "frmcarregando", "frmcd",       "frmconfigret",
+                                 "frmcontrolemidia", "frmeditar",      "frmestcd",      "frmestcddvd", "frmestlivro",
+                                 "frmjurosdesconto", "frmlivros",      "frmprincipal",  "frmrede",     "frmretlivro"}));
 }

@@ -30,7 +30,10 @@ protected:
         return w;
     }
 
-    static QString setting(const char *key) { return settings::value(QString::fromLatin1(key), QStringLiteral("<ausente>")); }
+    static QString setting(const char *key)
+    {
+        return settings::value(QString::fromLatin1(key), QStringLiteral("<ausente>"));
+    }
     QString localFile() const { return QDir::toNativeSeparators(folder() + QStringLiteral("/dados.mde")); }
     QString sharedFile()
     {

@@ -120,7 +120,8 @@ TEST_P(Language, QtTextsArePortuguese)
 {
     const LanguageCase c = GetParam();
     const auto report = runChild(c);
-    ASSERT_EQ(report.value(QStringLiteral("exit")), QStringLiteral("0")) << report.value(QStringLiteral("saida")).toStdString();
+    ASSERT_EQ(report.value(QStringLiteral("exit")), QStringLiteral("0"))
+        << report.value(QStringLiteral("saida")).toStdString();
     EXPECT_EQ(report.value(QStringLiteral("botoes")), QStringLiteral("Não|Sim"));
     EXPECT_EQ(report.value(QStringLiteral("locale")), QString::fromLatin1(c.locale));
     EXPECT_EQ(report.value(QStringLiteral("data")), QString::fromLatin1(c.date));

@@ -36,8 +36,8 @@ TEST(Style, DrawsTheExtensionArrowsAndLeavesTheRest)
             const QPixmap picture = icon.pixmap(side, side);
             EXPECT_EQ(picture.size(), QSize(side, side));
             const int n = inked(picture);
-            EXPECT_GT(n, side / 2);                 // something drawn
-            EXPECT_LT(n, side * side / 2);          // on a transparent ground
+            EXPECT_GT(n, side / 2);  // something drawn
+            EXPECT_LT(n, side * side / 2);  // on a transparent ground
         }
         EXPECT_GT(inked(icon.pixmap(16, 16, QIcon::Disabled)), 0);
     }

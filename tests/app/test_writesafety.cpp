@@ -91,8 +91,8 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
         const char *name;
         std::function<void(WriteSafety &)> prepare;
         std::function<void(frmcontrolemidia *)> act;  // runs once, after the first batch is committed
-        QStringList messages;                          // every box, in order
-        int written;                                   // rows of the disc at the end
+        QStringList messages;  // every box, in order
+        int written;  // rows of the disc at the end
         std::function<void()> check;
         bool duringWalk = false;  // acts while the disc is walked instead
     };
@@ -246,8 +246,7 @@ TEST_F(WriteSafety, AReadOnlyCatalogueOpensForReadingAndRefusesEveryWrite)
     auto *w = openWindow<frmcontrolemidia>();
     child<QLineEdit>(w, "txtititulo")->setText("Novo disco");
     QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
-    EXPECT_EQ(dialogs.messages(),
-              QStringList{"Ocorreu o seguinte erro ao tenta cadastrar os arquivos: " + readOnly});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Ocorreu o seguinte erro ao tenta cadastrar os arquivos: " + readOnly});
     EXPECT_EQ(w->includeModel()->count(), 0);  // the disc was not even walked
 
     dialogs.clear();

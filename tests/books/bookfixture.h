@@ -22,8 +22,8 @@ protected:
 
     void addFixture()
     {
-        addBook({"1", "2024-02-01", "978-85 ", "Dom Casmurro", "Machado de Assis ", "Ática ", "Romance ",
-                 "Português ", "256 ", "1899 ", " "});
+        addBook({"1", "2024-02-01", "978-85 ", "Dom Casmurro", "Machado de Assis ", "Ática ", "Romance ", "Português ",
+                 "256 ", "1899 ", " "});
         addBook({"10", "2023-05-05", " ", "Grande Sertão: Veredas", "Guimarães Rosa ", "Nova Fronteira ", "Épico ",
                  "Português ", "624 ", "1956 ", "Clássico "});
         addBook({"21", "2025-01-15", "0-14-044913-6 ", "The Odyssey", "homer ", "Penguin ", "Poesia ", "Inglês ",

@@ -190,8 +190,8 @@ TEST_F(BookEditor, EnterMovesOnToCancelarAndFocusColours)
     EXPECT_EQ(focusedName(), "txtitulo");
 
     // Exactly the ten entry fields turn pale yellow; the code box and the buttons keep their colours.
-    const QStringList coloured{"txtisbn", "cbodata", "txtitulo", "cboautor", "cboeditora", "cbogenero", "cboidioma",
-                               "txtpaginas", "txtano", "txtinformacoes"};
+    const QStringList coloured{"txtisbn",   "cbodata",   "txtitulo",   "cboautor", "cboeditora",
+                               "cbogenero", "cboidioma", "txtpaginas", "txtano",   "txtinformacoes"};
     for (const char *name : {"txtcodigo", "txtisbn", "cbodata", "txtitulo", "cboautor", "cboeditora", "cbogenero",
                              "cboidioma", "txtpaginas", "txtano", "txtinformacoes", "cmdcancelar", "cmdinserir"}) {
         SCOPED_TRACE(name);
@@ -228,8 +228,8 @@ TEST_F(BookEditor, DropDownsStoreWhatIsTyped)
     struct Case {
         const char *combo, *typed;
     };
-    for (const Case &c : {Case{"cboautor", "Clar"}, Case{"cboeditora", "roc"}, Case{"cbogenero", "Rom"},
-                          Case{"cboidioma", "Outro"}}) {
+    for (const Case &c :
+         {Case{"cboautor", "Clar"}, Case{"cboeditora", "roc"}, Case{"cbogenero", "Rom"}, Case{"cboidioma", "Outro"}}) {
         auto *combo = field<QComboBox>(w, c.combo);
         combo->setFocus();
         typeText(combo, c.typed);

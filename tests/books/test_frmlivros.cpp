@@ -60,12 +60,12 @@ TEST_F(BookList, EmptyTableAndLayout)
                                     "mnusalvarhtml Salvar em HTML", "mnusair Sair"}));
     QStringList tree;
     describe(child<QMenu>(w, "mnupop")->actions(), 0, tree);
-    EXPECT_EQ(tree, (QStringList{"mnuadicionarpop Aicionar livro", "mnueditarpop Editar selecionado",
-                                 "mnuremoverpop Remover selecionado", "sp1 -", "mnuimpimirpop Imprimir lista",
-                                 "mnuhtmlpop Salvar em HTML", "sp2 -", "mnuorg Organizador por",
-                                 "  mnudata Data de cadastro", "  mnuisbn ISBN", "  mnutitulo Título do livro",
-                                 "  mnuautor Autor", "  mnueditora Editora", "  mnugenero Gênero",
-                                 "  mnuidioma Idioma"}));
+    EXPECT_EQ(tree,
+              (QStringList{"mnuadicionarpop Aicionar livro", "mnueditarpop Editar selecionado",
+                           "mnuremoverpop Remover selecionado", "sp1 -", "mnuimpimirpop Imprimir lista",
+                           "mnuhtmlpop Salvar em HTML", "sp2 -", "mnuorg Organizador por", "  mnudata Data de cadastro",
+                           "  mnuisbn ISBN", "  mnutitulo Título do livro", "  mnuautor Autor", "  mnueditora Editora",
+                           "  mnugenero Gênero", "  mnuidioma Idioma"}));
     // Printing and the HTML page: test_printlist.cpp and the exporter's tests.
     EXPECT_TRUE(dialogs.calls().empty());
 }
@@ -89,12 +89,9 @@ TEST_F(BookList, RowsAndOrderingByEachOption)
     };
     const std::vector<Case> cases = {
         {"optISBN", "mnuisbn", {"10", "22", "21", "1"}},  // no ISBN first
-        {"opttitulo", "mnutitulo", {"1", "22", "10", "21"}},
-        {"optautor", "mnuautor", {"10", "21", "22", "1"}},
-        {"opteditora", "mnueditora", {"1", "22", "10", "21"}},
-        {"optgenero", "mnugenero", {"10", "22", "21", "1"}},
-        {"optidioma", "mnuidioma", {"21", "1", "10", "22"}},
-        {"optdata", "mnudata", {"22", "10", "1", "21"}},
+        {"opttitulo", "mnutitulo", {"1", "22", "10", "21"}},   {"optautor", "mnuautor", {"10", "21", "22", "1"}},
+        {"opteditora", "mnueditora", {"1", "22", "10", "21"}}, {"optgenero", "mnugenero", {"10", "22", "21", "1"}},
+        {"optidioma", "mnuidioma", {"21", "1", "10", "22"}},   {"optdata", "mnudata", {"22", "10", "1", "21"}},
     };
     EXPECT_EQ(codes(w->model()), cases.back().order);
     for (bool byMenu : {false, true}) {
@@ -124,7 +121,8 @@ TEST_F(BookList, RemoveAsksAndKeepsTheOrder)
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().kind, "question");
     EXPECT_EQ(dialogs.last().title, "Confirmar?");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Tem certeza que deseja remover o livro Dom Casmurro do banco de dados?"));
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("Tem certeza que deseja remover o livro Dom Casmurro do banco de dados?"));
     EXPECT_EQ(column("select count(*) from livros"), QStringList{"4"});
 
     dialogs.clear();
@@ -213,8 +211,9 @@ TEST_F(BookList, MainMenuOpensOneListAndDoesNotReloadIt)
 // starts in the first field that can be changed.
 TEST_F(BookList, EditorShowsTheBeginningOfLongTexts)
 {
-    const QString title = QStringLiteral("Dicionário Etimológico Nova Fronteira da Língua Portuguesa, segunda edição revista e acrescida "
-                                         "de um suplemento, com um Amplo Glossário");
+    const QString title = QStringLiteral(
+        "Dicionário Etimológico Nova Fronteira da Língua Portuguesa, segunda edição revista e acrescida "
+        "de um suplemento, com um Amplo Glossário");
     const QString author = QStringLiteral("Antônio Geraldo da Cunha e colaboradores da Academia Brasileira de Letras");
     const QString comment = QStringLiteral("Edição revista e ampliada, com índice remissivo, bibliografia e Glossário");
     addBook({"7", "2020-03-04", "978-85-86368-63-5 ", title, author + " ", "Lexikon ", "Referência ", "Português ",

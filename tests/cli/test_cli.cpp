@@ -150,53 +150,136 @@ TEST_F(Cli, TableOfRuns)
     const QString unreadable = QStringLiteral("Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o "
                                               "cd-rom/dvd-rom está inserido na unidade e tente novamente!\n");
     const Case cases[] = {
-        {"folder", {}, {"catalogar", "Backup 1", tree, "--tipo", "Backup", "--comentario", "cópia, \"nova\""}, 0,
-         kIncluded + "18 arquivos.\n", ""},
-        {"image, options as --x=y", {}, {"catalogar", "Imagem", iso, "--tipo=Misto"}, 0, kIncluded + "18 arquivos.\n", ""},
-        {"title differing only in case", {}, {"catalogar", "BACKUP 1", tree}, 1, "",
+        {"folder",
+         {},
+         {"catalogar", "Backup 1", tree, "--tipo", "Backup", "--comentario", "cópia, \"nova\""},
+         0,
+         kIncluded + "18 arquivos.\n",
+         ""},
+        {"image, options as --x=y",
+         {},
+         {"catalogar", "Imagem", iso, "--tipo=Misto"},
+         0,
+         kIncluded + "18 arquivos.\n",
+         ""},
+        {"title differing only in case",
+         {},
+         {"catalogar", "BACKUP 1", tree},
+         1,
+         "",
          "Já existe um cd-rom cadastrado com este nome, selecione outro nome!\n"},
-        {"a wildcard in a title stands for itself", {}, {"catalogar", "Imagem%", tree + "/Beta"}, 0,
-         kIncluded + "1 arquivos.\n", ""},
+        {"a wildcard in a title stands for itself",
+         {},
+         {"catalogar", "Imagem%", tree + "/Beta"},
+         0,
+         kIncluded + "1 arquivos.\n",
+         ""},
         {"empty title", {}, {"catalogar", "", tree}, 1, "", "Digite um título para o cd-rom!\n"},
-        {"system drive", {}, {"catalogar", "Sistema", drives.system}, 1, "",
+        {"system drive",
+         {},
+         {"catalogar", "Sistema", drives.system},
+         1,
+         "",
          "Não é possível catalogar os arquivos do HD, por favor selecione um drive como cd-rom, dvd-rom, etc.\n"},
         {"missing path", {}, {"catalogar", "Nada", folder() + "/nao-existe"}, 1, "", unreadable},
-        {"truncated image", {}, {"catalogar", "Cortada", folder() + "/cortada.iso"}, 1, "",
+        {"truncated image",
+         {},
+         {"catalogar", "Cortada", folder() + "/cortada.iso"},
+         1,
+         "",
          "Não foi possível ler a imagem de cd/dvd " + folder() + "/cortada.iso: a imagem está incompleta (tem ",
          StartsWith},
-        {"title and path missing", {}, {"catalogar", "Só título"}, 2, "",
+        {"title and path missing",
+         {},
+         {"catalogar", "Só título"},
+         2,
+         "",
          "zelmora-cli: informe o TÍTULO e o CAMINHO\nUse \"zelmora-cli catalogar --help\" para ver como usar.\n"},
-        {"unknown option", {}, {"localizar", "--cor", "azul"}, 2, "",
+        {"unknown option",
+         {},
+         {"localizar", "--cor", "azul"},
+         2,
+         "",
          "zelmora-cli: opção desconhecida: --cor\nUse \"zelmora-cli localizar --help\" para ver como usar.\n"},
-        {"option without its value", {}, {"localizar", "--nome"}, 2, "",
+        {"option without its value",
+         {},
+         {"localizar", "--nome"},
+         2,
+         "",
          "zelmora-cli: a opção --nome precisa de um valor\nUse \"zelmora-cli localizar --help\" para ver como usar.\n"},
-        {"unknown command", {}, {"apagar"}, 2, "",
+        {"unknown command",
+         {},
+         {"apagar"},
+         2,
+         "",
          "zelmora-cli: comando desconhecido: apagar\nUse \"zelmora-cli --help\" para ver os comandos.\n"},
         {"disc list", {}, {"discos"}, 0, "Backup 1\t18\nImagem\t18\nImagem%\t1\n", ""},
-        {"search by name", {}, {"localizar", "--nome", "NOTAS", "--titulo", "imag"}, 0,
-         "Imagem\t" + iso + "/Documentos/2024/março/notas.txt\tnotas.txt\t0,00 MB\n", ""},
-        {"nothing found", {}, {"localizar", "--nome", "inexistente"}, 1, "",
+        {"search by name",
+         {},
+         {"localizar", "--nome", "NOTAS", "--titulo", "imag"},
+         0,
+         "Imagem\t" + iso + "/Documentos/2024/março/notas.txt\tnotas.txt\t0,00 MB\n",
+         ""},
+        {"nothing found",
+         {},
+         {"localizar", "--nome", "inexistente"},
+         1,
+         "",
          "Nenhum arquivo foi encontrado com os dados informados!\n"},
-        {"export as HTML", {}, {"exportar", "imagem", "--html", folder() + "/lista.html"}, 0,
-         "Lista salva com sucesso!\n", ""},
-        {"export as text", {}, {"exportar", "Imagem", "--txt", folder() + "/lista.txt"}, 0,
-         "Lista salva com sucesso!\n", ""},
-        {"export of an unknown disc", {}, {"exportar", "Nenhum", "--txt", folder() + "/nada.txt"}, 1, "",
+        {"export as HTML",
+         {},
+         {"exportar", "imagem", "--html", folder() + "/lista.html"},
+         0,
+         "Lista salva com sucesso!\n",
+         ""},
+        {"export as text",
+         {},
+         {"exportar", "Imagem", "--txt", folder() + "/lista.txt"},
+         0,
+         "Lista salva com sucesso!\n",
+         ""},
+        {"export of an unknown disc",
+         {},
+         {"exportar", "Nenhum", "--txt", folder() + "/nada.txt"},
+         1,
+         "",
          "Nenhum cd/dvd com o título \"Nenhum\" está cadastrado; nada foi salvo.\n"},
-        {"export into a missing folder", {}, {"exportar", "Imagem", "--txt", folder() + "/falta/lista.txt"}, 1, "",
-         "Ocorreu o seguinte erro: ", StartsWith},
-        {"wrong password", [] { settings::setValue(settings::kSenhaBanco, "errada"); }, {"discos"}, 3, "", kOpenError,
+        {"export into a missing folder",
+         {},
+         {"exportar", "Imagem", "--txt", folder() + "/falta/lista.txt"},
+         1,
+         "",
+         "Ocorreu o seguinte erro: ",
+         StartsWith},
+        {"wrong password",
+         [] { settings::setValue(settings::kSenhaBanco, "errada"); },
+         {"discos"},
+         3,
+         "",
+         kOpenError,
          StartsWith},
         {"no catalogue",
          [&] {
              settings::setValue(settings::kSenhaBanco, QString::fromUtf8(key));
              settings::setValue(settings::kRedeLocal, folder() + "/outro/dados.mde");
          },
-         {"catalogar", "Outro", tree}, 3, "", kOpenError, StartsWith},
-        {"back to the catalogue", [&] { settings::setValue(settings::kRedeLocal, dbPath); }, {"discos"}, 0,
-         "Backup 1\t18\nImagem\t18\nImagem%\t1\n", ""},
-        {"relative path", [&] { QDir::setCurrent(tree); }, {"catalogar", "Relativo", "./Beta/"}, 0,
-         kIncluded + "1 arquivos.\n", ""},
+         {"catalogar", "Outro", tree},
+         3,
+         "",
+         kOpenError,
+         StartsWith},
+        {"back to the catalogue",
+         [&] { settings::setValue(settings::kRedeLocal, dbPath); },
+         {"discos"},
+         0,
+         "Backup 1\t18\nImagem\t18\nImagem%\t1\n",
+         ""},
+        {"relative path",
+         [&] { QDir::setCurrent(tree); },
+         {"catalogar", "Relativo", "./Beta/"},
+         0,
+         kIncluded + "1 arquivos.\n",
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,7 +339,8 @@ TEST_F(Cli, SearchKeepsWildcardsAndQuotesCsv)
         QString out;
     } cases[] = {
         // "_" and "%" typed by the user act as wildcards, as in the window's search.
-        {{"localizar", "--nome", "a_b"}, "Disco A\t/d/a_b.txt\ta_b.txt\t0,00 MB\nDisco A\t/d/axb.txt\taxb.txt\t0,00 MB\n"},
+        {{"localizar", "--nome", "a_b"},
+         "Disco A\t/d/a_b.txt\ta_b.txt\t0,00 MB\nDisco A\t/d/axb.txt\taxb.txt\t0,00 MB\n"},
         {{"localizar", "--nome", "100%t"},
          "Disco A\t/d/100%.txt\t100%.txt\t0,00 MB\nDisco A\t/d/100x.txt\t100x.txt\t0,00 MB\n"},
         // A tab inside a name stays on its line.
@@ -399,7 +483,8 @@ TEST_F(Cli, HelpInPortugueseForEachCommand)
     } cases[] = {
         {{"--help"}, "Uso: zelmora-cli COMANDO [ARGUMENTOS]"},
         {{"catalogar", "--help"}, "Uso: zelmora-cli catalogar TÍTULO CAMINHO [--tipo TIPO] [--comentario TEXTO]"},
-        {{"localizar", "--help"}, "Uso: zelmora-cli localizar [--nome T] [--titulo T] [--comentario T] [--tipo T] [--csv]"},
+        {{"localizar", "--help"},
+         "Uso: zelmora-cli localizar [--nome T] [--titulo T] [--comentario T] [--tipo T] [--csv]"},
         {{"discos", "--help"}, "Uso: zelmora-cli discos"},
         {{"exportar", "-h"}, "Uso: zelmora-cli exportar TÍTULO --html ARQUIVO | --txt ARQUIVO"},
     };
@@ -531,8 +616,8 @@ TEST_F(Cli, TwoCommandsCataloguingOneTitleStoreOneDisc)
     ASSERT_TRUE(a->waitForFinished(120000));
     ASSERT_TRUE(b->waitForFinished(120000));
     EXPECT_EQ(QList<int>({a->exitCode(), b->exitCode()}).count(0), 1);
-    const QStringList stored =
-        column("select titulocd || ' ' || count(*) from arquivos where titulocd like 'mesmo' group by titulocd");
+    const QStringList stored = column(
+        "select titulocd || ' ' || count(*) from arquivos where titulocd like 'mesmo' group by titulocd");
     ASSERT_EQ(stored.size(), 1);
     EXPECT_TRUE(stored[0] == "Mesmo 14" || stored[0] == "mesmo 4") << stored[0].toStdString();
 }
@@ -596,8 +681,8 @@ TEST_F(Cli, ControlCharactersAreKeptOutAndNeverSentToATerminal)
     createCatalogue();
     const QString tree = folder() + "/arvore";
     makeImageTree(tree, false);
-    const Result added = runCli({"catalogar", "Linha\nnova\x1b[31m", tree, "--comentario", "a\tb\x07\u0085c",
-                                 "--tipo", "Mis\rto"});
+    const Result added = runCli(
+        {"catalogar", "Linha\nnova\x1b[31m", tree, "--comentario", "a\tb\x07\u0085c", "--tipo", "Mis\rto"});
     EXPECT_EQ(added.status, 0) << added.err.toStdString();
     EXPECT_EQ(column("select distinct titulocd || '|' || comentarios || '|' || tipodados from arquivos"),
               QStringList{"Linhanova[31m|abc|Misto"});
@@ -611,7 +696,8 @@ TEST_F(Cli, ControlCharactersAreKeptOutAndNeverSentToATerminal)
     };
     const auto shown = search({"localizar", "--titulo", "disco"}, true);
     EXPECT_EQ(shown.first, 0);
-    EXPECT_EQ(shown.second, "Disco\t/d/nome\\x1B]0;titulo\\x07\\x1B[2J.txt\tnome\\x1B]0;titulo\\x07\\x1B[2J.txt\t0,00 MB\n");
+    EXPECT_EQ(shown.second,
+              "Disco\t/d/nome\\x1B]0;titulo\\x07\\x1B[2J.txt\tnome\\x1B]0;titulo\\x07\\x1B[2J.txt\t0,00 MB\n");
     const auto piped = search({"localizar", "--titulo", "disco"}, false);
     EXPECT_TRUE(piped.second.contains("nome\x1b]0;titulo\x07\x1b[2J.txt"));
     const auto csv = search({"localizar", "--titulo", "disco", "--csv"}, true);
@@ -646,7 +732,8 @@ TEST_F(Cli, UnreadablePartsAreReportedWithTheirOwnStatus)
     EXPECT_EQ(image.status, 4);
     EXPECT_EQ(image.out, kIncluded + "2 arquivos.\n");
     EXPECT_TRUE(image.err.startsWith("27 pastas ou arquivos deste cd/dvd não puderam ser lidos e ficaram fora da "
-                                     "lista:\n" + chain + ".iso/"))
+                                     "lista:\n" +
+                                     chain + ".iso/"))
         << image.err.toStdString();
     EXPECT_TRUE(image.err.endsWith("\n(e mais 22)\n"));
 }

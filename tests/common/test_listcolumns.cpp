@@ -144,14 +144,19 @@ TEST_P(ListColumns, RowsHoldAccentedCapitals)
 {
     for (int points : {9, 10, 14}) {
         const QFont font(QStringLiteral("DejaVu Sans"), points);
-        ListWindow list(GetParam(), 3, [](int i) {
-            return QStringList{QString::number(i), QStringLiteral("Ângelo Ópera Ética"), QStringLiteral("gjpqy"), {}};
-        }, font);
+        ListWindow list(
+            GetParam(), 3,
+            [](int i) {
+                return QStringList{
+                    QString::number(i), QStringLiteral("Ângelo Ópera Ética"), QStringLiteral("gjpqy"), {}};
+            },
+            font);
         ASSERT_EQ(list.view->font().pointSize(), points);
         const QFontMetricsF metrics(font);
         const QRectF glyphs = metrics.tightBoundingRect(QStringLiteral("ÂÁÉÍÓÚÃÕÇgjpqy"));
         const int margin = list.view->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, list.view);
-        const int row = list.view->visualRect(list.model.index(1, 1)).top() - list.view->visualRect(list.model.index(0, 1)).top();
+        const int row = list.view->visualRect(list.model.index(1, 1)).top() -
+                        list.view->visualRect(list.model.index(0, 1)).top();
         EXPECT_GE(row, glyphs.height() + 2 * margin) << points;
         EXPECT_GT(row, metrics.height()) << points;
         EXPECT_EQ(row, listRowHeight(font, list.view)) << points;

@@ -126,14 +126,16 @@ TEST(ListModelTest, TableListBehavesAsTheTreeList)
 {
     ListModel model({"Nome", "Título", "Tamanho"});
     for (int i = 0; i < 5; ++i)
-        model.appendTexts({QStringLiteral("arquivo %1.mp3").arg(i), QStringLiteral("Disco"), QStringLiteral("1 MB")}, 1);
+        model.appendTexts({QStringLiteral("arquivo %1.mp3").arg(i), QStringLiteral("Disco"), QStringLiteral("1 MB")},
+                          1);
     model.setIconProvider([](int) { return QIcon(QStringLiteral(":/icons/zelmora.svg")); });
     TwoLists lists(model);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&lists.window));
     QTreeView *tree = lists.tree;
     QTableView *table = lists.table;
     EXPECT_EQ(table->objectName(), "tabela");
-    EXPECT_EQ(table->rowHeight(0), tree->visualRect(model.index(1, 0)).top() - tree->visualRect(model.index(0, 0)).top());
+    EXPECT_EQ(table->rowHeight(0),
+              tree->visualRect(model.index(1, 0)).top() - tree->visualRect(model.index(0, 0)).top());
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model.index(2, 2)).center());
     ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
@@ -200,7 +202,8 @@ TEST(ListModelTest, CellsAreDrawnAsTheStyleDrawsThem)
     ASSERT_TRUE(table->hasFocus());
 
     const auto compare = [&](const char *state) {
-        for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(tree), static_cast<QAbstractItemView *>(table)}) {
+        for (QAbstractItemView *view :
+             {static_cast<QAbstractItemView *>(tree), static_cast<QAbstractItemView *>(table)}) {
             SCOPED_TRACE(state + std::string(" ") + view->objectName().toStdString());
             const QImage ours = view->viewport()->grab().toImage();
             QAbstractItemDelegate *own = view->itemDelegate();

@@ -34,7 +34,7 @@ protected:
 TEST_F(LookupTableStatements, InsertRenameAndRemoveByLiteralName)
 {
     const std::vector<std::pair<const char *, const char *>> tables = {
-        {"cdartista", "artista"}, {"cddist", "dist"},       {"cdgenero", "genero"},   {"cddiretor", "diretor"},
+        {"cdartista", "artista"}, {"cddist", "dist"},        {"cdgenero", "genero"},  {"cddiretor", "diretor"},
         {"livautor", "autor"},    {"liveditora", "editora"}, {"livgenero", "genero"},
     };
     for (const auto &[table, col] : tables) {

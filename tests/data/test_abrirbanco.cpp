@@ -129,7 +129,8 @@ TEST_F(AbrirBanco, CatalogueConnectionGivesTheOpenConnectionOrNothing)
     settings::setValue(settings::kRedeLocal, folder() + QStringLiteral("/falta.mde"));
     EXPECT_EQ(catalogueConnection(), nullptr);
     ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ")));
+    EXPECT_TRUE(
+        dialogs.last().text.startsWith(QStringLiteral("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ")));
     try {
         requireOpen(nullptr);
         ADD_FAILURE() << "requireOpen(nullptr) returned";
@@ -144,7 +145,7 @@ TEST_F(AbrirBanco, FailuresAreReportedAndChangeNothingOnDisk)
     struct Case {
         const char *name;
         std::function<QString(const QString &dir)> prepare;  // returns the path to set
-        const char *expected;                                // part of the description
+        const char *expected;  // part of the description
     };
     const std::vector<Case> cases = {
         {"missing file", [](const QString &d) { return d + "/nada.mde"; }, "não foi encontrado"},
@@ -252,7 +253,8 @@ TEST_F(AbrirBanco, ReusesTheHandleUntilTheFileChanges)
 TEST_F(AbrirBanco, CreatedCatalogueHasTheTenTables)
 {
     createCatalogue();
-    const QStringList tables = column("select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
+    const QStringList tables = column(
+        "select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
     EXPECT_EQ(tables, (QStringList{"arquivos", "cadcd", "cdartista", "cddiretor", "cddist", "cdgenero", "livautor",
                                    "liveditora", "livgenero", "livros"}));
     struct Columns {
@@ -260,13 +262,20 @@ TEST_F(AbrirBanco, CreatedCatalogueHasTheTenTables)
         QStringList names;
     };
     const std::vector<Columns> expected = {
-        {"cadcd", {"código", "numero_cd", "data", "titulo", "artista", "tipo", "conteudo", "genero", "direcao",
-                   "classificacao", "idioma", "ano", "duracao", "dist", "comentario"}},
-        {"livros", {"código", "data", "isbn", "titulo", "autor", "editora", "genero", "idioma", "paginas", "ano",
-                    "comentarios"}},
-        {"arquivos", {"nomearq", "titulocd", "LocalArq", "tamanho", "criacao", "tipomidia", "tipodados", "comentarios"}},
-        {"cdartista", {"artista"}}, {"cddist", {"dist"}}, {"cdgenero", {"genero"}}, {"cddiretor", {"diretor"}},
-        {"livautor", {"autor"}}, {"liveditora", {"editora"}}, {"livgenero", {"genero"}},
+        {"cadcd",
+         {"código", "numero_cd", "data", "titulo", "artista", "tipo", "conteudo", "genero", "direcao", "classificacao",
+          "idioma", "ano", "duracao", "dist", "comentario"}},
+        {"livros",
+         {"código", "data", "isbn", "titulo", "autor", "editora", "genero", "idioma", "paginas", "ano", "comentarios"}},
+        {"arquivos",
+         {"nomearq", "titulocd", "LocalArq", "tamanho", "criacao", "tipomidia", "tipodados", "comentarios"}},
+        {"cdartista", {"artista"}},
+        {"cddist", {"dist"}},
+        {"cdgenero", {"genero"}},
+        {"cddiretor", {"diretor"}},
+        {"livautor", {"autor"}},
+        {"liveditora", {"editora"}},
+        {"livgenero", {"genero"}},
     };
     Connection c;
     c.open(databasePath(), databaseKey());
@@ -342,8 +351,8 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
         const char *name;
         std::function<void(Connection &)> fail;
         const char *description;  // the whole description
-        const char *engine;       // part of the engine's text, in the log
-        const char *statement;    // the statement that failed, carried and logged
+        const char *engine;  // part of the engine's text, in the log
+        const char *statement;  // the statement that failed, carried and logged
     };
     Connection holder;
     const std::vector<Case> cases = {
@@ -374,11 +383,14 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
              c.exec("BEGIN");
          },
          "o banco de dados não conseguiu realizar a operação (erro 1).", "within a transaction", "BEGIN"},
-        {"a missing table",
-         [](Connection &c) { Statement(c, "select * from tabela_que_falta").run(); },
+        {"a missing table", [](Connection &c) { Statement(c, "select * from tabela_que_falta").run(); },
          "o banco de dados não conseguiu realizar a operação (erro 1).", "no such table",
          "select * from tabela_que_falta"},
-        {"a statement on a closed connection", [](Connection &) { Connection closed; Statement(closed, "select 1"); },
+        {"a statement on a closed connection",
+         [](Connection &) {
+             Connection closed;
+             Statement(closed, "select 1");
+         },
          "o banco de dados não está aberto.", "não está aberto", "select 1"},
         {"a column that is not in the result",
          [](Connection &c) { Statement(c, "select titulo from cadcd").column("nada"); },

@@ -16,7 +16,7 @@ namespace {
 struct LayoutCase {
     const char *name;
     const char *programDir;  // the program's folder, under a temporary root
-    const char *dataDir;     // created too when not null
+    const char *dataDir;  // created too when not null
     bool installed;
 };
 

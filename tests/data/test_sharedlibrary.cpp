@@ -11,14 +11,16 @@ using zel::SharedLibrary;
 
 TEST(SharedLibrary, FirstLoadableNameOrTheFirstReason)
 {
-    SharedLibrary none =
-        SharedLibrary::open({"libzelmora-inexistente.so.7", "libzelmora-inexistente.so"}, QStringLiteral("X"));
+    SharedLibrary none = SharedLibrary::open({"libzelmora-inexistente.so.7", "libzelmora-inexistente.so"},
+                                             QStringLiteral("X"));
     EXPECT_EQ(none.handle, nullptr);
-    EXPECT_TRUE(none.failure.startsWith(QStringLiteral("a biblioteca X não pôde ser carregada ("))) << none.failure.toStdString();
+    EXPECT_TRUE(none.failure.startsWith(QStringLiteral("a biblioteca X não pôde ser carregada (")))
+        << none.failure.toStdString();
     EXPECT_TRUE(none.failure.contains(QStringLiteral("libzelmora-inexistente.so.7"))) << none.failure.toStdString();
     size_t (*length)(const char *) = nullptr;
     EXPECT_FALSE(none.take(length, "strlen"));
-    EXPECT_TRUE(none.failure.startsWith(QStringLiteral("a biblioteca X não pôde ser carregada (")));  // the first reason stays
+    EXPECT_TRUE(
+        none.failure.startsWith(QStringLiteral("a biblioteca X não pôde ser carregada (")));  // the first reason stays
 
     SharedLibrary c = SharedLibrary::open({"libzelmora-inexistente.so.7", "libc.so.6"}, QStringLiteral("C"));
     ASSERT_NE(c.handle, nullptr);
@@ -31,7 +33,4 @@ TEST(SharedLibrary, FirstLoadableNameOrTheFirstReason)
     EXPECT_EQ(c.failure, QStringLiteral("a biblioteca C instalada não tem as funções esperadas"));
 }
 
-TEST(SharedLibrary, TheEngineLoads)
-{
-    EXPECT_EQ(zel::sqliteLibraryFailure(), QString());
-}
+TEST(SharedLibrary, TheEngineLoads) { EXPECT_EQ(zel::sqliteLibraryFailure(), QString()); }

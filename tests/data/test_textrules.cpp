@@ -13,8 +13,8 @@ protected:
     {
         AppTest::SetUp();
         createCatalogue();
-        for (const char *name : {"ação", "AÇÃO", "Ação Direta", "Reação", "ab", "AB cd", "xab", "100%", "1000",
-                                 "a_b", "axb", "O'Brien", "o'brien", "Élis", "elis", "Zeca", "bossa", "Bossa"}) {
+        for (const char *name : {"ação", "AÇÃO", "Ação Direta", "Reação", "ab", "AB cd", "xab", "100%", "1000", "a_b",
+                                 "axb", "O'Brien", "o'brien", "Élis", "elis", "Zeca", "bossa", "Bossa"}) {
             exec("insert into cdartista (artista) values (?)", {QString::fromUtf8(name)});
         }
         for (int code = 1; code <= 25; ++code)
@@ -22,7 +22,8 @@ protected:
     }
     QStringList artistsLike(const QString &pattern)
     {
-        QStringList r = column("select artista from cdartista where artista like ? order by artista collate ptbr", {pattern});
+        QStringList r = column("select artista from cdartista where artista like ? order by artista collate ptbr",
+                               {pattern});
         return r;
     }
     QStringList artistsEqual(const QString &name)
@@ -39,15 +40,15 @@ TEST_F(TextRules, LikeCases)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"ação", {"ação", "AÇÃO"}},                        // accented letters, any case
-        {"AÇÃO%", {"ação", "AÇÃO", "Ação Direta"}},        // begins-with
+        {"ação", {"ação", "AÇÃO"}},  // accented letters, any case
+        {"AÇÃO%", {"ação", "AÇÃO", "Ação Direta"}},  // begins-with
         {"%ação%", {"ação", "AÇÃO", "Ação Direta", "Reação"}},  // contains
-        {"ab%", {"ab", "AB cd"}},                          // begins-with, not 'xab'
+        {"ab%", {"ab", "AB cd"}},  // begins-with, not 'xab'
         {"%b%", {"ab", "AB cd", "a_b", "axb", "bossa", "Bossa", "O'Brien", "o'brien", "xab"}},
-        {"a_b", {"a_b", "axb"}},                           // a typed '_' is a wildcard
-        {"1%", {"1000", "100%"}},                           // a typed '%' is a wildcard
-        {"o'brien", {"o'brien", "O'Brien"}},               // apostrophes are plain text
-        {"%%", {}},                                        // filled below: everything
+        {"a_b", {"a_b", "axb"}},  // a typed '_' is a wildcard
+        {"1%", {"1000", "100%"}},  // a typed '%' is a wildcard
+        {"o'brien", {"o'brien", "O'Brien"}},  // apostrophes are plain text
+        {"%%", {}},  // filled below: everything
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -81,8 +82,9 @@ TEST_F(TextRules, CodesMatchAsText)
 TEST_F(TextRules, PortugueseOrdering)
 {
     const QStringList ordered = column("select artista from cdartista order by artista collate ptbr");
-    const QStringList expected = {"100%", "1000", "a_b", "ab", "AB cd", "ação", "AÇÃO", "Ação Direta", "axb",
-                                  "bossa", "Bossa", "elis", "Élis", "o'brien", "O'Brien", "Reação", "xab", "Zeca"};
+    const QStringList expected = {"100%", "1000",        "a_b",     "ab",     "AB cd", "ação",
+                                  "AÇÃO", "Ação Direta", "axb",     "bossa",  "Bossa", "elis",
+                                  "Élis", "o'brien",     "O'Brien", "Reação", "xab",   "Zeca"};
     EXPECT_EQ(ordered, expected);
     EXPECT_LT(comparePortuguese("caça", "casa"), 0) << "ç sorts as c at the first level";
     EXPECT_LT(comparePortuguese("coco", "côco"), 0) << "accents only break ties";
@@ -95,8 +97,12 @@ TEST(TextRulesPlain, TrimmedPlusOneBlank)
     struct Case {
         const char *typed, *stored;
     };
-    for (const Case &c : std::vector<Case>{{"", " "}, {"   ", " "}, {"  Rock  ", "Rock "}, {"Rock ", "Rock "},
-                                            {"a  b", "a  b "}, {"\tTab\n", "Tab "}}) {
+    for (const Case &c : std::vector<Case>{{"", " "},
+                                           {"   ", " "},
+                                           {"  Rock  ", "Rock "},
+                                           {"Rock ", "Rock "},
+                                           {"a  b", "a  b "},
+                                           {"\tTab\n", "Tab "}}) {
         EXPECT_EQ(trimmedPlusBlank(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored)) << c.typed;
     }
     // Saving a stored value again does not make it grow.
@@ -117,11 +123,21 @@ TEST(TextRulesPlain, DirectMatcher)
         const char *pattern, *value;
         bool matches;
     } anchored[] = {
-        {"ação%", "AÇÃO Direta", true},  {"ação%", "AÇÃ", false},          {"ação%", "", false},
-        {"a_b", "aÇb", true},            {"a_b", "aÇbb", false},           {"a_b", "ab", false},
-        {"", "", true},                  {"", "x", false},                 {"x%", "X\xff\xfe", true},
-        {"\xff%", "\xff\x41", true},    {"ωμέγα%", "ΩΜΈΓΑ και", true},    {"t_tulo 1", "Título 1", true},
-        {"t_tulo 1", "Título 10", false}, {"😀%", "😀 festa", true},      {"_%", "", false},
+        {"ação%", "AÇÃO Direta", true},
+        {"ação%", "AÇÃ", false},
+        {"ação%", "", false},
+        {"a_b", "aÇb", true},
+        {"a_b", "aÇbb", false},
+        {"a_b", "ab", false},
+        {"", "", true},
+        {"", "x", false},
+        {"x%", "X\xff\xfe", true},
+        {"\xff%", "\xff\x41", true},
+        {"ωμέγα%", "ΩΜΈΓΑ και", true},
+        {"t_tulo 1", "Título 1", true},
+        {"t_tulo 1", "Título 10", false},
+        {"😀%", "😀 festa", true},
+        {"_%", "", false},
         {"_%", "é", true},
     };
     for (const auto &c : anchored)
@@ -132,12 +148,12 @@ TEST(TextRulesPlain, FirstByteLookNeverRejectsAMatch)
 {
     // Every pattern against every value: mayMatch() is false only where matches() is false, and it does rule
     // out most values of a pattern that begins with a character.
-    const char *patterns[] = {"r%",  "R%",   "ro%",    "%",      "%r%", "_%",  "",      "é%",   "É%",
-                              "k%",  "s%",   "\\%%",   "ação%",  "a_b", "😀%", "\xc3%", "Ã%",   "ω%"};
-    const char *values[] = {"",        "r",        "Roberto", "roberto", "Ária", "éclair", "Éclair", "\xc3\x28",
-                            "\xc3",    "K",        "\xe2\x84\xaa",        // KELVIN SIGN, which folds to k
-                            "\xc5\xbf",                                   // LONG S, which folds to s
-                            "%x",      "AÇÃO",     "axb",     "😀 festa", "ã",    "Ω",      "x",      "\xff\xfe"};
+    const char *patterns[] = {"r%", "R%", "ro%",  "%",     "%r%", "_%", "",      "é%", "É%",
+                              "k%", "s%", "\\%%", "ação%", "a_b", "😀%", "\xc3%", "Ã%", "ω%"};
+    const char *values[] = {"",         "r",    "Roberto",      "roberto", "Ária", "éclair", "Éclair", "\xc3\x28",
+                            "\xc3",     "K",    "\xe2\x84\xaa",  // KELVIN SIGN, which folds to k
+                            "\xc5\xbf",  // LONG S, which folds to s
+                            "%x",       "AÇÃO", "axb",          "😀 festa", "ã",    "Ω",      "x",      "\xff\xfe"};
     int ruledOut = 0;
     for (const char *p : patterns) {
         const LikePattern pattern(p, U'\\');

@@ -107,9 +107,9 @@ inline void chooseFolder(ScriptedDialogs &dialogs, QWidget *window, const QStrin
 // Paths, in listing order, of the files of makeDisc.
 inline QStringList discPaths(const QString &root)
 {
-    QStringList names = {"ab", "dados.gz", "dados.tgz", "LEIAME", "musica.mp3", "pagina.html", "tema.mid", "tema.midi",
-                         "vazio.dat", "alfa/a1.txt", "Beta/b1.doc", "Beta/link.txt", "Zeta/z1.txt",
-                         "alfa/sub/s1.txt", "alfa/sub/fundo/f1.txt"};
+    QStringList names = {"ab",          "dados.gz",      "dados.tgz",   "LEIAME",          "musica.mp3",
+                         "pagina.html", "tema.mid",      "tema.midi",   "vazio.dat",       "alfa/a1.txt",
+                         "Beta/b1.doc", "Beta/link.txt", "Zeta/z1.txt", "alfa/sub/s1.txt", "alfa/sub/fundo/f1.txt"};
     for (QString &n : names)
         n = root + "/" + n;
     return names;

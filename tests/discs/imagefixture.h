@@ -21,8 +21,8 @@
 
 namespace zel::test {
 
-inline const QString kLongJolietName =
-    QStringLiteral("Relatório anual de atividades da associação de moradores do bairro São João — versão final.pdf");
+inline const QString kLongJolietName = QStringLiteral(
+    "Relatório anual de atividades da associação de moradores do bairro São João — versão final.pdf");
 
 // The tree of an image. Both kinds hold nested folders in Portuguese order,
 // accented and long names, a 0-byte file, a hard link, hidden names and an
@@ -64,8 +64,9 @@ inline void makeImageTree(const QString &root, bool withRockRidge)
     QFile::link(QStringLiteral("/etc/hostname"), root + "/atalhos/fora.txt");
     QFile::link(QStringLiteral("nada.txt"), root + "/atalhos/quebrado.txt");
     QFile::link(QStringLiteral(".."), root + "/atalhos/laço");
-    writeFile(root + "/Documentos/" + QString(60, QChar(u'ã')) + QStringLiteral(" um nome que só o Rock Ridge guarda inteiro, "
-                                                                                "bem mais longo que o Joliet permite.txt"),
+    writeFile(root + "/Documentos/" + QString(60, QChar(u'ã')) +
+                  QStringLiteral(" um nome que só o Rock Ridge guarda inteiro, "
+                                 "bem mais longo que o Joliet permite.txt"),
               9);
     const QByteArray raw = QFile::encodeName(root) + "/bin\xff\xfe.dat";
     const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -99,9 +100,15 @@ inline void removeRawNames(const QString &folder)
 // Writes the image of a folder; throws when xorriso fails.
 inline void makeImage(const QString &tree, const QString &iso, bool rockRidge)
 {
-    QStringList args{QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-quiet"),
-                     rockRidge ? QStringLiteral("-R") : QStringLiteral("--norock"), QStringLiteral("-J"),
-                     QStringLiteral("-joliet-long"), QStringLiteral("-o"), iso, tree};
+    QStringList args{QStringLiteral("-as"),
+                     QStringLiteral("mkisofs"),
+                     QStringLiteral("-quiet"),
+                     rockRidge ? QStringLiteral("-R") : QStringLiteral("--norock"),
+                     QStringLiteral("-J"),
+                     QStringLiteral("-joliet-long"),
+                     QStringLiteral("-o"),
+                     iso,
+                     tree};
     QProcess p;
     p.start(QStringLiteral("xorriso"), args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)

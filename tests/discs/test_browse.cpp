@@ -36,12 +36,15 @@ struct FileRow {
 };
 
 const FileRow kCatalogue[] = {
-    {"tema.mp3", "Backup 1", "/media/cdrom/musicas/tema.mp3", "3,20 MB", "2011-05-02", "Arquivo MP3", "Backup", "cópias"},
+    {"tema.mp3", "Backup 1", "/media/cdrom/musicas/tema.mp3", "3,20 MB", "2011-05-02", "Arquivo MP3", "Backup",
+     "cópias"},
     {"leia.txt", "Backup 1", "/media/cdrom/leia.txt", "0,01 MB", "2011-05-02", "Arquivo TXT", "Backup", "cópias"},
     {"foto.jpg", "Fotos 2011", "/media/cdrom/foto.jpg", "1,50 MB", "2012-01-20", "Arquivo JPG", "Misto", "viagem"},
     {"Tema.MP3", "Fotos 2011", "/media/cdrom/Tema.MP3", "2,00 MB", "2012-01-20", "Arquivo MP3", "Misto", "viagem"},
-    {"mp3player.exe", "rock", "/media/cdrom/mp3player.exe", "0,50 MB", "2013-03-03", "Arquivo EXE", "Programas", "rock nacional"},
-    {"musica.midi", "rock", "/media/cdrom/musica.midi", "0,02 MB", "2013-03-03", "Arquivo IDI", "Músicas", "rock nacional"},
+    {"mp3player.exe", "rock", "/media/cdrom/mp3player.exe", "0,50 MB", "2013-03-03", "Arquivo EXE", "Programas",
+     "rock nacional"},
+    {"musica.midi", "rock", "/media/cdrom/musica.midi", "0,02 MB", "2013-03-03", "Arquivo IDI", "Músicas",
+     "rock nacional"},
     {"abc.doc", "Ábaco", "/media/cdrom/abc.doc", "0,03 MB", "2014-04-04", "Arquivo DOC", "Misto", ""},
     {"x.txt", "beta", "/media/cdrom/x.txt", "0,00 MB", "2014-04-04", "Arquivo TXT", "Misto", "nada"},
     {"certo.bat", "Cem%_certo", "/media/cdrom/certo.bat", "0,00 MB", "2015-05-05", "Arquivo BAT", "Misto", ""},
@@ -56,10 +59,11 @@ protected:
         AppTest::SetUp();
         createCatalogue();
         for (const FileRow &r : kCatalogue)
-            exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+            exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                 "comentarios) "
                  "values (?,?,?,?,?,?,?,?)",
-                 {QString::fromUtf8(r.name), QString::fromUtf8(r.title), r.path, r.size, r.date, QString::fromUtf8(r.media),
-                  QString::fromUtf8(r.dataType), QString::fromUtf8(r.comment)});
+                 {QString::fromUtf8(r.name), QString::fromUtf8(r.title), r.path, r.size, r.date,
+                  QString::fromUtf8(r.media), QString::fromUtf8(r.dataType), QString::fromUtf8(r.comment)});
         w = openWindow<frmcontrolemidia>();
     }
 
@@ -113,7 +117,8 @@ TEST_F(Browse, DiscListOnceEachInPortugueseOrder)
         cancelShown = d->cmdcancelar->isVisibleTo(d);
     });
     QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
-    EXPECT_EQ(titles(), QStringList({"Ábaco", "Backup 1", "beta", "Cem%_certo", "Cemxxcerto", "D'Angelo", "Fotos 2011", "rock"}));
+    EXPECT_EQ(titles(),
+              QStringList({"Ábaco", "Backup 1", "beta", "Cem%_certo", "Cemxxcerto", "D'Angelo", "Fotos 2011", "rock"}));
     EXPECT_EQ(caption, "Carregando CD/DVD...");
     EXPECT_EQ(body, " O software está carregando a lista de CD's e DVD's que estão cadastrados no banco de dados, por "
                     "favor aguarde ...");
@@ -291,14 +296,14 @@ TEST_F(Browse, SearchCriteria)
     const Case cases[] = {
         {"MP3", "", "", "", {"mp3player.exe", "Tema.MP3", "tema.mp3"}},
         {"", "1", "", "", {"foto.jpg", "leia.txt", "Tema.MP3", "tema.mp3"}},  // Backup 1 and Fotos 2011
-        {"", " rock", "", "", {}},                                             // the leading space is sent
+        {"", " rock", "", "", {}},  // the leading space is sent
         {"", "", " nacional", "", {"mp3player.exe", "musica.midi"}},
         {"", "", "", "músicas", {"dangelo.wav", "musica.midi"}},
-        {"t_ma", "", "", "", {"Tema.MP3", "tema.mp3"}},                         // "_" is a wildcard
-        {"", "cem%certo", "", "", {"certo.bat", "errado.bat"}},               // "%" is a wildcard
-        {"", "cem_x", "", "", {"errado.bat"}},                                 // and so is "_"
-        {"mp3", "backup", "", "BACKUP", {"tema.mp3"}},                          // every criterion must match
-        {"", "D'Ang", "", "", {"dangelo.wav"}},                                 // an apostrophe
+        {"t_ma", "", "", "", {"Tema.MP3", "tema.mp3"}},  // "_" is a wildcard
+        {"", "cem%certo", "", "", {"certo.bat", "errado.bat"}},  // "%" is a wildcard
+        {"", "cem_x", "", "", {"errado.bat"}},  // and so is "_"
+        {"mp3", "backup", "", "BACKUP", {"tema.mp3"}},  // every criterion must match
+        {"", "D'Ang", "", "", {"dangelo.wav"}},  // an apostrophe
         {"zzz", "", "", "", {}},
     };
     for (const Case &c : cases) {
@@ -373,7 +378,7 @@ TEST_F(Browse, SearchInSlicesFindsTheSameRowsInTheTableOrder)
     // Nothing typed at all: every row without a NULL among the four fields.
     EXPECT_EQ(names(discs::searchFiles(c, discs::Criteria{})),
               AppTest::column("select nomearq from arquivos where titulocd is not null and comentarios is not null and "
-                     "nomearq is not null and tipodados is not null order by rowid"));
+                              "nomearq is not null and tipodados is not null order by rowid"));
     int ticks = 0;
     EXPECT_EQ(names(discs::searchFiles(c, criteria, [&] { return ++ticks > 0; })), whole);
     EXPECT_GT(ticks, 2);
@@ -498,8 +503,9 @@ TEST_F(Browse, EditorOpensWithTheFirstRowsCommentAndDataType)
     auto *e = existingWindow<frmeditar>();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->windowTitle(), "Editar dados");
-    EXPECT_EQ(e->lbltop->text(), "Para editar os dados do cd/dvd rock, digite os novos dados e clique em Salvar Alterações, "
-                                 "todos as informações do cd/dvd serão modificadas.");
+    EXPECT_EQ(e->lbltop->text(),
+              "Para editar os dados do cd/dvd rock, digite os novos dados e clique em Salvar Alterações, "
+              "todos as informações do cd/dvd serão modificadas.");
     EXPECT_EQ(e->txtantigo->text(), "rock");
     EXPECT_TRUE(e->txtantigo->isReadOnly());
     EXPECT_EQ(e->txttitulo->text(), "rock");
@@ -600,9 +606,10 @@ TEST_F(Browse, EditRewritesEveryRowOfTheDisc)
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(rows("Certo d'agora"), 1);
     EXPECT_EQ(rows("Cemxxcerto"), 1);  // the look-alike disc is untouched
-    EXPECT_EQ(AppTest::column("select tipodados || '|' || comentarios || '|' || nomearq from arquivos where titulocd = ?",
-                              {"Certo d'agora"}),
-              QStringList({"Backup|novo|certo.bat"}));
+    EXPECT_EQ(
+        AppTest::column("select tipodados || '|' || comentarios || '|' || nomearq from arquivos where titulocd = ?",
+                        {"Certo d'agora"}),
+        QStringList({"Backup|novo|certo.bat"}));
     EXPECT_TRUE(titles().contains("Certo d'agora"));
     EXPECT_FALSE(titles().contains("Cem%_certo"));
     EXPECT_TRUE(child<QFrame>(w, "piclista")->isVisibleTo(w));
@@ -621,15 +628,18 @@ TEST_F(Browse, EditWithTheSameTitleSavesCommentAndTypeTrimmed)
     e->txtcomentario->setText("  outras  ");
     QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os dados do CD/DVD foram atualizados com sucesso!"}));
-    EXPECT_EQ(AppTest::column("select distinct titulocd || '|' || comentarios from arquivos where titulocd like 'backup%'"),
-              QStringList({"Backup 1|outras"}));
+    EXPECT_EQ(
+        AppTest::column("select distinct titulocd || '|' || comentarios from arquivos where titulocd like 'backup%'"),
+        QStringList({"Backup 1|outras"}));
 }
 
 TEST_F(Browse, EditOfATitleStoredWithBlanksNeverMergesTwoDiscs)
 {
     // An include stores the title as typed, so " Fotos 2011 " and "Fotos 2011" can both be discs.
-    exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('a.txt', ' Fotos 2011 ', 'x', 'Misto')");
-    exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('b.txt', ' Sozinho ', 'y', 'Misto')");
+    exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('a.txt', ' Fotos 2011 ', 'x', "
+         "'Misto')");
+    exec(
+        "insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('b.txt', ' Sozinho ', 'y', 'Misto')");
     w->carregarlista();
     struct Case {
         const char *stored, *message, *after;
@@ -701,9 +711,11 @@ TEST_F(Browse, RemoveAsksAndDeletesOnlyThatDisc)
 TEST_F(Browse, RemovalAndEditingActOnExactlyOneOfTwoCaseTwins)
 {
     for (const char *name : {"m1", "m2", "m3"})
-        exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values (?, 'Mesmo', 'x', 'Misto')", {name});
+        exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values (?, 'Mesmo', 'x', 'Misto')",
+             {name});
     for (const char *name : {"n1", "n2"})
-        exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values (?, 'mesmo', 'y', 'Misto')", {name});
+        exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values (?, 'mesmo', 'y', 'Misto')",
+             {name});
     w->carregarlista();
     clickTitle("mesmo");
     QTest::mouseClick(child<QPushButton>(w, "cmdeditarcd"), Qt::LeftButton);

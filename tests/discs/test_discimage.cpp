@@ -38,8 +38,7 @@ QStringList rowsOf(const ListModel &m, const QString &root)
         QString path = m.text(r, IncPath);
         EXPECT_TRUE(path.startsWith(root + "/")) << path.toStdString();
         path = path.mid(root.size());
-        out << QStringList{m.text(r, IncName), m.text(r, IncSize), m.text(r, IncType), path,
-                           QString::number(m.icon(r))}
+        out << QStringList{m.text(r, IncName), m.text(r, IncSize), m.text(r, IncType), path, QString::number(m.icon(r))}
                    .join(u'|');
     }
     return out;
@@ -382,11 +381,9 @@ TEST_F(DiscImageTest, EntriesSharingANameAreEachListed)
         const QString made = tree + (rockRidge ? "-rr.iso" : "-joliet.iso");
         makeImage(tree, made, rockRidge);
         const QString iso = folder() + "/mesmo-nome.iso";
-        renamedCopy(made, iso,
-                    {{"dirfile1", "dirfile2"},
-                     {"dirfileX", "dirfile2"},
-                     {"dupe2.txt", "dupe1.txt"},
-                     {"pastaB", "pastaA"}});
+        renamedCopy(
+            made, iso,
+            {{"dirfile1", "dirfile2"}, {"dirfileX", "dirfile2"}, {"dupe2.txt", "dupe1.txt"}, {"pastaB", "pastaA"}});
         DiscImage disc(iso);
         ASSERT_TRUE(disc.check()) << disc.error().toStdString();
         ListModel m(includeListHeaders());
@@ -413,18 +410,26 @@ TEST_F(DiscImageTest, ImageFailuresAreToldInPortugueseAndLibarchivesTextIsLogged
     struct Case {
         const char *name;
         std::function<void(const QString &)> make;
-        QString reason;   // the whole reason given to the person
-        QString logged;   // what the log holds instead (libarchive's own words), when libarchive read it
+        QString reason;  // the whole reason given to the person
+        QString logged;  // what the log holds instead (libarchive's own words), when libarchive read it
     } cases[] = {
-        {"metade.iso", [&](const QString &to) { truncatedCopy(iso, to, whole / 2); },
-         QStringLiteral("a imagem está incompleta (tem %L1 bytes e deveria ter %L2)").arg(whole / 2).arg(whole), {}},
-        {"texto.iso", [](const QString &to) { writeFile(to, 100000); },
-         QStringLiteral("o arquivo não é uma imagem de cd/dvd no formato ISO 9660"), {}},
+        {"metade.iso",
+         [&](const QString &to) { truncatedCopy(iso, to, whole / 2); },
+         QStringLiteral("a imagem está incompleta (tem %L1 bytes e deveria ter %L2)").arg(whole / 2).arg(whole),
+         {}},
+        {"texto.iso",
+         [](const QString &to) { writeFile(to, 100000); },
+         QStringLiteral("o arquivo não é uma imagem de cd/dvd no formato ISO 9660"),
+         {}},
         {"sumiu.iso", [](const QString &) {}, QStringLiteral("o arquivo não foi encontrado"), {"sumiu.iso"}},
-        {"estragada.iso", [&](const QString &to) { wreckedCopy(iso, to); },
-         QStringLiteral("a imagem está danificada ou incompleta"), {"Invalid"}},
-        {"registro.iso", [&](const QString &to) { recordChangedCopy(iso, to, [](QByteArray &r) { r[0] = 3; }); },
-         QStringLiteral("a imagem está danificada ou incompleta"), {"Invalid length of directory record"}},
+        {"estragada.iso",
+         [&](const QString &to) { wreckedCopy(iso, to); },
+         QStringLiteral("a imagem está danificada ou incompleta"),
+         {"Invalid"}},
+        {"registro.iso",
+         [&](const QString &to) { recordChangedCopy(iso, to, [](QByteArray &r) { r[0] = 3; }); },
+         QStringLiteral("a imagem está danificada ou incompleta"),
+         {"Invalid length of directory record"}},
         {"extensao.iso",
          [&](const QString &to) {
              recordChangedCopy(iso, to, [](QByteArray &r) {
@@ -432,7 +437,8 @@ TEST_F(DiscImageTest, ImageFailuresAreToldInPortugueseAndLibarchivesTextIsLogged
                  r.replace(2, 8, QByteArray("\0\0\x80\0\0\x80\0\0", 8));
              });
          },
-         QStringLiteral("a imagem está danificada ou incompleta"), {"Invalid location of extent of file"}},
+         QStringLiteral("a imagem está danificada ou incompleta"),
+         {"Invalid location of extent of file"}},
         {"pequena.iso",
          [&](const QString &to) {
              // The volume says it has 20 sectors and has them, but its directory lies beyond.
@@ -442,7 +448,8 @@ TEST_F(DiscImageTest, ImageFailuresAreToldInPortugueseAndLibarchivesTextIsLogged
              f.seek(16 * 2048 + 80);
              f.write(QByteArray("\x14\0\0\0\0\0\0\x14", 8));
          },
-         QStringLiteral("não é uma imagem de cd/dvd reconhecida"), {"Unrecognized archive format"}},
+         QStringLiteral("não é uma imagem de cd/dvd reconhecida"),
+         {"Unrecognized archive format"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

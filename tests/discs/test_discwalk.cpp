@@ -36,7 +36,6 @@ Listed listAll(const QString &root, IconCaller caller = IconCaller::Include)
     return out;
 }
 
-
 class DiscWalkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -158,10 +157,7 @@ TEST_F(DiscWalkTest, NameThatIsNotUtf8IsListedReadably)
     EXPECT_EQ(l.types[at], "Arquivo MP3");
 }
 
-TEST_F(DiscWalkTest, RootThatCannotBeReadIsReported)
-{
-    EXPECT_FALSE(DiscWalk(dir.filePath("sem-disco")).readable());
-}
+TEST_F(DiscWalkTest, RootThatCannotBeReadIsReported) { EXPECT_FALSE(DiscWalk(dir.filePath("sem-disco")).readable()); }
 
 TEST_F(DiscWalkTest, CancelDuringTheWalkListsNothing)
 {

@@ -76,20 +76,34 @@ ReadFile readLines(const QString &path)
 
 QString esc(QString s)
 {
-    return s.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;").replace('\'', "&#39;");
+    return s.replace('&', "&amp;")
+        .replace('<', "&lt;")
+        .replace('>', "&gt;")
+        .replace('"', "&quot;")
+        .replace('\'', "&#39;");
 }
 
 QStringList htmlHead(const QStringList &headings)
 {
-    QStringList l = {"<html>", "<head>", "<meta http-equiv='Content-Language' content='pt-br'>",
-                     "<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>",
-                     "<title>Lista de Arquivos do cd/dvd</title>",
-                     "<style fprolloverstyle>A:hover {color: red; font-weight: bold}", "</style>",
-                     "<body topmargin='0' leftmargin='0' rightmargin='0' bottommargin='0' marginwidth='0' marginheight='0'>",
-                     "<table border='1' width='100%' height='50'>", "<tr>", "<td bgcolor='#99CCFF'>",
-                     "<p align='center'>", "<font face='Courier' style='font-size: 20pt; font-style: italic'><b>",
-                     "Lista de Arquivos do CD/DVD</b></font></td>", "</tr>", "</table>",
-                     "<table border='1' width='100%'>", "<tr>"};
+    QStringList l = {
+        "<html>",
+        "<head>",
+        "<meta http-equiv='Content-Language' content='pt-br'>",
+        "<meta http-equiv='Content-Type' content='text/html; charset=windows-1252'>",
+        "<title>Lista de Arquivos do cd/dvd</title>",
+        "<style fprolloverstyle>A:hover {color: red; font-weight: bold}",
+        "</style>",
+        "<body topmargin='0' leftmargin='0' rightmargin='0' bottommargin='0' marginwidth='0' marginheight='0'>",
+        "<table border='1' width='100%' height='50'>",
+        "<tr>",
+        "<td bgcolor='#99CCFF'>",
+        "<p align='center'>",
+        "<font face='Courier' style='font-size: 20pt; font-style: italic'><b>",
+        "Lista de Arquivos do CD/DVD</b></font></td>",
+        "</tr>",
+        "</table>",
+        "<table border='1' width='100%'>",
+        "<tr>"};
     for (const QString &h : headings)
         l << "<td bgcolor='#008080'><font color='#FFFFFF'><b>" + h + "</b></font></td>";
     l << "</tr>";
@@ -135,10 +149,11 @@ protected:
         drives.list = {{root, QStringLiteral("DISCO"), true}};
         discs::setDrives(&drives);
         for (const Stored &s : kStored)
-            exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+            exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                 "comentarios) "
                  "values (?,?,?,?,?,?,?,?)",
-                 {QString::fromUtf8(s.name), QString::fromUtf8(kTitle), QString::fromUtf8(s.path), s.size,
-                  "2011-05-02", s.media, QStringLiteral("Misto"), QStringLiteral("cópias \"boas\"")});
+                 {QString::fromUtf8(s.name), QString::fromUtf8(kTitle), QString::fromUtf8(s.path), s.size, "2011-05-02",
+                  s.media, QStringLiteral("Misto"), QStringLiteral("cópias \"boas\"")});
         w = openWindow<frmcontrolemidia>();
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -250,7 +265,8 @@ TEST_F(Exports, IncludeListAsTextFallsBackToUtf8ForTheCjkName)
     EXPECT_EQ(f.lines.mid(0, expected.size()), expected);
     const QString generated = f.lines[expected.size()];
     EXPECT_TRUE(generated.startsWith(QStringLiteral("Gerado em ") +
-                                     QLocale().toString(QDate::currentDate(), QLocale::LongFormat) + QStringLiteral(" às ")))
+                                     QLocale().toString(QDate::currentDate(), QLocale::LongFormat) +
+                                     QStringLiteral(" às ")))
         << generated.toStdString();
     EXPECT_EQ(f.lines.mid(expected.size() + 1),
               (QStringList{"", "Zelmora de CD/DVD/VHS", QStringLiteral("© Zelmora. Todos os direitos reservados."),
@@ -264,11 +280,12 @@ TEST_F(Exports, DiscListAsHtmlAndTextLineByLine)
     const QString html = save(child<QPushButton>(w, "cmdcsalvarhtml"), "disco.html");
     EXPECT_EQ(dialogs.last().text, kSaved);
     const QString comment = QStringLiteral("cópias \"boas\"");
-    QStringList expected = htmlHead({"Nome do arquivo", "Titulo do cd", QStringLiteral("Comentários"), "Tipo de dados",
-                                     "Local do arquivo"});
+    QStringList expected = htmlHead(
+        {"Nome do arquivo", "Titulo do cd", QStringLiteral("Comentários"), "Tipo de dados", "Local do arquivo"});
     for (const Stored &s : kStored)
         expected << "<tr><td>" + esc(QString::fromUtf8(s.name)) + "</td><td>" + esc(QString::fromUtf8(kTitle)) +
-                        "</td><td>" + esc(comment) + "</td><td>Misto</td><td>" + esc(QString::fromUtf8(s.path)) + "</td>"
+                        "</td><td>" + esc(comment) + "</td><td>Misto</td><td>" + esc(QString::fromUtf8(s.path)) +
+                        "</td>"
                  << "</tr>";
     expected << htmlFoot("CD/DVD/VHS e livro");
     ReadFile f = readLines(html);
@@ -293,8 +310,8 @@ TEST_F(Exports, DiscListAsHtmlAndTextLineByLine)
     EXPECT_EQ(f.lines.mid(0, expected.size()), expected);
     EXPECT_TRUE(f.lines[expected.size()].startsWith("Gerado em "));
     EXPECT_EQ(f.lines.mid(expected.size() + 1),
-              (QStringList{"", "Zelmora de CD/DVD/VHS e livro", QStringLiteral("© Zelmora. Todos os direitos reservados."),
-                           "https://www.zelmora.com.br"}));
+              (QStringList{"", "Zelmora de CD/DVD/VHS e livro",
+                           QStringLiteral("© Zelmora. Todos os direitos reservados."), "https://www.zelmora.com.br"}));
     QFile raw(text);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_TRUE(raw.readAll().contains(" Nome do arquivo: bad\\xFF.bin  -  T\xEDtulo do cd: Disco & <Um>\r\n"));
@@ -305,8 +322,8 @@ TEST_F(Exports, DiscListPageWithNoDiscClickedHasTheHeadingRowOnly)
 {
     const QString path = save(child<QPushButton>(w, "cmdcsalvarhtml"), "vazio.html");
     EXPECT_EQ(dialogs.last().text, kSaved);
-    QStringList expected = htmlHead({"Nome do arquivo", "Titulo do cd", QStringLiteral("Comentários"), "Tipo de dados",
-                                     "Local do arquivo"});
+    QStringList expected = htmlHead(
+        {"Nome do arquivo", "Titulo do cd", QStringLiteral("Comentários"), "Tipo de dados", "Local do arquivo"});
     expected << htmlFoot("CD/DVD/VHS e livro");
     EXPECT_EQ(readLines(path).lines, expected);
 }
@@ -401,9 +418,10 @@ TEST_F(Exports, SavingOntoAFullDiskKeepsTheFormerListAndSaysWhy)
         ASSERT_EQ(dialogs.calls().size(), 2u);
         EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
         EXPECT_EQ(dialogs.last().title, "Erro");
-        EXPECT_EQ(dialogs.last().text,
-                  QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o disco está cheio.")
-                      .arg(list));
+        EXPECT_EQ(
+            dialogs.last().text,
+            QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo \"%1\": o disco está cheio.")
+                .arg(list));
         EXPECT_FALSE(dialogs.messages().contains(kSaved));
         QFile kept(list);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -462,7 +480,8 @@ TEST_F(Exports, IncludePrintoutOfA120FileDisc)
 {
     ListModel *m = w->includeModel();
     for (int i = 1; i <= 120; ++i)
-        m->appendTexts({QStringLiteral("arq%1.txt").arg(i), "0,01 MB", "Arquivo TXT", QStringLiteral("/m/arq%1.txt").arg(i)});
+        m->appendTexts(
+            {QStringLiteral("arq%1.txt").arg(i), "0,01 MB", "Arquivo TXT", QStringLiteral("/m/arq%1.txt").arg(i)});
     const double height = 16000;
     recordOn(height);
     QTest::mouseClick(child<QPushButton>(w, "cmdiimprimir"), Qt::LeftButton);

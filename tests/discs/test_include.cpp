@@ -131,7 +131,8 @@ TEST_F(Include, WritesEveryFileWithEveryColumn)
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     EXPECT_EQ(written[4], "musica.mp3|  Backup 1 |" + root + "/musica.mp3|1,50 MB|" + today +
                               "|Arquivo MP3|Backup|cópia de 'agosto'");
-    EXPECT_EQ(written[3], "LEIAME|  Backup 1 |" + root + "/LEIAME|0,00 MB|" + today + "|Arquivo AME|Backup|cópia de 'agosto'");
+    EXPECT_EQ(written[3],
+              "LEIAME|  Backup 1 |" + root + "/LEIAME|0,00 MB|" + today + "|Arquivo AME|Backup|cópia de 'agosto'");
     QStringList paths;
     for (const QString &r : written)
         paths << r.section('|', 2, 2);
@@ -266,8 +267,9 @@ TEST_F(Include, DialogsAndTheirTexts)
 {
     auto *c = openWindow<frmcarregando>();
     EXPECT_EQ(c->windowTitle(), "Carregando lista");
-    EXPECT_EQ(c->lbltexto->text(), "O software está carregando a lista de pastas e subpastas do cd-rom, por favor aguarde, "
-                                   "este processo pode demorar dependendo da quantidade de arquivos no cd-rom ...");
+    EXPECT_EQ(c->lbltexto->text(),
+              "O software está carregando a lista de pastas e subpastas do cd-rom, por favor aguarde, "
+              "este processo pode demorar dependendo da quantidade de arquivos no cd-rom ...");
     EXPECT_EQ(c->cmdcancelar->text(), "Cancelar");
     EXPECT_TRUE(c->windowFlags() & Qt::WindowStaysOnTopHint);
     c->lbltexto->setText("outro");
@@ -293,10 +295,10 @@ TEST_F(Include, NoSecondOperationWhileOneRuns)
     bool busy = false, includeEnabled = true, exportEnabled = true;
     QTimer::singleShot(0, [&] {
         busy = w->busy();
-        includeEnabled =
-            child<QPushButton>(w, "cmdiinluir")->isEnabled() || child<QPushButton>(w, "cmdverificar")->isEnabled();
-        exportEnabled =
-            child<QPushButton>(w, "cmdihtml")->isEnabled() || child<QPushButton>(w, "cmdcimprimir")->isEnabled();
+        includeEnabled = child<QPushButton>(w, "cmdiinluir")->isEnabled() ||
+                         child<QPushButton>(w, "cmdverificar")->isEnabled();
+        exportEnabled = child<QPushButton>(w, "cmdihtml")->isEnabled() ||
+                        child<QPushButton>(w, "cmdcimprimir")->isEnabled();
         child<QPushButton>(w, "cmdiinluir")->click();
         child<QPushButton>(w, "cmdverificar")->click();
         QMetaObject::invokeMethod(child<QPushButton>(w, "cmdiinluir"),
@@ -330,11 +332,13 @@ TEST_F(Include, AWriteThatStopsShortRemovesWhatItStored)
         QString message;
         int kept;  // rows of the disc after the write
     } cases[] = {
-        {"a row refused after two slices", [&] {
+        {"a row refused after two slices",
+         [&] {
              exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'f5' "
                   "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
          },
-         {}, Status::Failed,
+         {},
+         Status::Failed,
          "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\n"
          "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.",
          0},
@@ -342,7 +346,10 @@ TEST_F(Include, AWriteThatStopsShortRemovesWhatItStored)
          Status::Stopped,
          "A gravação dos arquivos foi interrompida.\nNenhum arquivo deste cd/dvd foi gravado no banco de dados.", 0},
         {"stored whole", {}, {}, Status::Stored, "Todos os arquivos foram incluídos com sucesso no banco de dados", 7},
-        {"the title taken, letter case aside", {}, {}, Status::TitleTaken,
+        {"the title taken, letter case aside",
+         {},
+         {},
+         Status::TitleTaken,
          "Já existe um cd-rom cadastrado com este nome, selecione outro nome!\n"
          "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.",
          7},
@@ -360,8 +367,8 @@ TEST_F(Include, AWriteThatStopsShortRemovesWhatItStored)
         };
         if (c.stop)
             hooks.stopRequested = [&] { return c.stop(committed); };
-        const discs::StoreResult out =
-            discs::storeDisc(path, databaseKey(), list, {"Meu disco", "Misto", ""}, QDate(2024, 2, 29), hooks);
+        const discs::StoreResult out = discs::storeDisc(path, databaseKey(), list, {"Meu disco", "Misto", ""},
+                                                        QDate(2024, 2, 29), hooks);
         EXPECT_EQ(out.status, c.status);
         EXPECT_EQ(out.left, 0);
         EXPECT_EQ(discs::storeFailureMessage(out), c.message);
@@ -384,11 +391,12 @@ TEST_F(Include, FileReplacedDuringTheWriteIsToldAsSuch)
     discs::StoreHooks hooks;
     hooks.batchRows = 2;
     hooks.committed = [&](int written, int) {
-        if (written == 2)
+        if (written == 2) {
             ASSERT_EQ(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(path).constData()), 0);
+        }
     };
-    const discs::StoreResult out =
-        discs::storeDisc(path, databaseKey(), list, {"Trocado", "Misto", ""}, QDate(2024, 2, 29), hooks);
+    const discs::StoreResult out = discs::storeDisc(path, databaseKey(), list, {"Trocado", "Misto", ""},
+                                                    QDate(2024, 2, 29), hooks);
     EXPECT_EQ(out.status, discs::StoreResult::Status::Failed);
     EXPECT_EQ(discs::storeFailureMessage(out),
               "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: o arquivo do banco de dados foi substituído ou "
@@ -408,7 +416,7 @@ TEST_F(Include, WindowClosedDuringAnOperationStopsItAndClosesAfterwards)
     });
     QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     EXPECT_FALSE(closedAtOnce);  // the operation still used it
-    EXPECT_EQ(rows(), 0);        // and was cancelled
+    EXPECT_EQ(rows(), 0);  // and was cancelled
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
@@ -445,9 +453,11 @@ TEST_F(Include, AnotherComputersLongReadIsWaitedForAndNoRowIsDropped)
     EXPECT_GT(clock.elapsed(), 6500);
     EXPECT_EQ(dialogs.messages(), QStringList{"Todos os arquivos foram incluídos com sucesso no banco de dados"});
     EXPECT_EQ(rows(), 15);
-    EXPECT_TRUE(seen.filter(QRegularExpression(
-                                "^O banco de dados está em uso por outro computador; aguardando para gravar \\([0-9]+ s\\)\\.\\.\\.$"))
-                    .size() >= 2)
+    EXPECT_TRUE(
+        seen
+            .filter(QRegularExpression(
+                "^O banco de dados está em uso por outro computador; aguardando para gravar \\([0-9]+ s\\)\\.\\.\\.$"))
+            .size() >= 2)
         << seen.join('\n').toStdString();
     EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "15 arquivos.");
 }
@@ -471,9 +481,7 @@ TEST_F(Include, TitleTakenDuringTheWalkIsRefusedAtTheWrite)
     createCatalogue();
     auto *w = window(QStringLiteral("Disputado"));
     // Another computer catalogues a disc of that title while this one is walked.
-    QTimer::singleShot(0, [&] {
-        exec("insert into arquivos (nomearq, titulocd) values ('x', 'DISPUTADO')");
-    });
+    QTimer::singleShot(0, [&] { exec("insert into arquivos (nomearq, titulocd) values ('x', 'DISPUTADO')"); });
     QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages()[0], "Já existe um cd-rom cadastrado com este nome, selecione outro nome!\n"

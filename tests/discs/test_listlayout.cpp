@@ -28,10 +28,12 @@ protected:
         createCatalogue();
         const QString title = QStringLiteral("Backup Documentos — Março");
         for (int i = 0; i < 40; ++i)
-            exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+            exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                 "comentarios) "
                  "values (?,?,?,?,?,?,?,?)",
                  {QStringLiteral("Relatório Anual de Atividades %1.odt").arg(i), title,
-                  QStringLiteral("/media/cdrom/Documentos/Relatórios/Ano %1/Relatório Anual de Atividades %1.odt").arg(2000 + i),
+                  QStringLiteral("/media/cdrom/Documentos/Relatórios/Ano %1/Relatório Anual de Atividades %1.odt")
+                      .arg(2000 + i),
                   QStringLiteral("1,%1 MB").arg(i), QStringLiteral("2019-03-14"), QStringLiteral("Arquivo ODT"),
                   QStringLiteral("Backup"), QStringLiteral("Cópia de segurança dos documentos do escritório")});
         exec("insert into arquivos (nomearq, titulocd) values ('praia.jpg', 'Fotos Viagem Nordeste 2019')");
@@ -110,7 +112,7 @@ TEST_F(DiscListLayout, FileColumnsInSightAndKept)
     for (int column = 0; column < columns->count(); ++column)
         EXPECT_LE(columns->sectionSize(column), std::max(listColumnMaximum(files), columns->sectionSizeHint(column)));
 
-    columns->resizeSection(0, 280);                                         // the user drags the name's edge
+    columns->resizeSection(0, 280);  // the user drags the name's edge
     columns->moveSection(columns->visualIndex(discs::kFileListTitle), 1);  // and the title after it
     const int commentWidth = columns->sectionSize(discs::kFileListComment);
     restart();

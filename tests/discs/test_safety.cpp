@@ -93,7 +93,6 @@ void typeChar(QWidget *w, QChar c)
     QApplication::sendEvent(w, &commit);
 }
 
-
 }  // namespace
 
 // Whichever way a disc is chosen, its own files are shown, and the editor and the removal act on it.
@@ -258,8 +257,8 @@ TEST_F(DiscSafety, LongPathsAreWalkedAndUnreadablePartsAreTold)
     const DialogCall &told = dialogs.calls()[1];
     EXPECT_EQ(told.icon, MsgIcon::Exclamation);
     EXPECT_EQ(told.title, "Adicionar");
-    EXPECT_TRUE(told.text.startsWith("1 pasta ou arquivo deste cd/dvd não pôde ser lido e ficou fora da lista:\n" + root +
-                                     "/Zeta/ppp"))
+    EXPECT_TRUE(told.text.startsWith("1 pasta ou arquivo deste cd/dvd não pôde ser lido e ficou fora da lista:\n" +
+                                     root + "/Zeta/ppp"))
         << told.text.toStdString();
     EXPECT_TRUE(told.text.endsWith("/elo.txt"));
     EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "16 arquivos.\n1 pasta ou arquivo deste cd/dvd não pôde ser lido.");
@@ -351,9 +350,11 @@ TEST_F(DiscSafety, HostileTreeIsWalkedSafely)
         qstrcpy(addr.sun_path, sock.constData());
         ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     }
-    const QStringList hostile = {"<b>&amp;", "\"aspas\"", "it's", "100%", "a_b", "emoji 😀", "中文", "-rf", " espaço ",
-                                 "tab\tx", "nova\nlinha", "a\\b", "$(rm)", "`x`", "*", "?", "[x]", "#", "~", ";", "|",
-                                 "x..y", "x.", "ÿ", "Ω", "العربية", "ﬁ", "e\u0301", "\u202Eabc", "zero\u200B", "NUL"};
+    const QStringList hostile = {"<b>&amp;",  "\"aspas\"",  "it's",   "100%",        "a_b",     "emoji 😀", "中文",
+                                 "-rf",       " espaço ",   "tab\tx", "nova\nlinha", "a\\b",    "$(rm)",   "`x`",
+                                 "*",         "?",          "[x]",    "#",           "~",       ";",       "|",
+                                 "x..y",      "x.",         "ÿ",      "Ω",           "العربية", "ﬁ",       "e\u0301",
+                                 "\u202Eabc", "zero\u200B", "NUL"};
     for (const QString &n : hostile)
         writeFile(root + "/alfa/" + n);
     makeFolder(root + "/Zeta/some");

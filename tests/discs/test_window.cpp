@@ -128,8 +128,8 @@ TEST_F(DiscWindow, CaptionsAndTexts)
         EXPECT_EQ(text(w, name), QString::fromUtf8(caption)) << name;
 
     // Information texts, each with its leading spaces, word-wrapped.
-    const std::pair<const char *, int> infos[] = {{"lblinformacoestexto", 8}, {"lblinfolistatexto", 7},
-                                                  {"lblinfoincluirtexto", 8}, {"lblinfolocalizartexto", 8}};
+    const std::pair<const char *, int> infos[] = {
+        {"lblinformacoestexto", 8}, {"lblinfolistatexto", 7}, {"lblinfoincluirtexto", 8}, {"lblinfolocalizartexto", 8}};
     for (const auto &[name, spaces] : infos) {
         auto *l = w->findChild<QLabel *>(name);
         ASSERT_TRUE(l) << name;
@@ -137,8 +137,9 @@ TEST_F(DiscWindow, CaptionsAndTexts)
         EXPECT_EQ(l->text().left(spaces + 1), QString(spaces, u' ') + l->text().at(spaces)) << name;
         EXPECT_NE(l->text().at(spaces), u' ');
     }
-    EXPECT_EQ(text(w, "lblinfolistatexto"), "       Está tela mostra todos os cd's/dvd's cadastrados no banco de dados é "
-                                            "onde você pode, remover e/ou imprimir um CD/DVD");
+    EXPECT_EQ(text(w, "lblinfolistatexto"),
+              "       Está tela mostra todos os cd's/dvd's cadastrados no banco de dados é "
+              "onde você pode, remover e/ou imprimir um CD/DVD");
     EXPECT_TRUE(text(w, "lblinfolocalizartexto").contains("''Incluír CD/DVD''"));
 
     EXPECT_EQ(child<QLineEdit>(w, "txtititulo")->toolTip(), "Título do cd/dvd");
@@ -330,8 +331,9 @@ TEST_F(DiscWindow, FieldLabelsOfEachPanelAndOfTheEditor)
     }
     EXPECT_EQ(e->txtantigo->toolTip(), "Título do cd/dvd");
     EXPECT_EQ(e->txttitulo->toolTip(), "Título do cd/dvd");
-    EXPECT_EQ(e->lbltop->text(), "Para editar os dados do cd/dvd XXXX, digite os novos dados e clique em Salvar Alterações, "
-                                 "todos as informações do cd/dvd serão modificadas.");
+    EXPECT_EQ(e->lbltop->text(),
+              "Para editar os dados do cd/dvd XXXX, digite os novos dados e clique em Salvar Alterações, "
+              "todos as informações do cd/dvd serão modificadas.");
     EXPECT_EQ(e->cbodados->currentText(), "Misto");
     QStringList items;
     for (int i = 0; i < e->cbodados->count(); ++i)

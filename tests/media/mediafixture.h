@@ -34,16 +34,16 @@ protected:
 
     void addFixture()
     {
-        addItem({"1", "001 ", "2024-03-05", "Abbey Road", "Beatles ", "CD", "MÚSICA", "Rock ", " ", "Livre ",
-                 "Inglês ", "1969 ", "47 min ", "Apple ", " "});
+        addItem({"1", "001 ", "2024-03-05", "Abbey Road", "Beatles ", "CD", "MÚSICA", "Rock ", " ", "Livre ", "Inglês ",
+                 "1969 ", "47 min ", "Apple ", " "});
         addItem({"10", "002 ", "2023-01-10", "Ópera do Malandro", "Chico Buarque ", "DVD", "SHOW", "MPB ",
                  "Ruy Guerra ", "12 anos ", "Português ", "1985 ", "105 min ", "Globo ", "Musical "});
-        addItem({"21", "003 ", "2025-07-01", "Tropa de Elite", "Wagner Moura ", "dvd", "Ação", "Ação ",
-                 "José Padilha ", "16 anos ", "Português ", "2007 ", "115 min ", "Universal ", "Policial "});
+        addItem({"21", "003 ", "2025-07-01", "Tropa de Elite", "Wagner Moura ", "dvd", "Ação", "Ação ", "José Padilha ",
+                 "16 anos ", "Português ", "2007 ", "115 min ", "Universal ", "Policial "});
         addItem({"22", "004 ", "2022-11-20", "Sticky Fingers", "Rolling Stones ", "VHS", "MISTO", "blues ", "Andy ",
                  "Livre ", "Inglês ", "1971 ", "46 min ", "Rolling ", " "});
-        addItem({"30", "005 ", "2024-03-05", "Emoções", "roberto carlos ", "CD", "FILME", "Romântico ", " ",
-                 "Livre ", "Espanhol ", "1981 ", "40 min ", "CBS ", " "});
+        addItem({"30", "005 ", "2024-03-05", "Emoções", "roberto carlos ", "CD", "FILME", "Romântico ", " ", "Livre ",
+                 "Espanhol ", "1981 ", "40 min ", "CBS ", " "});
     }
 
     // The values of one stored item, column by column.
@@ -148,6 +148,5 @@ inline void activate(QWidget *w)
     QApplication::setActiveWindow(w);
     (void)QTest::qWaitForWindowActive(w);
 }
-
 
 }  // namespace zel::test

@@ -243,8 +243,9 @@ TEST_F(MediaEditor, FocusColoursAndTabOrder)
 
     // Exactly these fields turn pale yellow; the code box, the date picker, the options and the buttons keep
     // their colours.
-    const QStringList coloured{"txtitulo", "cboartista", "txtnumerocd", "cbogenero", "cbodiretor", "txtclassificacao",
-                               "cboidioma", "txtano", "txtduracao", "cbodist", "txtinformacoes"};
+    const QStringList coloured{"txtitulo",   "cboartista",       "txtnumerocd",   "cbogenero",
+                               "cbodiretor", "txtclassificacao", "cboidioma",     "txtano",
+                               "txtduracao", "cbodist",          "txtinformacoes"};
     for (const char *name : {"txtcodigo", "cbodata", "txtitulo", "cboartista", "cbodist", "cbodiretor", "cbogenero",
                              "cboidioma", "txtclassificacao", "txtduracao", "txtano", "txtinformacoes", "cmdinserir",
                              "cmdcancelar", "optdvd", "optshow", "txtnumerocd"}) {
@@ -265,10 +266,10 @@ TEST_F(MediaEditor, FocusColoursAndTabOrder)
         order << focusedName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(order, (QStringList{"txtcodigo", "cbodata", "txtitulo", "cboartista", "cbodist", "cbodiretor",
-                                  "cbogenero", "cboidioma", "txtclassificacao", "txtduracao", "txtano",
-                                  "txtinformacoes", "cmdinserir", "cmdcancelar", "optdvd", "optshow", "txtnumerocd",
-                                  "txtcodigo"}))
+    EXPECT_EQ(order,
+              (QStringList{"txtcodigo", "cbodata", "txtitulo", "cboartista", "cbodist", "cbodiretor", "cbogenero",
+                           "cboidioma", "txtclassificacao", "txtduracao", "txtano", "txtinformacoes", "cmdinserir",
+                           "cmdcancelar", "optdvd", "optshow", "txtnumerocd", "txtcodigo"}))
         << "Tab visits the chosen option of each group";
 }
 
@@ -279,7 +280,7 @@ TEST_F(MediaEditor, DatesPickedOrTypedKeepTheirCenturyInEveryLocale)
     struct Case {
         QLocale locale;
         QString typed;  // 2023-12-31 as a person types it: the digits in the locale's order (each full section
-                        // moves on to the next)
+            // moves on to the next)
     };
     const Case cases[] = {
         {QLocale(QLocale::English, QLocale::UnitedStates), "12312023"},

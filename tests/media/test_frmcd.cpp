@@ -61,8 +61,8 @@ TEST_F(MediaList, Layout)
     for (QRadioButton *b : w->findChildren<QRadioButton *>())
         options << b->objectName() + " " + b->text() + (b->isChecked() ? " *" : "");
     EXPECT_EQ(options, (QStringList{"optdata Data de cadastro *", "opttitulo Título", "optartista Artista/Elenco",
-                                    "optgenero Gênero", "optdirecao Direção", "opttipo Tipo",
-                                    "optconteudo Conteúdo", "optidioma Idioma"}));
+                                    "optgenero Gênero", "optdirecao Direção", "opttipo Tipo", "optconteudo Conteúdo",
+                                    "optidioma Idioma"}));
     EXPECT_EQ(w->model()->headers(),
               (QStringList{"Código", "Numero do cd", "Data cad.", "Título do CD/DVD/VHS", "Artista/Elenco", "Tipo",
                            "Conteudo", "Gênero", "Direção", "Classificação", "Idioma", "Ano de gravação", "Duração",
@@ -199,9 +199,9 @@ TEST_F(MediaList, Filter)
         cbo->setCurrentText(QString::fromUtf8(c.column));
         typeText(filter, QString::fromUtf8(c.typed));
         EXPECT_EQ(codes(w->model()), c.rows);
-        EXPECT_EQ(total(w), c.rows.isEmpty() ? QStringLiteral("Nenhum CD/DVD/VHS cadastrado")
-                                             : QStringLiteral("Você tem %1 CDs, DVDs, VHS cadastrados")
-                                                   .arg(c.rows.size()));
+        EXPECT_EQ(total(w), c.rows.isEmpty()
+                                ? QStringLiteral("Nenhum CD/DVD/VHS cadastrado")
+                                : QStringLiteral("Você tem %1 CDs, DVDs, VHS cadastrados").arg(c.rows.size()));
     }
     EXPECT_TRUE(dialogs.calls().empty());
 }
@@ -240,10 +240,10 @@ TEST_F(MediaList, EachTypedKeyRebuildsTheListBeforeItTakesEffect)
         bool rebuilds;
     };
     const std::vector<Case> cases = {
-        {"Enter", Qt::Key_Return, true},     {"Enter (keypad)", Qt::Key_Enter, true},
-        {"Esc", Qt::Key_Escape, true},       {"Backspace on an empty filter", Qt::Key_Backspace, true},
-        {"Tab", Qt::Key_Tab, false},         {"Left arrow", Qt::Key_Left, false},
-        {"Delete", Qt::Key_Delete, false},   {"Home", Qt::Key_Home, false},
+        {"Enter", Qt::Key_Return, true},   {"Enter (keypad)", Qt::Key_Enter, true},
+        {"Esc", Qt::Key_Escape, true},     {"Backspace on an empty filter", Qt::Key_Backspace, true},
+        {"Tab", Qt::Key_Tab, false},       {"Left arrow", Qt::Key_Left, false},
+        {"Delete", Qt::Key_Delete, false}, {"Home", Qt::Key_Home, false},
     };
     int code = 100;
     for (const Case &c : cases) {
@@ -333,7 +333,8 @@ TEST_F(MediaList, RemoveAsksAndRemovesOnlyThatCode)
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().kind, "question");
     EXPECT_EQ(dialogs.last().title, "Confirmar?");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Tem certeza que deseja remover o CD/DVD/VHS Abbey Road do banco de dados?"));
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("Tem certeza que deseja remover o CD/DVD/VHS Abbey Road do banco de dados?"));
     EXPECT_EQ(w->model()->count(), 5);
     EXPECT_EQ(column("select count(*) from cadcd"), QStringList{"5"});
 
@@ -405,8 +406,8 @@ TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
 
     // Another connection adds an item: the next key reads the store (its rebuild with the text before the
     // key does), so the new item is listed.
-    addItem({"40", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
-             " "});
+    addItem(
+        {"40", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
     QTest::keyClick(filter, Qt::Key_O);
     EXPECT_EQ(codes(w->model()), (QStringList{"40", "22", "30"}));
     QTest::keyClick(filter, Qt::Key_S);
@@ -441,14 +442,13 @@ TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
 TEST_F(MediaList, FilterKeysFromMemoryListWhatTheStoreAnswers)
 {
     addFixture();
-    addItem({"41", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
-             " "});
+    addItem(
+        {"41", "006 ", "2021-01-01", "Rosa", "Rosa Passos ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
     addItem({"42", "007 ", "2021-02-01", "Rô", "RÔMULO ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
     addItem({"43", "008 ", "2021-03-01", "R_", "r_x ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
     // Names whose first byte is outside ASCII: "â" and, through the KELVIN SIGN, "k" find them.
     addItem({"44", "009 ", "2021-04-01", "Â", "Ângela ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
-    addItem({"45", "010 ", "2021-05-01", "K", "\u212Aelvin ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ",
-             " "});
+    addItem({"45", "010 ", "2021-05-01", "K", "\u212Aelvin ", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
     addItem({"46", "011 ", "2021-06-01", "Vazio", "", "CD", "MÚSICA", " ", " ", " ", " ", " ", " ", " ", " "});
     auto *w = openWindow<frmcd>();
     w->show();
@@ -456,16 +456,17 @@ TEST_F(MediaList, FilterKeysFromMemoryListWhatTheStoreAnswers)
     auto *filter = w->findChild<QLineEdit *>("txtFiltro");
     filter->setFocus();
     child<QComboBox>(w, "cboLocalizar")->setCurrentText(QStringLiteral("Artista"));
-    const char *keys[] = {"r", "o", "\b", "_", "%", "s", "\b", "\b", "\b", "R",  "ô", "m",  "\b", "\b", "o",
-                          "l", "z", "\b", "\b", "\b", "\b", "\b", "â", "\b", "k", "\b", "_", "\b", "K", "e"};
+    const char *keys[] = {"r", "o", "\b", "_",  "%",  "s",  "\b", "\b", "\b", "R", "ô",  "m", "\b", "\b", "o",
+                          "l", "z", "\b", "\b", "\b", "\b", "\b", "â",  "\b", "k", "\b", "_", "\b", "K",  "e"};
     for (const char *key : keys) {
         if (qstrcmp(key, "\b") == 0)
             QTest::keyClick(filter, Qt::Key_Backspace);
         else
             typeText(filter, QString::fromUtf8(key));
         SCOPED_TRACE(filter->text().toStdString());
-        EXPECT_EQ(codes(w->model()), column("select \"código\" from cadcd where artista like ? order by data, \"código\"",
-                                            {filter->text() + QLatin1Char('%')}));
+        EXPECT_EQ(codes(w->model()),
+                  column("select \"código\" from cadcd where artista like ? order by data, \"código\"",
+                         {filter->text() + QLatin1Char('%')}));
     }
     EXPECT_TRUE(w->lastLoadFromMemory());
 }
@@ -503,7 +504,8 @@ TEST_F(MediaList, ColumnsFitHeadingsAndContentAndAreKept)
         EXPECT_LE(columns->sectionSize(c), std::max(listColumnMaximum(view), columns->sectionSizeHint(c))) << c;
     }
     EXPECT_LT(columns->sectionSize(0), columns->sectionSize(3));
-    EXPECT_GE(columns->sectionSize(3), QFontMetricsF(view->font()).horizontalAdvance(QStringLiteral("Ópera do Malandro")));
+    EXPECT_GE(columns->sectionSize(3),
+              QFontMetricsF(view->font()).horizontalAdvance(QStringLiteral("Ópera do Malandro")));
     const int row = view->visualRect(w->model()->index(1, 0)).top() - view->visualRect(w->model()->index(0, 0)).top();
     EXPECT_EQ(row, listRowHeight(view->font(), view));
     EXPECT_GE(row, QFontMetricsF(view->font()).tightBoundingRect(QStringLiteral("ÓÂgjpqy")).height() + 2);

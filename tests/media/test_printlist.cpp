@@ -73,8 +73,8 @@ TEST_F(MediaPrint, ButtonAndPopupPrintTheListInItsOrder)
         }
         ASSERT_TRUE(rec.ended);
         // The list's order (date of registration), the title under "TÍTULO DO CD/DVD".
-        EXPECT_EQ(printedTitles(), (QStringList{"Sticky Fingers", "Ópera do Malandro", "Abbey Road", "Emoções",
-                                                "Tropa de Elite"}));
+        EXPECT_EQ(printedTitles(),
+                  (QStringList{"Sticky Fingers", "Ópera do Malandro", "Abbey Road", "Emoções", "Tropa de Elite"}));
         const QStringList texts = allTexts();
         EXPECT_TRUE(texts.contains(QStringLiteral("RELATÓRIO DE CD/DVD/VHS")));
         EXPECT_TRUE(texts.contains(QStringLiteral("Direção: Ruy Guerra")));

@@ -20,7 +20,6 @@ using namespace zel::test;
 
 namespace {
 
-
 // Types into a field as a person does: focus, keys, then Tab on to the next field.
 void typeAndTab(QWidget *field, const QString &text)
 {
@@ -53,7 +52,10 @@ TEST_F(MediaTyping, DropDownsStoreWhatIsTyped)
     struct Case {
         const char *combo, *typed;
     };
-    const Case cases[] = {{"cboartista", "Ana"}, {"cbodist", "Som"}, {"cbogenero", "rock"}, {"cbodiretor", "Walter"},
+    const Case cases[] = {{"cboartista", "Ana"},
+                          {"cbodist", "Som"},
+                          {"cbogenero", "rock"},
+                          {"cbodiretor", "Walter"},
                           {"cboidioma", "Ing"}};
     for (const Case &c : cases) {
         auto *combo = field<QComboBox>(w, c.combo);

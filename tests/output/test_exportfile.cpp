@@ -238,7 +238,8 @@ TEST_F(ExportFileTest, WrittenInPlaceOntoAFullDiskTheFormerFileStays)
     EXPECT_TRUE(file.inPlace());
     ASSERT_TRUE(writeList(file.device(), 20000));  // more than the disk holds
     EXPECT_FALSE(file.finish());
-    EXPECT_EQ(file.failure(), QStringLiteral("não foi possível gravar o arquivo \"%1\": o disco está cheio.").arg(path));
+    EXPECT_EQ(file.failure(),
+              QStringLiteral("não foi possível gravar o arquivo \"%1\": o disco está cheio.").arg(path));
     EXPECT_EQ(bytesOf(path), "lista antiga\r\n");
 }
 
@@ -289,8 +290,8 @@ TEST_F(ExportFileTest, FailuresAreDescribedInPortuguese)
     EXPECT_EQ(noFileNameText(), "nenhum nome de arquivo foi informado.");
 
     // Whatever the system says, none of its own (English) words: every error number, every stage.
-    const char *english[] = {"error", "file", "such", "denied", "unknown", "permission", "space", "device",
-                             "directory", "writable", "existing", "not", "left", "operation", "is", "the"};
+    const char *english[] = {"error",     "file",     "such",     "denied", "unknown", "permission", "space", "device",
+                             "directory", "writable", "existing", "not",    "left",    "operation",  "is",    "the"};
     std::vector<QRegularExpression> words;
     for (const char *word : english)
         words.emplace_back(QStringLiteral("\\b%1\\b").arg(QLatin1String(word)),

@@ -39,10 +39,9 @@ const QStringList kMediaHeadings = {QStringLiteral("Código"),
                                     QStringLiteral("Gênero"),
                                     QStringLiteral("Direção"),
                                     QStringLiteral("Distribuidora/produtora")};
-const QStringList kBookHeadings = {QStringLiteral("Código"),          QStringLiteral("ISBN"),
-                                   QStringLiteral("Título do livro"), QStringLiteral("Autor"),
-                                   QStringLiteral("Editora"),         QStringLiteral("Gênero"),
-                                   QStringLiteral("Ano de publicação")};
+const QStringList kBookHeadings = {
+    QStringLiteral("Código"),  QStringLiteral("ISBN"),   QStringLiteral("Título do livro"),  QStringLiteral("Autor"),
+    QStringLiteral("Editora"), QStringLiteral("Gênero"), QStringLiteral("Ano de publicação")};
 
 // A list window as the printouts see it: lstlista over a ListModel and lbltotal.
 struct ListWindow {
@@ -66,8 +65,8 @@ struct ListWindow {
 void addMedia(ListModel *m, int n, const QString &title, const QString &artist = QStringLiteral("Artista "),
               const QString &direction = QStringLiteral("Diretor "))
 {
-    m->appendTexts({QString::number(n), QStringLiteral("00") + QString::number(n), title, artist,
-                    QStringLiteral("DVD"), QStringLiteral("Ação "), direction, QStringLiteral("Dist ")});
+    m->appendTexts({QString::number(n), QStringLiteral("00") + QString::number(n), title, artist, QStringLiteral("DVD"),
+                    QStringLiteral("Ação "), direction, QStringLiteral("Dist ")});
 }
 
 class PrintTest : public AppTest, protected RecordingPrinter {
@@ -95,7 +94,6 @@ protected:
                 return &t;
         return nullptr;
     }
-
 };
 
 QString pageLine(int n)
@@ -116,10 +114,10 @@ TEST_F(PrintTest, TabStopsCountAverageCharactersAndEndTheLineWhenBehind)
         int stop;
         double x2, y2;
     } cases[] = {
-        {0, 0, 0, 0},         // below 1 counts as 1
-        {0, 1, 0, 0},         {0, 44, 4300, 0},  // on the line
+        {0, 0, 0, 0},  // below 1 counts as 1
+        {0, 1, 0, 0},          {0, 44, 4300, 0},  // on the line
         {4300, 44, 4300, 0},  // exactly there: stays
-        {4301, 44, 4300, 200},                   // beyond: ends the line first
+        {4301, 44, 4300, 200},  // beyond: ends the line first
         {500, 1, 0, 200},
     };
     for (const Case &c : cases) {
@@ -472,7 +470,8 @@ QStringList wordsOf(const QStringList &texts)
 const QString kLongCast = QStringLiteral("Fernanda Montenegro, Marília Pêra, Antônio Fagundes, Glória Pires, "
                                          "Tony Ramos e Regina Duarte");
 const QString kLongDirection = QStringLiteral("Sandra Werneck, Walter Salles, Daniela Thomas e Fernando Meirelles");
-const QString kLongTitle = QStringLiteral("Fotos Viagem Nordeste 2019 ") + QStringLiteral("Abcdefghijklmnopqrstuvwxyz").repeated(3);
+const QString kLongTitle = QStringLiteral("Fotos Viagem Nordeste 2019 ") +
+                           QStringLiteral("Abcdefghijklmnopqrstuvwxyz").repeated(3);
 
 TEST_F(PrintTest, LongCellsGoOnBelowInTheirColumns)
 {
@@ -549,7 +548,8 @@ TEST_F(PrintTest, ClosingLineDateFollowsTheProgramLocale)
         ~RestoreLocale() { QLocale::setDefault(saved); }
     } restore;
     // The program's locale, not the system's: another language than the system's shows which is read.
-    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale &locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         recordOn(16000);
@@ -622,9 +622,8 @@ TEST_F(PrintTest, FailureEndsAtOnceClosesProgressAndSaysSo)
         failAtText = c.failText;
         failAtEnd = c.failEnd;
         if (c.failOpen)
-            setDeviceFactory([](QWidget *) -> std::unique_ptr<PrintDevice> {
-                throw PrintError(QStringLiteral("sem impressora"));
-            });
+            setDeviceFactory(
+                [](QWidget *) -> std::unique_ptr<PrintDevice> { throw PrintError(QStringLiteral("sem impressora")); });
         else
             recordOn(5200);
         ListWindow w(kMediaHeadings);
@@ -801,8 +800,8 @@ struct PdfWord {
 std::vector<PdfWord> pdfBoxes(const QString &path, double *pageWidth, double *pageHeight)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                          QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
@@ -818,8 +817,10 @@ std::vector<PdfWord> pdfBoxes(const QString &path, double *pageWidth, double *pa
         for (auto it = wordRe.globalMatch(html.mid(at, nextPage - at)); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             QString text = m.captured(5);
-            text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-            text.replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            text.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+            text.replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
             out.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
                            m.captured(4).toDouble(), text});
         }
@@ -902,19 +903,18 @@ TEST_F(PrintTest, APdfWhoseFolderIsRemovedDuringThePrintoutIsReported)
         const QString pdf = sub + QStringLiteral("/lista.pdf");
         dialogs.answerFile(pdf);
         bool cleaned = false;
-        const bool printed = runPrintout(
-            nullptr,
-            [&](PrintDevice &d) {
-                d.printLine(QStringLiteral("Primeira linha"));
-                d.newPage();
-                d.printLine(QStringLiteral("Segunda página"));
-                // While the document is being written, its folder goes away.
-                ASSERT_TRUE(QDir(sub).removeRecursively());
-                if (c.madeAgain) {
-                    ASSERT_TRUE(QDir().mkpath(sub));
-                }
-            },
-            {[&] { cleaned = true; }, errorText});
+        const bool printed = runPrintout(nullptr,
+                                         [&](PrintDevice &d) {
+                                             d.printLine(QStringLiteral("Primeira linha"));
+                                             d.newPage();
+                                             d.printLine(QStringLiteral("Segunda página"));
+                                             // While the document is being written, its folder goes away.
+                                             ASSERT_TRUE(QDir(sub).removeRecursively());
+                                             if (c.madeAgain) {
+                                                 ASSERT_TRUE(QDir().mkpath(sub));
+                                             }
+                                         },
+                                         {[&] { cleaned = true; }, errorText});
         EXPECT_FALSE(printed);
         EXPECT_TRUE(cleaned);
         ASSERT_EQ(dialogs.calls().size(), 2u);  // the save dialog, then the box

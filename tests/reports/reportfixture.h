@@ -76,14 +76,8 @@ protected:
     static QString total(QWidget *w) { return child<QLabel>(w, "lbltotal")->text(); }
 
     // The main window's menu item or toolbar key, as a click runs it.
-    static void menu(const char *item)
-    {
-        openWindow<frmprincipal>()->menuClick(QString::fromLatin1(item));
-    }
-    static void toolbar(const char *key)
-    {
-        openWindow<frmprincipal>()->tbbarra_ButtonClick(QString::fromLatin1(key));
-    }
+    static void menu(const char *item) { openWindow<frmprincipal>()->menuClick(QString::fromLatin1(item)); }
+    static void toolbar(const char *key) { openWindow<frmprincipal>()->tbbarra_ButtonClick(QString::fromLatin1(key)); }
 
     // Ticks or unticks a check box as a person does: focus it and press the space bar.
     static void toggle(QWidget *w, const char *name)

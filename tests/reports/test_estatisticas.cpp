@@ -91,26 +91,36 @@ TEST_F(Statistics, CountsEachNameAsStoredByCaseAndTrailingBlankLiterally)
 {
     struct Case {
         const char *what;
-        QStringList names;   // the lookup list, in stored order
-        QStringList items;   // the item column's values
-        QStringList rows;    // expected "name|count", in the list's order
+        QStringList names;  // the lookup list, in stored order
+        QStringList items;  // the item column's values
+        QStringList rows;  // expected "name|count", in the list's order
     };
     const Case cases[] = {
-        {"letter case", {"Beatles", "ROLLING stones"}, {"beatles ", "BEATLES ", "Rolling Stones "},
+        {"letter case",
+         {"Beatles", "ROLLING stones"},
+         {"beatles ", "BEATLES ", "Rolling Stones "},
          {"Beatles|2", "ROLLING stones|1"}},
-        {"accents and letter case beyond ASCII", {"Ação", "ÉDIPO", "Ωμέγα", "straße"},
+        {"accents and letter case beyond ASCII",
+         {"Ação", "ÉDIPO", "Ωμέγα", "straße"},
          {"AÇÃO ", "ação ", "acao ", "édipo ", "ΩΜΈΓΑ ", "STRASSE ", "Straße "},
          {"Ação|2", "ÉDIPO|1", "Ωμέγα|1", "straße|1"}},
-        {"one trailing blank, not two, not a leading one", {"Chico"}, {"Chico ", "Chico", "Chico  ", " Chico "},
+        {"one trailing blank, not two, not a leading one",
+         {"Chico"},
+         {"Chico ", "Chico", "Chico  ", " Chico "},
          {"Chico|2"}},
         {"a name stored with its own blank", {"Chico "}, {"Chico ", "Chico  ", "Chico"}, {"Chico |2"}},
-        {"a name twice, each with the full count", {"Elis", "Tom", "Elis"}, {"Elis ", "elis "},
+        {"a name twice, each with the full count",
+         {"Elis", "Tom", "Elis"},
+         {"Elis ", "elis "},
          {"Elis|2", "Tom|0", "Elis|2"}},
         {"a name no item carries", {"Ninguém"}, {"Alguém ", " "}, {"Ninguém|0"}},
-        {"percent, underscore and apostrophe are plain characters", {"100%", "a_b", "D'Ávila", "50\\50"},
+        {"percent, underscore and apostrophe are plain characters",
+         {"100%", "a_b", "D'Ávila", "50\\50"},
          {"100% ", "1000 ", "100x ", "a_b ", "axb ", "d'ávila ", "D'Ávila ", "50\\50 ", "5050 "},
          {"100%|1", "a_b|1", "D'Ávila|2", "50\\50|1"}},
-        {"emoji, CJK and markup", {"<b>&amp;</b>", "東京 🎵"}, {"<b>&amp;</b> ", "東京 🎵 ", "東京 "},
+        {"emoji, CJK and markup",
+         {"<b>&amp;</b>", "東京 🎵"},
+         {"<b>&amp;</b> ", "東京 🎵 ", "東京 "},
          {"<b>&amp;</b>|1", "東京 🎵|1"}},
         {"an empty lookup list", {}, {"Beatles "}, {}},
     };
@@ -146,8 +156,7 @@ TEST_F(Statistics, SevenEntriesCountTheirOwnColumnAndDirectorsByDirecao)
          "Nome da distribuidora/gravadora"},
         {"mnuestcdgenero", "cdgenero", "genero", "cadcd", "genero", false, "Estatísticas por gênero/estilo",
          "Nome do gênero/estilo"},
-        {"mnuestdir", "cddiretor", "diretor", "cadcd", "direcao", false, "Estatísticas por diretor",
-         "Nome do diretor"},
+        {"mnuestdir", "cddiretor", "diretor", "cadcd", "direcao", false, "Estatísticas por diretor", "Nome do diretor"},
         {"mnuestlivroartista", "livautor", "autor", "livros", "autor", true, "Estatísticas por artista",
          "Nome do artista"},
         {"mnuestlivroeditora", "liveditora", "editora", "livros", "editora", true, "Estatísticas por editora",
@@ -253,7 +262,10 @@ protected:
         return out;
     }
 
-    static QString fullPath(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+    static QString fullPath(const QString &path)
+    {
+        return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    }
 };
 
 }  // namespace
@@ -262,9 +274,9 @@ TEST_F(FileStatistics, DesignValuesCaptionsAndButtons)
 {
     frmestcddvd w;
     EXPECT_EQ(w.windowTitle(), "Estatísticas de arquivos em CD/DVD");
-    EXPECT_EQ(values(&w), (QStringList{"0 cds cadastrados", "0 arquivos cadastrados", "0 arquivos", "0 arquivos",
-                                        "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos",
-                                        "0 arquivos", "0 arquivos"}));
+    EXPECT_EQ(values(&w),
+              (QStringList{"0 cds cadastrados", "0 arquivos cadastrados", "0 arquivos", "0 arquivos", "0 arquivos",
+                           "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos"}));
     EXPECT_EQ(w.lbltamanhobd->text(), "0 bytes");
     EXPECT_EQ(w.lbllocalbd->text(), "c:\\");
     EXPECT_EQ(w.lblestatisticas->text(), "Estatísticas");
@@ -274,12 +286,12 @@ TEST_F(FileStatistics, DesignValuesCaptionsAndButtons)
     for (QLabel *l : w.findChildren<QLabel *>())
         if (l->objectName().isEmpty())
             captions << l->text();
-    EXPECT_EQ(captions, (QStringList{"Total de cds cadastrados:", "Total de arquivos cadastrados:",
-                                     "Tamanho do banco de dados:", "Local do banco de dados:",
-                                     "Total de arquivos de aúdio:", "Total de arquivos de imagens:",
-                                     "Total de arquivos de vídeo:", "Total de arquivos executáveis:",
-                                     "Total de arquivos ZIP:", "Total de arquivos TXT:", "Total de arquivos DOC:",
-                                     "Total de arquivos PDF:", "Outros arquivos:"}));
+    EXPECT_EQ(captions,
+              (QStringList{
+                  "Total de cds cadastrados:", "Total de arquivos cadastrados:", "Tamanho do banco de dados:",
+                  "Local do banco de dados:", "Total de arquivos de aúdio:", "Total de arquivos de imagens:",
+                  "Total de arquivos de vídeo:", "Total de arquivos executáveis:", "Total de arquivos ZIP:",
+                  "Total de arquivos TXT:", "Total de arquivos DOC:", "Total de arquivos PDF:", "Outros arquivos:"}));
 }
 
 TEST_F(FileStatistics, OneDiscOfThreeFiles)
@@ -289,9 +301,9 @@ TEST_F(FileStatistics, OneDiscOfThreeFiles)
     addFile("Fotos 2024", "pagina.html", "Arquivo TML");
     frmestcddvd *w = open();
     ASSERT_TRUE(w);
-    EXPECT_EQ(values(w), (QStringList{"1 cds cadastrados", "3 arquivos", "1 arquivos", "1 arquivos", "0 arquivos",
-                                       "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos",
-                                       "1 arquivos"}));
+    EXPECT_EQ(values(w),
+              (QStringList{"1 cds cadastrados", "3 arquivos", "1 arquivos", "1 arquivos", "0 arquivos", "0 arquivos",
+                           "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "1 arquivos"}));
     const QString db = programFile("dados.mde");
     EXPECT_EQ(w->lbltamanhobd->text(), sizeText(QFileInfo(db).size()));
     EXPECT_EQ(w->lbllocalbd->text(), fullPath(db));
@@ -327,9 +339,9 @@ TEST_F(FileStatistics, TitlesByExactTextAndEveryTypeGroup)
         addFile("Outros", "r", QString::fromUtf8(type));
     frmestcddvd *w = open();
     ASSERT_TRUE(w);
-    EXPECT_EQ(values(w), (QStringList{"7 cds cadastrados", "27 arquivos", "4 arquivos", "4 arquivos", "5 arquivos",
-                                       "1 arquivos", "1 arquivos", "1 arquivos", "1 arquivos", "1 arquivos",
-                                       "9 arquivos"}));
+    EXPECT_EQ(values(w),
+              (QStringList{"7 cds cadastrados", "27 arquivos", "4 arquivos", "4 arquivos", "5 arquivos", "1 arquivos",
+                           "1 arquivos", "1 arquivos", "1 arquivos", "1 arquivos", "9 arquivos"}));
     QStringList titles;
     for (int i = 0; i < w->lstcdslista->count(); ++i)
         titles << w->lstcdslista->item(i)->text();
@@ -348,9 +360,9 @@ TEST_F(FileStatistics, EmptyCatalogueStillShowsSizeAndPlace)
 {
     frmestcddvd *w = open();
     ASSERT_TRUE(w);
-    EXPECT_EQ(values(w), (QStringList{"0 cds cadastrados", "0 arquivos cadastrados", "0 arquivos", "0 arquivos",
-                                       "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos",
-                                       "0 arquivos", "0 arquivos"}));
+    EXPECT_EQ(values(w),
+              (QStringList{"0 cds cadastrados", "0 arquivos cadastrados", "0 arquivos", "0 arquivos", "0 arquivos",
+                           "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos"}));
     const QString db = programFile("dados.mde");
     EXPECT_EQ(w->lbltamanhobd->text(), sizeText(QFileInfo(db).size()));
     EXPECT_EQ(w->lbllocalbd->text(), fullPath(db));
@@ -465,8 +477,9 @@ TEST_F(FileStatistics, FiguresWhileAnotherStatementIsOpenOnTheConnection)
     addFile("Fotos 2024", "musica.mp3", "Arquivo MP3");
     addFile("Fotos 2024", "foto.png", "Arquivo PNG");
     addFile("Viagem", "roteiro.pdf", "Arquivo PDF");
-    const QStringList expected{"2 cds cadastrados", "3 arquivos", "1 arquivos", "1 arquivos", "0 arquivos",
-                               "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "1 arquivos", "0 arquivos"};
+    const QStringList expected{"2 cds cadastrados", "3 arquivos", "1 arquivos", "1 arquivos",
+                               "0 arquivos",        "0 arquivos", "0 arquivos", "0 arquivos",
+                               "0 arquivos",        "1 arquivos", "0 arquivos"};
     ShowWatcher watcher;
     Connection *db = catalogueConnection();
     ASSERT_TRUE(db);
@@ -536,7 +549,6 @@ protected:
             out << t.text + "/" + QString::number(t.size);
         return out;
     }
-
 };
 
 }  // namespace
@@ -551,17 +563,26 @@ TEST_F(StatisticsOutput, CategoryPrintoutOfEachCatalogue)
         QStringList rows;
     };
     const Case cases[] = {
-        {"mnuestcdgenero", "ESTATÍSTICAS DE CD/DVD/VHS", "Estatísticas por gênero/estilo", "Nome do gênero/estilo: ",
-         "Qtde de CD/DVD/VHS: ", {"Rock", "2", "MPB & <samba>", "1"}},
-        {"mnuestlivroeditora", "ESTATÍSTICAS DE LIVROS", "Estatísticas por editora", "Nome da editora: ",
-         "Quantidade de livros: ", {"Companhia d'Letras", "0"}},
+        {"mnuestcdgenero",
+         "ESTATÍSTICAS DE CD/DVD/VHS",
+         "Estatísticas por gênero/estilo",
+         "Nome do gênero/estilo: ",
+         "Qtde de CD/DVD/VHS: ",
+         {"Rock", "2", "MPB & <samba>", "1"}},
+        {"mnuestlivroeditora",
+         "ESTATÍSTICAS DE LIVROS",
+         "Estatísticas por editora",
+         "Nome da editora: ",
+         "Quantidade de livros: ",
+         {"Companhia d'Letras", "0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.menu);
         rec = {};
         choose(c.menu);
-        QWidget *w = QByteArray(c.menu).startsWith("mnuestlivro") ? static_cast<QWidget *>(existingWindow<frmestlivro>())
-                                                         : existingWindow<frmestcd>();
+        QWidget *w = QByteArray(c.menu).startsWith("mnuestlivro")
+                         ? static_cast<QWidget *>(existingWindow<frmestlivro>())
+                         : existingWindow<frmestcd>();
         QTest::mouseClick(w->findChild<QPushButton *>("cmdimprimir"), Qt::LeftButton);
         ASSERT_TRUE(rec.ended);
         const QString rule(13200 / 120, u'-');
@@ -601,18 +622,17 @@ TEST_F(StatisticsOutput, FilePrintoutTextsAndSizes)
     EXPECT_TRUE(lines.at(lines.size() - 3).endsWith("@5780/13"));
     EXPECT_EQ(lines.back(), siteAddress() + "@6560/13");
     lines = lines.mid(0, lines.size() - 3);
-    EXPECT_EQ(lines, (QStringList{mainWindowCaption() + "@280/14", "Estatísticas de arquivos em CD/DVD@840/14",
-                                  QString(87, u'_') + "@1120/14",
-                                  "Total de cds/dvds cadastrados: 1 cds cadastrados@1660/13",
-                                  "Total de arquivos cadastrados: 3 arquivos@1920/13",
-                                  "Tamanho do banco de dados: " + size + "@2180/13", "local do banco de dados: @2440/13",
-                                  db + "@2700/11", "Total de arquivos de aúdio: 1 arquivos@3180/13",
-                                  "Total de arquivos de imagens: 1 arquivos@3440/13",
-                                  "Total de arquivos de vídeos: 0 arquivos@3700/13",
-                                  "Total de arquivos executáveis: 0 arquivos@3960/13",
-                                  "Total de arquivos ZIP: 0 arquivos@4220/13", "Total de arquivos TXT: 0 arquivos@4480/13",
-                                  "Total de arquivos DOC: 0 arquivos@4740/13", "Total de arquivos PDF: 0 arquivos@5000/13",
-                                  "Outros arquivos: 1 arquivos@5260/13"}));
+    EXPECT_EQ(
+        lines,
+        (QStringList{
+            mainWindowCaption() + "@280/14", "Estatísticas de arquivos em CD/DVD@840/14",
+            QString(87, u'_') + "@1120/14", "Total de cds/dvds cadastrados: 1 cds cadastrados@1660/13",
+            "Total de arquivos cadastrados: 3 arquivos@1920/13", "Tamanho do banco de dados: " + size + "@2180/13",
+            "local do banco de dados: @2440/13", db + "@2700/11", "Total de arquivos de aúdio: 1 arquivos@3180/13",
+            "Total de arquivos de imagens: 1 arquivos@3440/13", "Total de arquivos de vídeos: 0 arquivos@3700/13",
+            "Total de arquivos executáveis: 0 arquivos@3960/13", "Total de arquivos ZIP: 0 arquivos@4220/13",
+            "Total de arquivos TXT: 0 arquivos@4480/13", "Total de arquivos DOC: 0 arquivos@4740/13",
+            "Total de arquivos PDF: 0 arquivos@5000/13", "Outros arquivos: 1 arquivos@5260/13"}));
     for (const printing::PrintedText &t : rec.texts)
         EXPECT_EQ(t.x, 0) << t.text.toStdString();
     EXPECT_TRUE(dialogs.calls().empty());
@@ -632,8 +652,9 @@ TEST_F(StatisticsOutput, AFailingPrinterIsReported)
         ASSERT_EQ(dialogs.calls().size(), 1u);
         EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
         EXPECT_EQ(dialogs.last().title, "Erro");
-        EXPECT_EQ(dialogs.last().text,
-                  "Ocorreu um erro ao tentar imprimir, verifique se a impressora está ligada e conectada ao computador");
+        EXPECT_EQ(
+            dialogs.last().text,
+            "Ocorreu um erro ao tentar imprimir, verifique se a impressora está ligada e conectada ao computador");
     }
 }
 
@@ -647,17 +668,26 @@ TEST_F(StatisticsOutput, HtmlPageOfAStatisticAsABrowserShowsIt)
         QList<QStringList> rows;
     };
     const Case cases[] = {
-        {"mnuestcdartista", "Estatísticas por artista", "De filmes", "Nome do artista", "Qtde de CD/DVD/VHS",
+        {"mnuestcdartista",
+         "Estatísticas por artista",
+         "De filmes",
+         "Nome do artista",
+         "Qtde de CD/DVD/VHS",
          {{"Tom & Jerry", "1"}, {"<b>Elis</b>", "0"}, {"Ação 東京 😀", "1"}}},
-        {"mnuestlivroartista", "Estatísticas por artista", "De livros", "Nome do artista", "Quantidade de livros",
+        {"mnuestlivroartista",
+         "Estatísticas por artista",
+         "De livros",
+         "Nome do artista",
+         "Quantidade de livros",
          {{"Machado", "0"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.menu);
         dialogs.clear();
         choose(c.menu);
-        QWidget *w = QByteArray(c.menu).startsWith("mnuestlivro") ? static_cast<QWidget *>(existingWindow<frmestlivro>())
-                                                                  : existingWindow<frmestcd>();
+        QWidget *w = QByteArray(c.menu).startsWith("mnuestlivro")
+                         ? static_cast<QWidget *>(existingWindow<frmestlivro>())
+                         : existingWindow<frmestcd>();
         const QString target = QDir(folder()).filePath(QString::fromLatin1(c.menu) + ".html");
         dialogs.answerFile(target);
         dialogs.answerNo();
@@ -683,17 +713,19 @@ TEST_F(StatisticsOutput, HtmlPageOfAStatisticAsABrowserShowsIt)
         QJsonArray rows;
         for (const QStringList &r : c.rows)
             rows << QJsonArray::fromStringList(r);
-        const QJsonObject expected{{"title", QString::fromUtf8(c.caption)},
-                                   {"heading", QString::fromUtf8(c.caption).toUpper()},
-                                   {"headers", QJsonArray{QString::fromUtf8(c.header), QString::fromUtf8(c.countHeader)}},
-                                   {"rows", rows}};
+        const QJsonObject expected{
+            {"title", QString::fromUtf8(c.caption)},
+            {"heading", QString::fromUtf8(c.caption).toUpper()},
+            {"headers", QJsonArray{QString::fromUtf8(c.header), QString::fromUtf8(c.countHeader)}},
+            {"rows", rows}};
         const QString json = QDir(folder()).filePath("expected.json");
         QFile out(json);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QJsonDocument(expected).toJson());
         out.close();
         QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral(ZELMORA_TESTS_DIR "/reports/page_cells.py"), target, json});
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral(ZELMORA_TESTS_DIR "/reports/page_cells.py"), target, json});
         ASSERT_TRUE(python.waitForFinished(60000));
         EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
                                         << python.readAllStandardError().toStdString();

@@ -119,7 +119,7 @@ TEST(Cp1252, EncodesThroughTheConverterAndHandsOverWhatItCannotHold)
 {
     struct Case {
         const char *utf8;
-        std::string html;   // with numeric references
+        std::string html;  // with numeric references
         std::string plain;  // with question marks
     };
     const Case cases[] = {
@@ -130,9 +130,11 @@ TEST(Cp1252, EncodesThroughTheConverterAndHandsOverWhatItCannotHold)
         {"あ日", "&#12354;&#26085;", "??"},
         {"a😀b", "a&#128512;b", "a?b"},
         {"Ωé", "&#937;" + bytes({0xE9}), "?" + bytes({0xE9})},
-        {"x\xff" "y", "x&#65533;y", "x?y"},           // a byte that is no UTF-8
+        {"x\xff"
+         "y",
+         "x&#65533;y", "x?y"},  // a byte that is no UTF-8
         {"é\xc3", bytes({0xE9}) + "&#65533;", bytes({0xE9}) + "?"},  // a sequence cut short
-        {"\xc2\x81", "&#129;", "?"},                  // a control Windows-1252 leaves undefined
+        {"\xc2\x81", "&#129;", "?"},  // a control Windows-1252 leaves undefined
         // Characters met again (the converter's answer is remembered), before and after bytes that are no UTF-8.
         {"éΩ\xffé\xc3\xa9Ω", bytes({0xE9}) + "&#937;&#65533;" + bytes({0xE9, 0xE9}) + "&#937;",
          bytes({0xE9}) + "??" + bytes({0xE9, 0xE9}) + "?"},
@@ -322,8 +324,9 @@ TEST(HtmlOutput, RowsWrittenAtOnceAreTheTextsWrittenOneByOne)
 // a row shorter or longer than the cells asked, a last cell without its '\0'.
 TEST(Cp1252, PackedCellsAreTheCellsWrittenOneByOne)
 {
-    const std::vector<std::string> odd = {"",  "a",  "<", "é", "千", "😀", "\xff", "\xc3", "abcdefg", "abcdefgh",
-                                          "abcdefghi", "Ação <&> 'x' \"y\"", "a\\xFFb", "Ωé€", "#$%=", "12345678é"};
+    const std::vector<std::string> odd = {"",        "a",    "<",       "é",        "千",        "😀",
+                                          "\xff",    "\xc3", "abcdefg", "abcdefgh", "abcdefghi", "Ação <&> 'x' \"y\"",
+                                          "a\\xFFb", "Ωé€",  "#$%=",    "12345678é"};
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 0; i < odd.size(); ++i)
         for (size_t j = 0; j < odd.size(); ++j)
@@ -354,9 +357,9 @@ TEST(Cp1252, PackedCellsAreTheCellsWrittenOneByOne)
                 }
                 std::string out(packed.size() * cp1252::Encoder::kGrowth + count * cp1252::Encoder::kBetween, '\0');
                 const char *in = packed.data();
-                out.resize(size_t(encoder.writeCells(in, packed.data() + packed.size(), count, separators, out.data(),
-                                                     form) -
-                                  out.data()));
+                out.resize(
+                    size_t(encoder.writeCells(in, packed.data() + packed.size(), count, separators, out.data(), form) -
+                           out.data()));
                 EXPECT_EQ(out, expected) << packed;
                 // in stops after the cells written.
                 size_t after = 0;
@@ -395,36 +398,38 @@ TEST(HtmlOutput, PackedRowsAreTheRowsOfTheirCells)
         {huge, "é", "x"},
         {"2011-05-02", huge},
     };
-    const auto shown = [](size_t column, std::string_view stored) { return "[" + std::to_string(column) + std::string(stored) + "]"; };
+    const auto shown = [](size_t column, std::string_view stored) {
+        return "[" + std::to_string(column) + std::string(stored) + "]";
+    };
     for (const auto &row : rows)
         for (const uint64_t dates : {uint64_t(0), uint64_t(2), uint64_t(1) | uint64_t(1) << 2})
             for (const uint64_t skipped : {uint64_t(0), uint64_t(1), uint64_t(1) << 4 | uint64_t(1) << 6, ~uint64_t(0)})
-            for (const size_t count : {size_t(1), size_t(3), size_t(7), size_t(11)}) {
-                std::string packed;
-                for (const std::string &cell : row)
-                    packed += cell + '\0';
-                std::vector<std::string> cells;
-                for (size_t i = 0; i < count; ++i) {
-                    const std::string stored = i < row.size() ? row[i] : std::string();
-                    if (!(skipped >> i & 1))
-                        cells.push_back((dates >> i & 1) && !stored.empty() ? shown(i, stored) : stored);
+                for (const size_t count : {size_t(1), size_t(3), size_t(7), size_t(11)}) {
+                    std::string packed;
+                    for (const std::string &cell : row)
+                        packed += cell + '\0';
+                    std::vector<std::string> cells;
+                    for (size_t i = 0; i < count; ++i) {
+                        const std::string stored = i < row.size() ? row[i] : std::string();
+                        if (!(skipped >> i & 1))
+                            cells.push_back((dates >> i & 1) && !stored.empty() ? shown(i, stored) : stored);
+                    }
+                    const std::vector<std::string_view> views(cells.begin(), cells.end());
+                    QBuffer fromPacked, fromCells;
+                    fromPacked.open(QIODevice::WriteOnly);
+                    fromCells.open(QIODevice::WriteOnly);
+                    {
+                        reports::HtmlOutput out(fromPacked);
+                        out.packedRow("<tr>\r\n<td nowrap>", packed, count, skipped, dates, shown,
+                                      "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
+                    }
+                    {
+                        reports::HtmlOutput out(fromCells);
+                        out.row("<tr>\r\n<td nowrap>", views, "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
+                    }
+                    EXPECT_EQ(fromPacked.data(), fromCells.data())
+                        << row[0].substr(0, 40) << " " << dates << " " << skipped << " " << count;
                 }
-                const std::vector<std::string_view> views(cells.begin(), cells.end());
-                QBuffer fromPacked, fromCells;
-                fromPacked.open(QIODevice::WriteOnly);
-                fromCells.open(QIODevice::WriteOnly);
-                {
-                    reports::HtmlOutput out(fromPacked);
-                    out.packedRow("<tr>\r\n<td nowrap>", packed, count, skipped, dates, shown,
-                                  "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
-                }
-                {
-                    reports::HtmlOutput out(fromCells);
-                    out.row("<tr>\r\n<td nowrap>", views, "&nbsp;</td>\r\n<td nowrap>", "&nbsp;</td>\r\n</tr>\r\n");
-                }
-                EXPECT_EQ(fromPacked.data(), fromCells.data())
-                    << row[0].substr(0, 40) << " " << dates << " " << skipped << " " << count;
-            }
 }
 
 // A list whose dates are stored as ISO dates and shown in the short format gives the page of the
@@ -432,16 +437,16 @@ TEST(HtmlOutput, PackedRowsAreTheRowsOfTheirCells)
 // numbers, month names or other digits, over many days of every month.
 TEST(HtmlPage, DateColumnsAsShown)
 {
-    QStringList dates = {"2011-05-02", "",           "2011-05-02", "1799-12-31", "2011-13-40", "abc",
+    QStringList dates = {"2011-05-02",  "",           "2011-05-02", "1799-12-31", "2011-13-40", "abc",
                          "2011-05-02x", "9999-01-01", "2024-02-29", "2023-02-29", "1800-01-01", "2311-12-31",
-                         "2011-00-10", "2011-05-00", "2011-5-02",  "2011/05/02", "2312-01-01", "1999-01-09"};
+                         "2011-00-10",  "2011-05-00", "2011-5-02",  "2011/05/02", "2312-01-01", "1999-01-09"};
     for (QDate d(1800, 1, 1); d.year() < 2312; d = d.addDays(2311))
         dates << d.toString(Qt::ISODate);
     const QLocale former;
-    const QList<QLocale> locales = {QLocale(QLocale::Portuguese, QLocale::Brazil), QLocale::c(),
-                                    QLocale(QLocale::English, QLocale::UnitedStates),
-                                    QLocale(QLocale::German, QLocale::Germany),
-                                    QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Japanese, QLocale::Japan)};
+    const QList<QLocale> locales = {
+        QLocale(QLocale::Portuguese, QLocale::Brazil),    QLocale::c(),
+        QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::Arabic, QLocale::Egypt),         QLocale(QLocale::Japanese, QLocale::Japan)};
     for (const QLocale &locale : locales) {
         QLocale::setDefault(locale);
         ListModel list({"Número", "Data", "Título"});
@@ -451,8 +456,8 @@ TEST(HtmlPage, DateColumnsAsShown)
         for (int i = 0; i < dates.size(); ++i) {
             const QString title = QStringLiteral("<%1> é").arg(i);
             list.appendTexts({QString::number(i), dates[i], title});
-            shown.appendRow({new QStandardItem(QString::number(i)), new QStandardItem(list.text(i, 1)),
-                             new QStandardItem(title)});
+            shown.appendRow(
+                {new QStandardItem(QString::number(i)), new QStandardItem(list.text(i, 1)), new QStandardItem(title)});
         }
         ASSERT_NE(list.text(0, 1), dates[0]);  // the ISO date is shown otherwise
         const auto page = [](QAbstractItemModel *model) {
@@ -485,13 +490,17 @@ TEST(HtmlPage, LineByLine)
         const char *name;
         reports::HtmlPage page;
         QList<QStringList> rows;
-        QStringList head;   // lines 4 to 6 (after the charset line)
+        QStringList head;  // lines 4 to 6 (after the charset line)
         QStringList table;  // the table lines
     };
-    const QStringList headerRow = {
-        "<table border='2' align='center'>", "", "<tr>", QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>C\xf3" "digo</th>"),
-        QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>T\xedtulo</th>"),
-        QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>G\xeanero</th>"), "</tr>"};
+    const QStringList headerRow = {"<table border='2' align='center'>",
+                                   "",
+                                   "<tr>",
+                                   QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>C\xf3"
+                                                       "digo</th>"),
+                                   QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>T\xedtulo</th>"),
+                                   QString::fromLatin1("<TH nowrap bgcolor='#FFFFCC'>G\xeanero</th>"),
+                                   "</tr>"};
     const auto withRows = [&](const QStringList &rowLines) { return headerRow + rowLines + QStringList{"</table>"}; };
     const QString mediaHead = QString::fromLatin1("<center><b>RELAT\xd3RIOS DE CD/DVD/VHS EM HTML</b><br></center>");
     const QString mediaTitle = QString::fromLatin1("<title>Relat\xf3rios de CD/DVD/VHS em HTMLL</title>");
@@ -508,7 +517,9 @@ TEST(HtmlPage, LineByLine)
          {{"", "Sem código", ""}, {"2", "", " "}},
          {QString::fromLatin1("<title>Relat\xf3rios de livros em HTML</title>"),
           QString::fromLatin1("<center><b>RELAT\xd3RIOS DE LIVROS EM HTML</b><br></center>"), "<br>"},
-         withRows({"<tr>", "<td nowrap>&nbsp;</td>", QString::fromLatin1("<td nowrap>Sem c\xf3" "digo&nbsp;</td>"),
+         withRows({"<tr>", "<td nowrap>&nbsp;</td>",
+                   QString::fromLatin1("<td nowrap>Sem c\xf3"
+                                       "digo&nbsp;</td>"),
                    "<td nowrap>&nbsp;</td>", "</tr>", "<tr>", "<td nowrap>2&nbsp;</td>", "<td nowrap>&nbsp;</td>",
                    "<td nowrap> &nbsp;</td>", "</tr>"})},
         {"mark-up and characters outside the code page in the data",
@@ -598,8 +609,8 @@ protected:
     {
         addItem({"1", "001 ", "2024-03-05", "<img src=x onerror=alert(1)>", "Tom & Jerry ", "CD", "MÚSICA", "Rock ",
                  " ", "Livre ", "Inglês ", "1969 ", "47 min ", "Apple ", " "});
-        addItem({"2", "002 ", "2023-01-10", "Ópera do Malandro", "Chico Buarque ", "DVD", "SHOW", "MPB ", "", "12 anos ",
-                 "Português ", "1985 ", "105 min ", "Globo ", "Custa 10 € \"novo\" 'sim'"});
+        addItem({"2", "002 ", "2023-01-10", "Ópera do Malandro", "Chico Buarque ", "DVD", "SHOW", "MPB ", "",
+                 "12 anos ", "Português ", "1985 ", "105 min ", "Globo ", "Custa 10 € \"novo\" 'sim'"});
         addItem({"3", "003 ", "2025-07-01", "千と千尋の神隠し", "宮崎駿 ", "DVD", "FILME", "Animação ", "Hayao ",
                  "Livre ", "Japonês ", "2001 ", "125 min ", "Ghibli ", "Ελληνικά "});
         addItem({"4", "004 ", "2022-11-20", "Emoji 🎬😀", "Banda 🎸 ", "VHS", "MISTO", "blues ", "Andy ", "Livre ",
@@ -632,7 +643,6 @@ protected:
             out << r.value(0);
         return out;
     }
-
 };
 
 }  // namespace
@@ -668,8 +678,7 @@ TEST_F(HtmlSave, MediaListAsShownAfterAReorderWithBarAndBusyPointer)
     EXPECT_EQ(dialogs.calls()[0].preset, "Arquivos HTML(*.html)");
     EXPECT_EQ(dialogs.calls()[1].kind, "question");
     EXPECT_EQ(dialogs.calls()[1].title, "Visualizar");
-    EXPECT_EQ(dialogs.calls()[1].text,
-              "Os dados foram salvos com sucesso para arquivo, deseja abrir o arquivo agora?");
+    EXPECT_EQ(dialogs.calls()[1].text, "Os dados foram salvos com sucesso para arquivo, deseja abrir o arquivo agora?");
     EXPECT_EQ(shell.opened, QStringList{target()});
 
     const QList<QStringList> rows = tableRows(pageLines(readFile(target())));
@@ -763,10 +772,10 @@ TEST_F(HtmlSave, AnUnwritableTargetIsReportedAndNotOffered)
     const QString missing = QDir(folder()).filePath("nao-existe/lista.html");
     const QString folderTarget = QDir(folder()).filePath("pasta.html");
     const Case cases[] = {
-        {missing, "Ocorreu o seguinte erro: a pasta do arquivo \"" + QDir::toNativeSeparators(missing) +
-                      "\" não existe."},
-        {folderTarget, "Ocorreu o seguinte erro: \"" + QDir::toNativeSeparators(folderTarget) +
-                           "\" é uma pasta, não um arquivo."},
+        {missing,
+         "Ocorreu o seguinte erro: a pasta do arquivo \"" + QDir::toNativeSeparators(missing) + "\" não existe."},
+        {folderTarget,
+         "Ocorreu o seguinte erro: \"" + QDir::toNativeSeparators(folderTarget) + "\" é uma pasta, não um arquivo."},
     };
     auto *w = openWindow<frmlivros>();
     for (const Case &c : cases) {

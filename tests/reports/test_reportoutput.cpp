@@ -66,9 +66,7 @@ protected:
         return out;
     }
     QString target(const char *name) const { return QDir(folder()).filePath(name); }
-
 };
-
 
 }  // namespace
 
@@ -95,9 +93,9 @@ TEST_F(ReportOutput, ImprimirRelatorioPrintsTheRowsOfTheReport)
         click(w, "cmdimprimir");
         ASSERT_TRUE(rec.ended);
         EXPECT_EQ(modimpressao::tituloRelatorio, QString::fromUtf8(c.title));
-        const QStringList all = {"Abbey Road", "Selvagem?", "Krig-ha", "Construção", "I Do Not Want",
-                                 "La Vie en Rose", "Sem ficha", "Metade", "Dom Casmurro", "O Cortiço",
-                                 "Iracema", "Vidas Secas"};
+        const QStringList all = {"Abbey Road",    "Selvagem?",      "Krig-ha",   "Construção",
+                                 "I Do Not Want", "La Vie en Rose", "Sem ficha", "Metade",
+                                 "Dom Casmurro",  "O Cortiço",      "Iracema",   "Vidas Secas"};
         EXPECT_EQ(printedAmong(all), c.titles);
         EXPECT_TRUE(allTexts().contains(QString::fromUtf8(c.title)));
         EXPECT_TRUE(allTexts().contains(expectedTotal)) << expectedTotal.toStdString();

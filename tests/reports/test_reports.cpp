@@ -49,12 +49,18 @@ TEST_F(GeneralReport, WindowsHoldTheirControlsAndColumns)
         QStringList columns;
     };
     const Case cases[] = {
-        {"mnurettodoscd", "fmrretcd", "Relatório de CD/DVD/VHS", "RELATÓRIO DE CD/DVD/VHS",
+        {"mnurettodoscd",
+         "fmrretcd",
+         "Relatório de CD/DVD/VHS",
+         "RELATÓRIO DE CD/DVD/VHS",
          {"Código", "Data cad.", "Título do CD/DVD/VHS", "Artista/Elenco", "Tipo", "Conteudo", "Gênero", "Direção",
           "Classificação", "Idioma", "Ano de gravação", "Duração", "Distribuidora/produtora", "Comentario/Sinopse"}},
-        {"mnurettodosliv", "frmretlivro", "Relatório de livros", "RELATÓRIO DE LIVROS",
-         {"Código", "Data cad.", "ISBN", "Título do livro", "Autor", "Editora", "Gênero", "Idioma",
-          "Ano de publicação", "Nº de paginas", "Comentários"}},
+        {"mnurettodosliv",
+         "frmretlivro",
+         "Relatório de livros",
+         "RELATÓRIO DE LIVROS",
+         {"Código", "Data cad.", "ISBN", "Título do livro", "Autor", "Editora", "Gênero", "Idioma", "Ano de publicação",
+          "Nº de paginas", "Comentários"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.window);
@@ -138,14 +144,15 @@ TEST_F(GeneralReport, AFailingStatementShowsTheErrorAndKeepsTheWindow)
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Erro"));
-    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Ocorreu o seguinte erro: "))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Ocorreu o seguinte erro: ")))
+        << dialogs.last().text.toStdString();
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("não existe"))) << dialogs.last().text.toStdString();
 }
 
 struct Query {
     const char *what;
-    QString from, to;                // typed dates; a null text leaves the date box alone
-    QString first, second, genero;   // artist or author, distributor or publisher, genre; null: not ticked
+    QString from, to;  // typed dates; a null text leaves the date box alone
+    QString first, second, genero;  // artist or author, distributor or publisher, genre; null: not ticked
     QStringList expected;
 };
 
@@ -167,12 +174,18 @@ protected:
             const char *checks[3], *boxes[3];
             const char *button;
         };
-        static const Panel media{"chkdatacd", "cbodata1cd", "cbodata2cd",
+        static const Panel media{"chkdatacd",
+                                 "cbodata1cd",
+                                 "cbodata2cd",
                                  {"chkartistacd", "chkgravcd", "chkgenerocd"},
-                                 {"cboartistacd", "cbogravcd", "cbogenerocd"}, "cmdnatelacd"};
-        static const Panel book{"chkdataliv", "cbodata1liv", "cbodata2liv",
+                                 {"cboartistacd", "cbogravcd", "cbogenerocd"},
+                                 "cmdnatelacd"};
+        static const Panel book{"chkdataliv",
+                                "cbodata1liv",
+                                "cbodata2liv",
                                 {"chkautorliv", "chkeditoraliv", "chkgeneroliv"},
-                                {"cboautorliv", "cboeditoraliv", "cbogeneroliv"}, "cmdnatelaliv"};
+                                {"cboautorliv", "cboeditoraliv", "cbogeneroliv"},
+                                "cmdnatelaliv"};
         const Panel &p = books ? book : media;
         if (field<QCheckBox>(w, p.date)->isChecked() != !q.from.isNull())
             toggle(w, p.date);
@@ -236,8 +249,8 @@ TEST_F(PersonalisedReport, EveryControlCaptionAndHintAtStart)
             EXPECT_FALSE(chk->isChecked());
         }
     }
-    for (const char *name : {"cboartistacd", "cbogravcd", "cbogenerocd", "cboautorliv", "cboeditoraliv",
-                             "cbogeneroliv"}) {
+    for (const char *name :
+         {"cboartistacd", "cbogravcd", "cbogenerocd", "cboautorliv", "cboeditoraliv", "cbogeneroliv"}) {
         SCOPED_TRACE(name);
         auto *c = field<QComboBox>(w, name);
         EXPECT_FALSE(c->isEnabled());
@@ -262,8 +275,9 @@ TEST_F(PersonalisedReport, MenuEntriesAndToolbarKeysShowTheirPanelAndCaption)
         const char *item;
         bool books;
     };
-    const Step steps[] = {{false, "mnuretperscd", false}, {false, "mnuretlivros", true}, {true, "retcd", false},
-                          {true, "retlivros", true},      {false, "mnuretlivros", true}, {false, "mnuretperscd", false}};
+    const Step steps[] = {{false, "mnuretperscd", false}, {false, "mnuretlivros", true},
+                          {true, "retcd", false},         {true, "retlivros", true},
+                          {false, "mnuretlivros", true},  {false, "mnuretperscd", false}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.item);
         s.toolbar ? toolbar(s.item) : menu(s.item);
@@ -316,9 +330,19 @@ TEST_F(PersonalisedReport, MediaFiltersTable)
     addItems();
     const QString none;
     const std::vector<Query> cases = {
-        {"no box ticked: every item, the one with empty names too", none, none, none, none, none,
+        {"no box ticked: every item, the one with empty names too",
+         none,
+         none,
+         none,
+         none,
+         none,
          {"1", "2", "3", "4", "5", "6", "7", "8"}},
-        {"date range, both ends included", "01/01/2024", "31/01/2024", none, none, none,
+        {"date range, both ends included",
+         "01/01/2024",
+         "31/01/2024",
+         none,
+         none,
+         none,
          {"1", "2", "5", "6", "7", "8"}},
         {"one-day range", "31/01/2024", "31/01/2024", none, none, none, {"2"}},
         {"range the wrong way round", "31/01/2024", "01/01/2024", none, none, none, {}},
@@ -418,8 +442,11 @@ TEST_F(PersonalisedReport, DateBoxTickedWithoutBothDatesWarnsAndQueriesNothing)
         bool books;
         QString from, to;
     };
-    const Case cases[] = {{false, "", ""}, {false, "01/01/2024", ""}, {false, "", "31/01/2024"},
-                          {false, "31/02/2024", "31/03/2024"}, {true, "", "31/01/2024"}};
+    const Case cases[] = {{false, "", ""},
+                          {false, "01/01/2024", ""},
+                          {false, "", "31/01/2024"},
+                          {false, "31/02/2024", "31/03/2024"},
+                          {true, "", "31/01/2024"}};
     for (const Case &c : cases) {
         SCOPED_TRACE((c.from + "-" + c.to).toStdString());
         dialogs.clear();
@@ -515,7 +542,8 @@ TEST_F(PersonalisedReport, DisabledFieldsLookDisabledAndDropDownsLineUp)
         const QColor enabledArrow = darkestAtRightEnd(combo);
         EXPECT_LT(qGray(enabledArrow.rgb()), qGray(comboArrow.rgb()));
         for (const char *name : panel.dates)
-            EXPECT_NEAR(qGray(darkestAtRightEnd(field<reports::DatePicker>(w, name)).rgb()), qGray(enabledArrow.rgb()), 6)
+            EXPECT_NEAR(qGray(darkestAtRightEnd(field<reports::DatePicker>(w, name)).rgb()), qGray(enabledArrow.rgb()),
+                        6)
                 << name;
 
         const QRect first(combo->mapTo(w, QPoint()), combo->size());
@@ -552,7 +580,7 @@ TEST_F(PersonalisedReport, DatesPickedOrTypedKeepTheirCenturyInEveryLocale)
     struct Case {
         QLocale locale;
         QString firstShown;  // 2024-01-01 as the box writes it
-        QString lastTyped;   // 2024-01-31 as a person types it
+        QString lastTyped;  // 2024-01-31 as a person types it
     };
     const Case cases[] = {
         {QLocale(QLocale::English, QLocale::UnitedStates), "1/1/2024", "1/31/2024"},
@@ -573,8 +601,7 @@ TEST_F(PersonalisedReport, DatesPickedOrTypedKeepTheirCenturyInEveryLocale)
         d1->abrirCalendario();
         ASSERT_TRUE(d1->calendar()->isVisible());
         d1->calendar()->setSelectedDate(QDate(2024, 1, 1));
-        QTest::keyClick(d1->calendar()->focusWidget() ? d1->calendar()->focusWidget() : d1->calendar(),
-                        Qt::Key_Return);
+        QTest::keyClick(d1->calendar()->focusWidget() ? d1->calendar()->focusWidget() : d1->calendar(), Qt::Key_Return);
         EXPECT_EQ(d1->text(), c.firstShown);
         EXPECT_EQ(d1->date(), QDate(2024, 1, 1));
 

@@ -30,8 +30,8 @@ struct DialogCall {
     QString kind;  // "message", "question", "input", "open", "save", "folder"
     MsgIcon icon = MsgIcon::Information;
     QString title;
-    QString text;     // message or prompt; start of a file dialog or folder picker
-    QString preset;   // input preset, file filter for file dialogs
+    QString text;  // message or prompt; start of a file dialog or folder picker
+    QString preset;  // input preset, file filter for file dialogs
 };
 
 class ScriptedDialogs final : public Dialogs {

@@ -21,23 +21,23 @@ TEST(Juros, NumberReading)
         std::optional<qint64> value;  // ten-thousandths
     };
     const std::vector<Case> cases = {
-        {"10,5", 100000},            // a comma ends the number
-        {"1.000,50", 10000},         // the point is the decimal separator
-        {" 1 2 ", 120000},           // blanks skipped anywhere
-        {"\t1\n0", 100000},          // tabs and line feeds too
+        {"10,5", 100000},  // a comma ends the number
+        {"1.000,50", 10000},  // the point is the decimal separator
+        {" 1 2 ", 120000},  // blanks skipped anywhere
+        {"\t1\n0", 100000},  // tabs and line feeds too
         {"- 3", -30000},
         {"&HFF", 2550000},
         {"&hff", 2550000},
         {"& H 1 0", 160000},
         {"&O17", 150000},
-        {"&O18", 10000},             // 8 is no octal digit
+        {"&O18", 10000},  // 8 is no octal digit
         {"&H", 0},
         {"&X1", 0},
-        {"-&H10", 0},                // the prefix comes first or not at all
+        {"-&H10", 0},  // the prefix comes first or not at all
         {"1e3", 10000000},
         {"1D2", 1000000},
         {"2.5E-2", 250},
-        {"1e", 10000},               // an exponent without digits is not read
+        {"1e", 10000},  // an exponent without digits is not read
         {"1e+", 10000},
         {"12abc", 120000},
         {"-", 0},
@@ -72,7 +72,7 @@ TEST(Juros, TiesGoToTheEvenDigit)
         qint64 value;
     };
     const std::vector<Case> reading = {
-        {"0.00005", 0}, {"0.00015", 2}, {"0.00025", 2}, {"-0.00015", -2}, {"-0.00025", -2},
+        {"0.00005", 0},  {"0.00015", 2},    {"0.00025", 2},     {"-0.00015", -2},   {"-0.00025", -2},
         {"0.000051", 1}, {"0.00004999", 0}, {"1.23455", 12346}, {"1.23445", 12344},
     };
     for (const Case &c : reading)
@@ -131,7 +131,7 @@ TEST(Juros, Calculation)
         {"100", "12,5", true, 120000, 1120000},  // the comma ends the percentage
         {"", "10", true, 0, 0},
         {"100", "-10", true, -100000, 900000},  // a negative percentage lowers the amount
-        {"0.0001", "50", true, 0, 1},           // 0.00005 rounds to the even 0
+        {"0.0001", "50", true, 0, 1},  // 0.00005 rounds to the even 0
         // The largest whole amount: the product fits, the new value does not.
         {"922337203685477", "1", true, 92233720368547700, kOverflow},
         {"922337203685477", "1", false, 92233720368547700, 9131138316486222300},
