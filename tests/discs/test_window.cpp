@@ -230,9 +230,10 @@ TEST_F(DiscWindow, TheChosenSideButtonIsPlainlyMarked)
             SCOPED_TRACE(names[i]);
             EXPECT_EQ(drawn(names[i]), i == chosen ? QColor(255, 224, 192) : QColor(255, 255, 192));
             EXPECT_EQ(QFontInfo(child<QPushButton>(w, names[i])->font()).bold(), i == chosen);
-            if (i != chosen)
+            if (i != chosen) {
                 EXPECT_GT(qGray(frame(names[i]).rgb()) - qGray(frame(names[chosen]).rgb()), 60)
                     << "the chosen button's frame is plainly darker";
+            }
         }
     }
 }
