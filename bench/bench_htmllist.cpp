@@ -32,32 +32,6 @@ namespace {
 constexpr int kItems = 100000;
 constexpr int kRuns = 9;
 
-void fill(const QString &path)
-{
-    zel::Connection c;
-    c.open(path, zel::databaseKey());
-    zel::Transaction t(c);
-    zel::Statement st(c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
-                         "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const char *tipos[] = {"CD", "DVD", "VHS"};
-    const char *conteudos[] = {"FILME", "MÚSICA", "MISTO", "SHOW"};
-    const char *idiomas[] = {"Português ", "Inglês ", "Frances ", "Espanhol "};
-    for (int i = 0; i < kItems; ++i) {
-        const int r = int((i * 2654435761u) % 1000003u);
-        // One title in a hundred holds mark-up or characters outside Windows-1252.
-        const QString odd = i % 100 == 0 ? QStringLiteral(" <Tom & Jerry> 千と千尋 😀") : QString();
-        st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
-                   QStringLiteral("Título ") + bench::name(r % 7919) + " " + QString::number(i) + odd,
-                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", tipos[r % 3], conteudos[r % 4],
-                   bench::name(r % 61) + " ", bench::name(r % 701) + " ", "Livre ", idiomas[r % 4],
-                   QString::number(1950 + r % 70) + " ", QString::number(30 + r % 120) + " min ",
-                   bench::name(r % 211) + " ", QStringLiteral("Comentário sobre o item ") + QString::number(i) + " ");
-        st.run();
-        st.reset();
-    }
-    t.commit();
-}
-
 // Answers the save dialog with the bench's file and the question with No.
 class SaveTo final : public zel::Dialogs {
 public:
@@ -81,7 +55,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     bench::Folder folder;
-    std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] { fill(folder.path); }));
+    std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] {
+                    bench::fillMedia(folder.path, kItems, {true, false});
+                }));
 
     const QString page = folder.dir.filePath("lista.html");
     const QString copy = folder.dir.filePath("copia.html");

@@ -26,38 +26,6 @@ namespace {
 constexpr int kItems = 100000;
 constexpr int kRuns = 5;
 
-void fill(const QString &path)
-{
-    zel::Connection c;
-    c.open(path, zel::databaseKey());
-    zel::Transaction t(c);
-    zel::Statement st(c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
-                         "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const char *tipos[] = {"CD", "DVD", "VHS"};
-    const char *conteudos[] = {"FILME", "MÚSICA", "MISTO", "SHOW"};
-    const char *idiomas[] = {"Português ", "Inglês ", "Frances ", "Espanhol "};
-    for (int i = 0; i < kItems; ++i) {
-        const int r = int((i * 2654435761u) % 1000003u);
-        st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
-                   QStringLiteral("Título ") + bench::name(r % 7919) + " " + QString::number(i),
-                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", tipos[r % 3], conteudos[r % 4],
-                   bench::name(r % 61) + " ", bench::name(r % 701) + " ", "Livre ", idiomas[r % 4],
-                   QString::number(1950 + r % 70) + " ", QString::number(30 + r % 120) + " min ",
-                   bench::name(r % 211) + " ", QStringLiteral("Comentário sobre o item ") + QString::number(i) + " ");
-        st.run();
-        st.reset();
-    }
-    t.commit();
-}
-
-double median(const std::function<void()> &f)
-{
-    std::vector<double> v;
-    for (int i = 0; i < kRuns; ++i)
-        v.push_back(bench::ms(f));
-    return bench::medianOf(v);
-}
-
 // The statement the list runs, stepped to its end with every listed cell read.
 int bare(const zel::catalogue::OrderOption &order, const char *column = nullptr, const QString &pattern = {})
 {
@@ -80,7 +48,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     bench::Folder folder;
     const QString path = folder.path;
-    std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] { fill(path); }));
+    std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] { bench::fillMedia(path, kItems); }));
     modcontrole::abrirbanco();  // the key derivation of the first open is not the list's cost
 
     const auto options = zel::media::orderOptions();
@@ -153,7 +121,7 @@ int main(int argc, char **argv)
             const int rows = w->model()->count();
             const bool memory = w->lastLoadFromMemory();
             const QString typed = text.left(i + 1);
-            const double query = median([&] { bare(options[0], t.sqlColumn, typed + "%"); });
+            const double query = bench::medianMs(kRuns, [&] { bare(options[0], t.sqlColumn, typed + "%"); });
             worst = std::max(worst, list);
             std::printf("%-28s %10.1f %10.1f %7.2f %8d %s\n", ("  \"" + typed + "\"").toUtf8().constData(), list, query,
                         list / query, rows, memory ? "(narrowed the previous read)" : "(read the store)");

@@ -31,27 +31,6 @@ namespace {
 constexpr int kItems = 100000;
 int kRuns = 3;  // runs of each side; the first argument sets it
 
-void fill(const QString &path)
-{
-    zel::Connection c;
-    c.open(path, zel::databaseKey());
-    zel::Transaction t(c);
-    zel::Statement st(c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
-                         "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const char *tipos[] = {"CD", "DVD", "VHS"};
-    for (int i = 0; i < kItems; ++i) {
-        const int r = int((i * 2654435761u) % 1000003u);
-        st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
-                   QStringLiteral("Título ") + bench::name(r % 7919) + " " + QString::number(i),
-                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", tipos[r % 3], "FILME",
-                   bench::name(r % 61) + " ", bench::name(r % 701) + " ", "Livre ", "Português ", "1990 ", "90 min ",
-                   bench::name(r % 211) + " ", QStringLiteral("Comentário ") + QString::number(i) + " ");
-        st.run();
-        st.reset();
-    }
-    t.commit();
-}
-
 long statusKb(const char *field)
 {
     std::ifstream in("/proc/self/status");
@@ -142,7 +121,9 @@ int main(int argc, char **argv)
         kRuns = std::max(1, std::atoi(argv[1]));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bench::Folder folder;
-    std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] { fill(folder.path); }));
+    std::printf("filling %d items: %.0f ms\n", kItems, bench::ms([&] {
+                    bench::fillMedia(folder.path, kItems, {false, true});
+                }));
     modcontrole::abrirbanco();
     frmcd *w = zel::openWindow<frmcd>();
     QApplication::processEvents();

@@ -23,38 +23,6 @@ constexpr int kRuns = 5;
 using zel::reports::Filters;
 using zel::reports::Kind;
 
-void fill(const QString &path)
-{
-    zel::Connection c;
-    c.open(path, zel::databaseKey());
-    zel::Transaction t(c);
-    zel::Statement st(c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
-                         "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const char *tipos[] = {"CD", "DVD", "VHS"};
-    const char *conteudos[] = {"FILME", "MÚSICA", "MISTO", "SHOW"};
-    const char *idiomas[] = {"Português ", "Inglês ", "Frances ", "Espanhol "};
-    for (int i = 0; i < kItems; ++i) {
-        const int r = int((i * 2654435761u) % 1000003u);
-        st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
-                   QStringLiteral("Título ") + bench::name(r % 7919) + " " + QString::number(i),
-                   bench::name(r % 3001) + " " + bench::name(r % 101) + " ", tipos[r % 3], conteudos[r % 4],
-                   bench::name(r % 61) + " ", bench::name(r % 701) + " ", "Livre ", idiomas[r % 4],
-                   QString::number(1950 + r % 70) + " ", QString::number(30 + r % 120) + " min ",
-                   bench::name(r % 211) + " ", QStringLiteral("Comentário sobre o item ") + QString::number(i) + " ");
-        st.run();
-        st.reset();
-    }
-    t.commit();
-}
-
-double median(const std::function<void()> &f)
-{
-    std::vector<double> v;
-    for (int i = 0; i < kRuns; ++i)
-        v.push_back(bench::ms(f));
-    return bench::medianOf(v);
-}
-
 // The report's statement, bound as the report binds it, stepped to its end with every listed cell read.
 int bare(const Filters &filters)
 {
@@ -95,15 +63,15 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     bench::Folder folder;
-    fill(folder.path);
+    bench::fillMedia(folder.path, kItems);
     modcontrole::abrirbanco();
 
     // The general report: "select * from cadcd", no filter.
     {
         int bareRows = 0;
         zel::reports::geral(Kind::Media);  // creates the window once
-        const double b = median([&] { bareRows = bare({}); });
-        const double w = median([] { zel::reports::geral(Kind::Media); });
+        const double b = bench::medianMs(kRuns, [&] { bareRows = bare({}); });
+        const double w = bench::medianMs(kRuns, [] { zel::reports::geral(Kind::Media); });
         const int rows = zel::existingWindow<fmrretcd>()->model()->count();
         if (rows != bareRows)
             std::printf("row counts differ: %d and %d\n", rows, bareRows);
@@ -118,8 +86,8 @@ int main(int argc, char **argv)
         f.to = QDate(2020, 12, 31);
         f.names = {{"artista", QStringLiteral("a")}, {"dist", QStringLiteral("E")}, {"genero", QStringLiteral("o")}};
         int bareRows = 0;
-        const double b = median([&] { bareRows = bare(f); });
-        const double w = median([&] { zel::reports::personalizado(Kind::Media, f, nullptr); });
+        const double b = bench::medianMs(kRuns, [&] { bareRows = bare(f); });
+        const double w = bench::medianMs(kRuns, [&] { zel::reports::personalizado(Kind::Media, f, nullptr); });
         const int rows = zel::existingWindow<fmrretcd>()->model()->count();
         if (rows != bareRows)
             std::printf("row counts differ: %d and %d\n", rows, bareRows);

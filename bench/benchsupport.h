@@ -4,8 +4,10 @@
 
 #include "common/catalogue.h"
 #include "data/catalog.h"
+#include "data/database.h"
 #include "data/settings.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -94,6 +96,53 @@ inline int bareList(const zel::catalogue::Table &table, const std::string &sql, 
         ++rows;
     }
     return rows;
+}
+
+// The median of runs of f, in milliseconds.
+inline double medianMs(int runs, const std::function<void()> &f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i)
+        v.push_back(ms(f));
+    return medianOf(v);
+}
+
+// How fillMedia makes its items.
+struct MediaRows {
+    // One title in a hundred holds mark-up and characters outside Windows-1252 (the pages' escaping).
+    bool oddTitles = false;
+    // Content, language, year, length and a short comment the same on every item (the printouts).
+    bool uniform = false;
+};
+
+// Fills cadcd of the catalogue at path with that many made-up items, every column filled, in one transaction; the
+// same items for the same arguments.
+inline void fillMedia(const QString &path, int items, MediaRows how = {})
+{
+    zel::Connection c;
+    c.open(path, zel::databaseKey());
+    zel::Transaction t(c);
+    zel::Statement st(c, "insert into cadcd (numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
+                         "classificacao, idioma, ano, duracao, dist, comentario) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const char *tipos[] = {"CD", "DVD", "VHS"};
+    const char *conteudos[] = {"FILME", "MÚSICA", "MISTO", "SHOW"};
+    const char *idiomas[] = {"Português ", "Inglês ", "Frances ", "Espanhol "};
+    for (int i = 0; i < items; ++i) {
+        const int r = int((i * 2654435761u) % 1000003u);
+        const QString odd = how.oddTitles && i % 100 == 0 ? QStringLiteral(" <Tom & Jerry> 千と千尋 😀") : QString();
+        st.bindAll(QString::number(i % 5000) + " ", QDate(2000, 1, 1).addDays(r % 9000),
+                   QStringLiteral("Título ") + name(r % 7919) + " " + QString::number(i) + odd,
+                   name(r % 3001) + " " + name(r % 101) + " ", tipos[r % 3], how.uniform ? "FILME" : conteudos[r % 4],
+                   name(r % 61) + " ", name(r % 701) + " ", "Livre ", how.uniform ? "Português " : idiomas[r % 4],
+                   how.uniform ? QStringLiteral("1990 ") : QString::number(1950 + r % 70) + " ",
+                   how.uniform ? QStringLiteral("90 min ") : QString::number(30 + r % 120) + " min ",
+                   name(r % 211) + " ",
+                   (how.uniform ? QStringLiteral("Comentário ") : QStringLiteral("Comentário sobre o item ")) +
+                       QString::number(i) + " ");
+        st.run();
+        st.reset();
+    }
+    t.commit();
 }
 
 }  // namespace bench
