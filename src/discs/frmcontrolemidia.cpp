@@ -16,11 +16,11 @@
 #include "discs/discwalk.h"
 #include "discs/drives.h"
 #include "discs/fileexports.h"
+#include "discs/filelistrun.h"
 #include "discs/filetypes.h"
 #include "discs/frmadicionando.h"
 #include "discs/frmeditar.h"
 #include "discs/operationgate.h"
-#include "output/exportfile.h"
 #include "output/modimpressao.h"
 
 #include <QCloseEvent>
@@ -138,18 +138,6 @@ bool listImage(QWidget *window, const QString &file, zel::ListModel &list, Inclu
     return refuse();
 }
 
-// Makes the row being written the selected one whenever events run (about every 30 ms): the list
-// follows the export without a selection change per row.
-zel::discs::RowVisit followRows(const std::function<void(int)> &select, zel::EventPump &pump)
-{
-    return [select, &pump](int row) {
-        if (pump.due()) {
-            select(row);
-            pump.run();
-        }
-    };
-}
-
 }  // namespace
 
 frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -158,6 +146,7 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
     setWindowTitle(QStringLiteral("Controle de arquivos em CD e DVD"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/toolbar/arquivo.svg")));
     m_gate = new OperationGate(this);
+    m_exports = std::make_unique<FileListRun>(this, m_gate);
     m_incluir = fileModel(this, includeListHeaders());
     m_arquivos = fileModel(this, fileListHeaders());
     m_arquivos->setDateColumns({kDateColumn});
@@ -684,45 +673,8 @@ void frmcontrolemidia::salvarLista(bool include, bool html)
         zel::warn(this, QStringLiteral("Info"), QStringLiteral("A lista de arquivos está vazia!"));
         return;
     }
-    // The dialog offers the folder and name last chosen, with the extension of this export.
-    const QString suffix = html ? QStringLiteral(".html") : QStringLiteral(".txt");
-    QString start;
-    if (!m_lastExport.isEmpty()) {
-        const QFileInfo last(m_lastExport);
-        start = last.dir().filePath(last.completeBaseName() + suffix);
-    }
-    const QString path = zel::dialogs().saveFile(
-        this, QStringLiteral("Define o local para salvar o arquivo"),
-        html ? QStringLiteral("Arquivos HTML(*.html)") : QStringLiteral("Arquivos de texto (*.txt)"), start);
-    if (path.isEmpty())
-        return;
-    m_lastExport = path;
-
-    const OperationGate::Hold busy(m_gate);
-    QString failure;
-    {
-        // The file replaces a former one of the same name only once complete.
-        zel::reports::ExportFile file(path);
-        if (!file.open()) {
-            failure = file.failure();
-        } else {
-            zel::EventPump pump;
-            const zel::discs::RowVisit visit = followRows([this, include](int row) { selectFileRow(include, row); },
-                                                          pump);
-            const zel::discs::FileList list = include ? zel::discs::FileList::Include : zel::discs::FileList::Disc;
-            const bool written = html ? zel::discs::writeFileListHtml(file.device(), *model, list, visit)
-                                      : zel::discs::writeFileListText(file.device(), *model, list,
-                                                                      QDateTime::currentDateTime(), visit);
-            if (!file.finish(written))
-                failure = file.failure();
-        }
-    }
-    selectFileRow(include, model->count() - 1);
-    if (!failure.isEmpty()) {
-        zel::showError(this, failure);
-        return;
-    }
-    zel::info(this, QStringLiteral("Info"), QStringLiteral("Lista salva com sucesso!"));
+    m_exports->save(*model, include ? FileList::Include : FileList::Disc, html,
+                    [this, include](int row) { selectFileRow(include, row); });
 }
 
 void frmcontrolemidia::imprimirLista(bool include)
@@ -742,20 +694,7 @@ void frmcontrolemidia::imprimirLista(bool include)
                                   : m_list->fileCount();
     const QString error = QStringLiteral(
         "Ocorreu um erro ao tentar imprimir verifique se a impressora está ligada e conectada ao seu computador");
-
-    // No include, listing or other export starts meanwhile, so the rows stay as they are while events run.
-    const OperationGate::Hold busy(m_gate);
-    zel::EventPump pump;
-    zel::printing::PrintoutOptions options;
-    options.errorText = include ? error : error + QLatin1Char('!');
-    zel::printing::runPrintout(
-        this,
-        [&](zel::printing::PrintDevice &p) {
-            zel::discs::printFileList(
-                p, *model, include ? zel::discs::FileList::Include : zel::discs::FileList::Disc, count,
-                [] { QCoreApplication::processEvents(); },
-                followRows([this, include](int row) { selectFileRow(include, row); }, pump));
-        },
-        options);
-    selectFileRow(include, model->count() - 1);
+    m_exports->print(*model, include ? FileList::Include : FileList::Disc, count,
+                     include ? error : error + QLatin1Char('!'),
+                     [this, include](int row) { selectFileRow(include, row); });
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -22,6 +23,7 @@ class RowBatch;
 class ListModel;
 namespace discs {
 class InfoPage;
+class FileListRun;
 class IncludePage;
 class OperationGate;
 class ListPage;
@@ -97,7 +99,7 @@ private:
     zel::discs::OperationGate *m_gate;  // the running operation, a close or reload asked for meanwhile
     QString m_listedTitle;  // the disc last listed, or tried to be
     QString m_shownTitle;  // the disc whose files lstcdsarquivos shows
-    QString m_lastExport;  // the file the last export was saved to: the save dialog starts there
+    std::unique_ptr<zel::discs::FileListRun> m_exports;  // saving and printing the two file lists
     QTimer *m_driveTimer = nullptr;
     size_t m_unreadable = 0;  // folders and files the last walk could not read
     QStringList m_unreadablePaths;

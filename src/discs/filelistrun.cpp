@@ -1,0 +1,91 @@
+#include "discs/filelistrun.h"
+
+#include "common/dialogs.h"
+#include "common/listmodel.h"
+#include "common/pump.h"
+#include "discs/operationgate.h"
+#include "output/exportfile.h"
+#include "output/modimpressao.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace zel::discs {
+namespace {
+
+// Makes the row being written the selected one whenever events run (about every 30 ms): the list
+// follows the export without a selection change per row.
+RowVisit followRows(const std::function<void(int)> &select, EventPump &pump)
+{
+    return [select, &pump](int row) {
+        if (pump.due()) {
+            select(row);
+            pump.run();
+        }
+    };
+}
+
+}  // namespace
+
+void FileListRun::save(const ListModel &model, FileList list, bool html, const std::function<void(int)> &select)
+{
+    // The dialog offers the folder and name last chosen, with the extension of this export.
+    const QString suffix = html ? QStringLiteral(".html") : QStringLiteral(".txt");
+    QString start;
+    if (!m_lastExport.isEmpty()) {
+        const QFileInfo last(m_lastExport);
+        start = last.dir().filePath(last.completeBaseName() + suffix);
+    }
+    const QString path = dialogs().saveFile(
+        m_window, QStringLiteral("Define o local para salvar o arquivo"),
+        html ? QStringLiteral("Arquivos HTML(*.html)") : QStringLiteral("Arquivos de texto (*.txt)"), start);
+    if (path.isEmpty())
+        return;
+    m_lastExport = path;
+
+    const OperationGate::Hold busy(m_gate);
+    QString failure;
+    {
+        // The file replaces a former one of the same name only once complete.
+        reports::ExportFile file(path);
+        if (!file.open()) {
+            failure = file.failure();
+        } else {
+            EventPump pump;
+            const RowVisit visit = followRows(select, pump);
+            const bool written = html ? writeFileListHtml(file.device(), model, list, visit)
+                                      : writeFileListText(file.device(), model, list, QDateTime::currentDateTime(),
+                                                          visit);
+            if (!file.finish(written))
+                failure = file.failure();
+        }
+    }
+    select(model.count() - 1);
+    if (!failure.isEmpty()) {
+        showError(m_window, failure);
+        return;
+    }
+    info(m_window, QStringLiteral("Info"), QStringLiteral("Lista salva com sucesso!"));
+}
+
+void FileListRun::print(const ListModel &model, FileList list, const QString &count, const QString &errorText,
+                        const std::function<void(int)> &select)
+{
+    // No include, listing or other export starts meanwhile, so the rows stay as they are while events run.
+    const OperationGate::Hold busy(m_gate);
+    EventPump pump;
+    printing::PrintoutOptions options;
+    options.errorText = errorText;
+    printing::runPrintout(
+        m_window,
+        [&](printing::PrintDevice &p) {
+            printFileList(
+                p, model, list, count, [] { QCoreApplication::processEvents(); }, followRows(select, pump));
+        },
+        options);
+    select(model.count() - 1);
+}
+
+}  // namespace zel::discs

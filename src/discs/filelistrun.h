@@ -1,0 +1,39 @@
+#pragma once
+// Saving and printing a file list of the disc window (the include list or a disc's files): the save
+// dialog starting at the file last chosen, the operation holding the window's gate while events run, the
+// row being written selected as it goes and the last one at the end, and the outcome told. The window
+// keeps the checks that need its pages (an empty list, no disc chosen).
+
+#include "discs/fileexports.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace zel {
+class ListModel;
+}
+
+namespace zel::discs {
+
+class OperationGate;
+
+class FileListRun {
+public:
+    FileListRun(QWidget *window, OperationGate *gate) : m_window(window), m_gate(gate) {}
+
+    // "Salvar lista em HTML/TXT": asks for the file, writes it and says "Lista salva com sucesso!" or why not.
+    void save(const ListModel &model, FileList list, bool html, const std::function<void(int row)> &select);
+    // "Imprimir lista": prints the list with its count line; errorText is the box shown when it fails.
+    void print(const ListModel &model, FileList list, const QString &count, const QString &errorText,
+               const std::function<void(int row)> &select);
+
+private:
+    QWidget *m_window;
+    OperationGate *m_gate;
+    QString m_lastExport;  // the save dialog starts there
+};
+
+}  // namespace zel::discs
