@@ -170,11 +170,7 @@ TEST_F(BookList, EditOpensTheEditorWithTheBook)
     addFixture();
     w->carregarDados();
     selectCode(w, "21");
-    auto *view = w->findChild<QTreeView *>("lstlista");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    const QPoint at = view->visualRect(view->currentIndex()).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(doubleClickCurrentRow(child<QTreeView>(w, "lstlista")));
     auto *editor = existingWindow<frmcadlivro>();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Editar livro"));
@@ -221,11 +217,7 @@ TEST_F(BookList, EditorShowsTheBeginningOfLongTexts)
     auto *w = openWindow<frmlivros>();
     w->carregarDados();
     selectCode(w, "7");
-    auto *view = w->findChild<QTreeView *>("lstlista");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    const QPoint at = view->visualRect(view->currentIndex()).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(doubleClickCurrentRow(child<QTreeView>(w, "lstlista")));
     auto *editor = existingWindow<frmcadlivro>();
     ASSERT_TRUE(editor);
     activate(editor);

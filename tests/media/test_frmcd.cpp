@@ -371,11 +371,7 @@ TEST_F(MediaList, EditOpensTheEditorWithTheRow)
     addFixture();
     w->carregar();
     selectCode(w, "10");
-    auto *view = w->findChild<QTreeView *>("lstlista");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    const QPoint at = view->visualRect(view->currentIndex()).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(doubleClickCurrentRow(child<QTreeView>(w, "lstlista")));
     auto *editor = existingWindow<frmcadcd>();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Editar CD/DVD/VHS"));

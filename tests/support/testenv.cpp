@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QTest>
 #include <QWidget>
 
 namespace zel::test {
@@ -154,6 +156,16 @@ QStringList AppTest::column(const char *sql, const QStringList &values)
     while (st.next())
         out << st.text(0);
     return out;
+}
+
+bool doubleClickCurrentRow(QAbstractItemView *view)
+{
+    if (!QTest::qWaitForWindowExposed(view->window()))
+        return false;
+    const QPoint at = view->visualRect(view->currentIndex()).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    return true;
 }
 
 void removeAt(int parent, const char *name)

@@ -7,6 +7,8 @@
 #include "data/database.h"
 
 #include <QList>
+
+class QAbstractItemView;
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -157,6 +159,10 @@ T *child(const QObject *parent)
         throw std::logic_error(std::string("no child of the type asked for"));
     return found;
 }
+
+// Double-clicks the current row of a list as a person does (press and release, then the double-click),
+// once its window is on screen; false when the window never showed.
+bool doubleClickCurrentRow(QAbstractItemView *view);
 
 // Closes and deletes every top-level window.
 void closeAllWindows();
