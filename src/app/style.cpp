@@ -1,5 +1,7 @@
 #include "app/style.h"
 
+#include "common/paintedicon.h"
+
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -15,7 +17,7 @@ namespace {
 
 // Two chevrons, pointing right (a horizontal bar's hidden items) or down (a vertical one's), in the
 // palette's button text colour.
-class ExtensionArrows final : public QIconEngine {
+class ExtensionArrows final : public zel::PaintedIcon {
 public:
     explicit ExtensionArrows(Qt::Orientation orientation) : m_orientation(orientation) {}
 
@@ -43,15 +45,6 @@ public:
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(path);
         painter->restore();
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return picture;
     }
 
     QIconEngine *clone() const override { return new ExtensionArrows(m_orientation); }

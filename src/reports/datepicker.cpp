@@ -1,5 +1,6 @@
 #include "reports/datepicker.h"
 
+#include "common/paintedicon.h"
 #include "data/datefield.h"
 
 #include <QAction>
@@ -15,7 +16,7 @@ namespace {
 
 // The arrow the style draws on a drop-down, in the field's own colours: greyed with the field when it is
 // disabled, so the date boxes read as the drop-downs beside them do.
-class ComboArrow final : public QIconEngine {
+class ComboArrow final : public zel::PaintedIcon {
 public:
     explicit ComboArrow(const QWidget *field) : m_field(field) {}
 
@@ -34,15 +35,6 @@ public:
             option.palette.setCurrentColorGroup(QPalette::Active);
         }
         m_field->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, painter, m_field);
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return picture;
     }
 
     QIconEngine *clone() const override { return new ComboArrow(m_field); }

@@ -452,16 +452,9 @@ TEST_F(Cli, ExportIntoAReadOnlyFolderRewritesAWritableList)
     createCatalogue();
     insertFile(QStringLiteral("Small"), QStringLiteral("arquivo.txt"));
     const QString dir = folder() + "/somente-leitura";
-    ASSERT_TRUE(QDir().mkpath(dir));
     const QString list = dir + "/lista.txt";
-    putBytes(list, QByteArray(5000, 'a'));
-    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0555), 0);
-    struct Restore {
-        QByteArray dir;
-        ~Restore() { ::chmod(dir.constData(), 0755); }
-    } restore{QFile::encodeName(dir)};
-    const PermissionBitsApply bits;
-    if (!bits.ok())
+    const ReadOnlyFolder readOnly(dir, list, QByteArray(5000, 'a'));
+    if (!readOnly.ok())
         GTEST_SKIP() << "permission bits cannot be made to apply to this user";
     const Result r = runCli({"exportar", "Small", "--txt", list});
     EXPECT_EQ(r.err, "");

@@ -183,16 +183,10 @@ TEST_F(ExportFileTest, TargetsThatAreNotRegularFilesAreRefusedAndLeftAsTheyWere)
 TEST_F(ExportFileTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
 {
     const QString dir = folder() + "/somente-leitura";
-    ASSERT_TRUE(QDir().mkpath(dir));
     const QString path = dir + "/lista.txt";
-    put(path, QByteArray(20000, 'a'));  // longer than the new list: what is left over goes
-    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0555), 0);
-    struct Restore {
-        QByteArray dir;
-        ~Restore() { ::chmod(dir.constData(), 0755); }
-    } restore{QFile::encodeName(dir)};
-    const PermissionBitsApply bits;
-    if (!bits.ok())
+    // Longer than the new list: what is left over goes.
+    const ReadOnlyFolder readOnly(dir, path, QByteArray(20000, 'a'));
+    if (!readOnly.ok())
         GTEST_SKIP() << "permission bits cannot be made to apply to this user";
 
     ExportFile file(path);

@@ -5,7 +5,13 @@
 // thread's effective capabilities and come back at the end. Only the calling
 // thread is affected. ok() is false when they could not be dropped.
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,6 +49,36 @@ private:
     __user_cap_data_struct m_saved[2] = {};
     bool m_dropped = false;
     bool m_ok = false;
+};
+
+// A folder that cannot be written, holding one writable file of the given bytes, with the permission
+// bits applying to this thread while it lives (root included); the folder is writable again afterwards.
+// ok() is false when the folder or file could not be made, or the bits cannot be made to apply.
+class ReadOnlyFolder {
+public:
+    ReadOnlyFolder(const QString &dir, const QString &file, const QByteArray &bytes) : m_dir(QFile::encodeName(dir))
+    {
+        QDir().mkpath(dir);
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return;
+        f.close();
+        m_made = ::chmod(m_dir.constData(), 0555) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_made)
+            ::chmod(m_dir.constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    bool ok() const { return m_made && m_bits.ok(); }
+
+private:
+    QByteArray m_dir;
+    bool m_made = false;
+    PermissionBitsApply m_bits;  // held for the folder's whole life; the folder is its owner's to change
 };
 
 }  // namespace zel::test
