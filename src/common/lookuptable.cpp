@@ -20,7 +20,8 @@ QByteArray LookupTable::sql(const char *pattern) const
 
 std::vector<PackedRow> LookupTable::rows(Connection &db) const
 {
-    Statement st(db, sql("select * from {T}").constData());
+    // In the order the names were added (a renamed one keeps its place).
+    Statement st(db, sql("select * from {T} order by rowid").constData());
     const int name = st.column(m_column);
     std::vector<PackedRow> out;
     while (st.next()) {

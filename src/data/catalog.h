@@ -23,7 +23,8 @@ void abrirbanco();
 namespace zel {
 
 // Opens path as a catalogue: the file opens with the key and holds the
-// catalogue's ten tables (an empty or foreign file is refused). Throws DbError.
+// catalogue's ten tables (an empty or foreign file is refused). A server location connects instead (the
+// key is not used) and the database must hold the ten tables. Throws DbError.
 void openCatalogue(Connection &c, const QString &path, const QByteArray &key);
 // True when the connection's file holds the ten tables of a catalogue. Throws DbError.
 bool hasCatalogueTables(Connection &c);
@@ -66,7 +67,14 @@ QString openErrorMessage(const QString &description);
 // Tells the user, through the reporter, that the catalogue could not be opened.
 void reportOpenError(const QString &description);
 
-// Creates a new catalogue file with the ten tables. Throws DbError.
+// Creates a new catalogue file with the ten tables; for a server location, the tables, indexes and
+// extension in the existing, empty database it names. Throws DbError.
 void createCatalogue(const QString &path, const QByteArray &key);
+
+// Who asks the person for a server's password (the windows install a password field; nobody asks on the
+// command line without a terminal). Gets the location as it may be shown and whether a password given
+// before was refused; returns the password, or an empty text when the person cancels.
+using ServerPasswordAsker = std::function<QByteArray(const QString &location, bool refusedBefore)>;
+void setServerPasswordAsker(ServerPasswordAsker asker);
 
 }  // namespace zel

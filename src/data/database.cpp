@@ -1,12 +1,18 @@
 #include "data/database.h"
 
+#include "data/pgengine.h"
 #include "data/schema.h"
+#include "data/serverdialect.h"
 #include "data/sqlitelibrary.h"
 #include "data/textmatch.h"
 
 #include <QFileInfo>
 
+#include <QHash>
+
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -144,6 +150,36 @@ QString describeEngineError(int code, int extendedCode, const QString &text)
     }
 }
 
+namespace {
+std::mutex passwordsLock;
+quint64 nextGeneration()
+{
+    static quint64 opened = 0;
+    return ++opened;
+}
+QHash<QString, QByteArray> &passwords()
+{
+    static QHash<QString, QByteArray> p;
+    return p;
+}
+}  // namespace
+
+void rememberServerPassword(const QString &location, const QByteArray &password)
+{
+    const std::lock_guard lock(passwordsLock);
+    if (password.isEmpty())
+        passwords().remove(location.trimmed());
+    else
+        passwords().insert(location.trimmed(), password);
+}
+
+QByteArray rememberedServerPassword(const QString &location)
+{
+    const std::lock_guard lock(passwordsLock);
+    return passwords().value(location.trimmed());
+}
+
+Connection::Connection() = default;
 Connection::~Connection() { close(); }
 
 void Connection::close()
@@ -152,6 +188,7 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_server.reset();
     m_path.clear();
     m_key.clear();
     m_readOnly = false;
@@ -159,12 +196,44 @@ void Connection::close()
 
 sqlite3 *Connection::handle() const
 {
+    if (m_server)
+        throw DbError(QStringLiteral("esta operação só se aplica a um banco de dados em arquivo."));
     if (!m_db)
         throw DbError(notOpenDescription());
     return m_db;
 }
 
-void Connection::open(const QString &path, const QByteArray &key) { openHandle(path, key, false); }
+void Connection::open(const QString &path, const QByteArray &key)
+{
+    if (isServerLocation(path))
+        openServer(path, rememberedServerPassword(path));
+    else
+        openHandle(path, key, false);
+}
+
+void Connection::openServer(const QString &location, const QByteArray &password)
+{
+    close();
+    auto server = std::make_unique<PgConnection>();
+    try {
+        server->open(location, password);
+    } catch (const DbError &) {
+        m_needsPassword = server->needsPassword();
+        throw;
+    }
+    m_needsPassword = false;
+    m_server = std::move(server);
+    m_path = location;
+    m_generation = nextGeneration();
+}
+
+bool Connection::healthy() const { return m_db || (m_server && m_server->healthy()); }
+
+void Connection::cancel()
+{
+    if (m_server)
+        m_server->cancel();
+}
 
 void Connection::create(const QString &path, const QByteArray &key)
 {
@@ -236,8 +305,7 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     if (m_readOnly)
         qCInfo(zelData) << "opened for reading only:" << path;
     fitCache();
-    static quint64 opened = 0;
-    m_generation = ++opened;
+    m_generation = nextGeneration();
 }
 
 void Connection::fitCache()
@@ -251,12 +319,27 @@ void Connection::fitCache()
     sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
-bool Connection::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+bool Connection::inTransaction() const
+{
+    if (m_server)
+        return m_server->inTransaction();
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
 
-void Connection::setBusyTimeout(int ms) { sqlite3_busy_timeout(handle(), ms); }
+void Connection::setBusyTimeout(int ms)
+{
+    if (m_server)
+        m_server->setLockTimeout(ms);
+    else
+        sqlite3_busy_timeout(handle(), ms);
+}
 
 void Connection::exec(const char *sql)
 {
+    if (m_server) {
+        m_server->exec(sql);
+        return;
+    }
     if (!m_db)
         throw DbError(notOpenDescription(), 0, sql);
     char *err = nullptr;
@@ -271,13 +354,28 @@ void Connection::exec(const char *sql)
     }
 }
 
-qint64 Connection::lastInsertId() const { return sqlite3_last_insert_rowid(handle()); }
-int Connection::changes() const { return sqlite3_changes(handle()); }
+qint64 Connection::lastInsertId() const
+{
+    if (m_server)
+        return m_server->lastInsertId();
+    return sqlite3_last_insert_rowid(handle());
+}
+
+int Connection::changes() const
+{
+    if (m_server)
+        return m_server->changes();
+    return sqlite3_changes(handle());
+}
 
 Statement::Statement(Connection &connection, const char *sql) : m_conn(connection)
 {
     if (!connection.isOpen())
         throw DbError(notOpenDescription(), 0, sql);
+    if (PgConnection *server = connection.server()) {
+        m_server = std::make_unique<PgStatement>(*server, sql);
+        return;
+    }
     int rc = sqlite3_prepare_v2(connection.handle(), sql, -1, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         QString text = engineMessage(connection.handle(), rc);
@@ -292,7 +390,11 @@ Statement::Statement(Connection &connection, const char *sql) : m_conn(connectio
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
 
 void Statement::check(int rc) const
 {
@@ -304,6 +406,10 @@ Statement &Statement::bind(int index, const QString &value) { return bind(index,
 
 Statement &Statement::bind(int index, const QByteArray &utf8)
 {
+    if (m_server) {
+        m_server->bindText(index, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()));
+        return *this;
+    }
     // An empty QByteArray has a null data pointer; bind "" so the value is text, not NULL.
     check(sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.constData(), utf8.size(), SQLITE_TRANSIENT));
     return *this;
@@ -311,12 +417,20 @@ Statement &Statement::bind(int index, const QByteArray &utf8)
 
 Statement &Statement::bind(int index, const char *utf8)
 {
+    if (m_server) {
+        m_server->bindText(index, utf8 ? utf8 : "", -1);
+        return *this;
+    }
     check(sqlite3_bind_text(m_stmt, index, utf8 ? utf8 : "", -1, SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement &Statement::bind(int index, qint64 value)
 {
+    if (m_server) {
+        m_server->bindInteger(index, value);
+        return *this;
+    }
     check(sqlite3_bind_int64(m_stmt, index, value));
     return *this;
 }
@@ -324,7 +438,10 @@ Statement &Statement::bind(int index, qint64 value)
 Statement &Statement::bind(int index, const QDate &date)
 {
     if (!date.isValid()) {
-        check(sqlite3_bind_null(m_stmt, index));
+        if (m_server)
+            m_server->bindNull(index);
+        else
+            check(sqlite3_bind_null(m_stmt, index));
         return *this;
     }
     return bind(index, date.toString(Qt::ISODate).toLatin1());
@@ -332,6 +449,8 @@ Statement &Statement::bind(int index, const QDate &date)
 
 bool Statement::next()
 {
+    if (m_server)
+        return m_server->next();
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -349,23 +468,36 @@ void Statement::run()
 
 void Statement::reset()
 {
+    if (m_server) {
+        m_server->reset();
+        return;
+    }
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const
+{
+    if (m_server)
+        return m_server->columnCount();
+    return sqlite3_column_count(m_stmt);
+}
 
 int Statement::column(const char *name) const
 {
-    const int n = sqlite3_column_count(m_stmt);
+    const int n = columnCount();
     for (int i = 0; i < n; ++i) {
-        if (sameName(sqlite3_column_name(m_stmt, i), name))
+        if (sameName(m_server ? m_server->columnName(i) : sqlite3_column_name(m_stmt, i), name))
             return i;
     }
-    throw DbError(QStringLiteral("a coluna \"%1\" não existe.").arg(QString::fromUtf8(name)), 0, sqlOf(m_stmt));
+    throw DbError(QStringLiteral("a coluna \"%1\" não existe.").arg(QString::fromUtf8(name)), 0,
+                  m_server ? m_server->sql() : sqlOf(m_stmt));
 }
 
-QString Statement::columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, col)); }
+QString Statement::columnName(int col) const
+{
+    return QString::fromUtf8(m_server ? m_server->columnName(col) : sqlite3_column_name(m_stmt, col));
+}
 
 const char *Statement::utf8(int col, int *bytes) const
 {
@@ -375,6 +507,8 @@ const char *Statement::utf8(int col, int *bytes) const
 
 const char *Statement::utf8OrNull(int col, int *bytes) const
 {
+    if (m_server)
+        return m_server->value(col, bytes);
     auto p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
     if (bytes)
         *bytes = sqlite3_column_bytes(m_stmt, col);
@@ -388,9 +522,21 @@ QString Statement::text(int col) const
     return QString::fromUtf8(p, n);
 }
 
-qint64 Statement::integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+qint64 Statement::integer(int col) const
+{
+    if (m_server) {
+        const char *p = m_server->value(col, nullptr);
+        return p ? std::strtoll(p, nullptr, 10) : 0;
+    }
+    return sqlite3_column_int64(m_stmt, col);
+}
 
-bool Statement::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+bool Statement::isNull(int col) const
+{
+    if (m_server)
+        return m_server->isNull(col);
+    return sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
 
 QDate Statement::date(int col) const
 {
@@ -403,7 +549,15 @@ Transaction::Transaction(Connection &connection) : m_conn(connection) { m_conn.e
 
 Transaction::~Transaction()
 {
-    if (!m_done && m_conn.isOpen()) {
+    if (!m_done && m_conn.isServer()) {
+        // A lost connection ends its transaction on the server.
+        try {
+            if (m_conn.inTransaction())
+                m_conn.exec("ROLLBACK");
+        } catch (const DbError &e) {
+            qCWarning(zelData) << "ROLLBACK failed, carrying on:" << e.description();
+        }
+    } else if (!m_done && m_conn.isOpen()) {
         // Nothing more can be done about a failed rollback: the engine ends the transaction on close.
         const int rc = sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)

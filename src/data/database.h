@@ -1,13 +1,15 @@
 #pragma once
-// A small RAII layer over the SQLCipher C API: one connection object owns the
-// sqlite3 handle, statements are prepared with placeholders and values are
-// always bound, never spliced into the SQL text.
+// A small RAII layer over the two engines a catalogue can live in: a SQLCipher file (the sqlite3
+// handle) or a PostgreSQL server (a libpq connection). One connection object owns the handle, statements
+// are prepared with placeholders and values are always bound, never spliced into the SQL text. The
+// statements are written in the file's dialect; what differs on the server lives in serverdialect.h.
 
 #include <QByteArray>
 #include <QDate>
 #include <QLoggingCategory>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
@@ -48,12 +50,20 @@ QString busyDescription();
 // The description of a write to a file that another program replaced or moved meanwhile (a restore).
 QString fileReplacedDescription();
 
+// The password a person gave for a server location, kept in memory until the program ends (never in the
+// settings); empty to forget it.
+void rememberServerPassword(const QString &location, const QByteArray &password);
+QByteArray rememberedServerPassword(const QString &location);
+
 // True for the codes that mean another connection holds the file's lock.
 bool isBusy(int code);
 
+class PgConnection;
+class PgStatement;
+
 class Connection {
 public:
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -61,18 +71,32 @@ public:
     // Opens an existing catalogue file; never creates one. A file that can be read but not written (its
     // permissions, its folder's, or a read-only medium) opens for reading only: readOnly() is then true and
     // every statement that would write is refused with readOnlyDescription() before it runs. Throws DbError.
+    // A location that names a server (postgresql://…) connects to it instead, and key is not used: the
+    // password is the one remembered for the location in this process (rememberServerPassword), or one
+    // of libpq's own ways (the address, ~/.pgpass, PGPASSWORD). A server that asks for a password none
+    // of them gives fails with needsPassword() true.
     void open(const QString &path, const QByteArray &key);
     // Creates a new, empty encrypted file (the creation command only). Throws DbError.
     void create(const QString &path, const QByteArray &key);
     void close();
 
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
+    // True when the catalogue lives on a server rather than in a file.
+    bool isServer() const { return m_server != nullptr; }
+    // False once a server connection broke (the server went away or restarted): open it again.
+    bool healthy() const;
+    // The last open of a server failed because the server asked for a password that was not given.
+    bool needsPassword() const { return m_needsPassword; }
+    // The server engine of an open server catalogue (data layer only), or nullptr.
+    PgConnection *server() const { return m_server.get(); }
+    // Asks the server to stop the statement running now; nothing for a file.
+    void cancel();
     bool readOnly() const { return m_readOnly; }
     QString path() const { return m_path; }
     QByteArray key() const { return m_key; }
     // Changes at every successful open: tells a reopened connection from the one a result was read on.
     quint64 generation() const { return m_generation; }
-    sqlite3 *handle() const;  // throws DbError when not open
+    sqlite3 *handle() const;  // throws DbError when not open, or open on a server
 
     // True while a transaction is open on this connection.
     bool inTransaction() const;
@@ -92,8 +116,11 @@ public:
 
 private:
     void openHandle(const QString &path, const QByteArray &key, bool create);
+    void openServer(const QString &location, const QByteArray &password);
 
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<PgConnection> m_server;
+    bool m_needsPassword = false;
     QString m_path;
     QByteArray m_key;
     quint64 m_generation = 0;
@@ -145,12 +172,13 @@ public:
     // Text of any value as the lists show it (dates in ISO form as stored).
     QString columnName(int col) const;
 
-    sqlite3_stmt *handle() const { return m_stmt; }
+    sqlite3_stmt *handle() const { return m_stmt; }  // nullptr on a server
 
 private:
     void check(int rc) const;
     Connection &m_conn;
     sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<PgStatement> m_server;
 };
 
 // Rolls back unless commit() was called. Never commits in the destructor.

@@ -54,11 +54,23 @@ QString catalogueMismatch(Connection &c)
     // The columns of each table, by the engine's own reading of its name (no rows: no such table). Only the
     // fixed table names go into the text.
     std::vector<std::set<std::string, NameLess>> found(std::size(kTables));
-    for (size_t i = 0; i < std::size(kTables); ++i) {
-        const std::string sql = std::string("PRAGMA table_info(\"") + kTables[i].name + "\")";
-        Statement st(c, sql.c_str());
-        while (st.next())  // cid, name, type, ...; a missing table gives no columns at all
-            found[i].insert(st.utf8(1));
+    if (c.isServer()) {
+        // The tables of the schema the connection works in (the first of its search path).
+        Statement st(c, "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                        "AND table_name = ?");
+        for (size_t i = 0; i < std::size(kTables); ++i) {
+            st.reset();
+            st.bind(1, kTables[i].name);
+            while (st.next())
+                found[i].insert(st.utf8(0));
+        }
+    } else {
+        for (size_t i = 0; i < std::size(kTables); ++i) {
+            const std::string sql = std::string("PRAGMA table_info(\"") + kTables[i].name + "\")";
+            Statement st(c, sql.c_str());
+            while (st.next())  // cid, name, type, ...; a missing table gives no columns at all
+                found[i].insert(st.utf8(1));
+        }
     }
     for (const std::set<std::string, NameLess> &columns : found)
         if (columns.empty())

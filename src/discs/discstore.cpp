@@ -268,7 +268,7 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
         patterns << QStringLiteral("%") + field.typed + QStringLiteral("%");
     }
     if (conditions.empty())
-        conditions.emplace_back("1");  // nothing typed: every row whose four fields are not NULL
+        conditions.emplace_back("1 = 1");  // nothing typed: every row whose four fields are not NULL
     std::string where;
     for (size_t i = 0; i < conditions.size(); ++i)
         where += (i > 0 ? " AND " : "") + conditions[i];

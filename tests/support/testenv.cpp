@@ -123,8 +123,40 @@ void AppTest::TearDown()
     m_dir.reset();
 }
 
+bool onServer() { return !qEnvironmentVariableIsEmpty("ZELMORA_TEST_SERVER"); }
+
+QString serverTestLocation()
+{
+    static const QString location = [] {
+        QFile state(qEnvironmentVariable("ZELMORA_TEST_SERVER"));
+        if (!state.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the test cluster's state file cannot be read: it was not started");
+        const QString dir = QString::fromUtf8(state.readAll()).trimmed();
+        const QString server = QStringLiteral("postgresql:///%1?host=") + dir + QStringLiteral("&user=zelmora");
+        // One database per test program run: the programs run side by side.
+        const QString name = QStringLiteral("zt_%1").arg(QCoreApplication::applicationPid());
+        Connection admin;
+        admin.open(server.arg(QStringLiteral("postgres")), {});
+        admin.exec(("DROP DATABASE IF EXISTS " + name.toLatin1()).constData());
+        admin.exec(("CREATE DATABASE " + name.toLatin1()).constData());
+        const QString mine = server.arg(name);
+        zel::createCatalogue(mine, {});
+        return mine;
+    }();
+    return location;
+}
+
 QString AppTest::createCatalogue()
 {
+    if (onServer()) {
+        const QString location = serverTestLocation();
+        settings::setValue(QString::fromLatin1(settings::kRedeLocal), location);
+        Connection c;
+        c.open(location, {});
+        c.exec("TRUNCATE cadcd, livros, arquivos, cdartista, cddist, cdgenero, cddiretor, livautor, liveditora, "
+               "livgenero RESTART IDENTITY");
+        return location;
+    }
     const QString path = programFile(QStringLiteral("dados.mde"));
     zel::createCatalogue(path, databaseKey());
     return path;

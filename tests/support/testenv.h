@@ -27,6 +27,21 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace zel::test {
 
+// The catalogue tests run twice: on a catalogue file, and on a catalogue on the test cluster's server
+// when ZELMORA_TEST_SERVER names the cluster's state file (the CTest runs named *_server).
+bool onServer();
+// The location of this test program's own database on the test cluster (created, with the catalogue's
+// tables, at the first call).
+QString serverTestLocation();
+
+// For a test about the catalogue file itself (its bytes, its key, its lock, its folder): skipped on the
+// server run.
+#define ZEL_FILE_ONLY()                                                                                                \
+    do {                                                                                                               \
+        if (::zel::test::onServer())                                                                                   \
+            GTEST_SKIP() << "about the catalogue file";                                                                \
+    } while (0)
+
 // One recorded dialog call.
 struct DialogCall {
     QString kind;  // "message", "question", "input", "open", "save", "folder"
@@ -116,7 +131,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates dados.mde with the ten tables in the program folder.
+    // A fresh, empty catalogue named by the location setting: dados.mde with the ten tables in the program
+    // folder, or, on the server run, this program's database on the test cluster emptied. Returns its
+    // location.
     QString createCatalogue();
     QString folder() const { return m_dir->path(); }
     // Runs a statement with bound values on a connection of its own (fixtures).

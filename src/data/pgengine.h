@@ -1,0 +1,95 @@
+#pragma once
+// The server engine behind Connection and Statement: a libpq connection and its statements. Statements
+// arrive in the file's dialect and are read through serverSql(); values travel as parameters, never in
+// the statement text. Only the data layer uses this header.
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace zel {
+
+class PgConnection {
+public:
+    PgConnection() = default;
+    ~PgConnection();
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+
+    // Connects to the server the URI names; password, when not empty, is offered to the server in
+    // place of the ones libpq would find. Throws DbError: unreachable, login refused (SQLITE_AUTH), the
+    // password asked for and none given (needsPassword() then true), the database missing.
+    void open(const QString &location, const QByteArray &password);
+    bool needsPassword() const { return m_needsPassword; }
+    // False once the connection broke (the server went away): the catalogue must be opened again.
+    bool healthy() const;
+
+    // Runs statement text in the file's dialect, without parameters (one or more statements).
+    void exec(const char *sql);
+    // Runs one statement already in the server's dialect with text parameters (nullptr: NULL); returns
+    // the result, owned by the caller (PQclear). Throws DbError with the failure.
+    pg_result *run(const QByteArray &sql, const std::vector<const char *> &values, const std::vector<int> &lengths,
+                   const std::vector<unsigned> &types);
+    // Throws the DbError that tells a failed result apart (it clears the result).
+    [[noreturn]] void fail(pg_result *result, const QByteArray &sql);
+
+    bool inTransaction() const;
+    int changes() const { return m_changes; }
+    void setChanges(int n) { m_changes = n; }
+    qint64 lastInsertId();
+    // How long a statement waits for another session's lock before it fails as busy.
+    void setLockTimeout(int ms);
+    // Asks the server to stop the statement running now (from any thread).
+    void cancel();
+
+    pg_conn *handle() const { return m_conn; }
+
+private:
+    pg_conn *m_conn = nullptr;
+    bool m_needsPassword = false;
+    int m_changes = 0;
+};
+
+class PgStatement {
+public:
+    PgStatement(PgConnection &connection, const char *sql);
+    ~PgStatement();
+    PgStatement(const PgStatement &) = delete;
+    PgStatement &operator=(const PgStatement &) = delete;
+
+    void bindText(int index, const char *utf8, int bytes);
+    void bindInteger(int index, qint64 value);
+    void bindNull(int index);
+
+    // The statement runs at the first read (next, or a column asked for) with the values bound then.
+    bool next();
+    void reset();
+
+    int columnCount();
+    const char *columnName(int col);
+    const char *value(int col, int *bytes) const;  // nullptr for NULL
+    bool isNull(int col) const;
+    QByteArray sql() const { return m_original; }
+
+private:
+    void execute();
+    struct Value {
+        QByteArray bytes;
+        bool null = true;
+        unsigned type = 0;
+    };
+    PgConnection &m_conn;
+    QByteArray m_original;
+    QByteArray m_sql;
+    std::vector<Value> m_values;
+    pg_result *m_result = nullptr;
+    int m_rows = 0;
+    int m_row = -1;
+    bool m_ran = false;
+};
+
+}  // namespace zel

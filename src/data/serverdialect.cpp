@@ -1,0 +1,242 @@
+#include "data/serverdialect.h"
+
+#include <QUrl>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <sqlite3.h>
+
+namespace zel {
+
+bool isServerLocation(const QString &location)
+{
+    const QString l = location.trimmed();
+    return l.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           l.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+QString locationForDisplay(const QString &location)
+{
+    if (!isServerLocation(location))
+        return location;
+    QUrl url(location.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid())
+        return QStringLiteral("postgresql://…");
+    url.setPassword(QString());
+    // A password may also ride in the query (…?password=…).
+    QString query = url.query(QUrl::FullyDecoded);
+    if (query.contains(QLatin1String("password="), Qt::CaseInsensitive)) {
+        QStringList kept;
+        for (const QString &item : query.split(QLatin1Char('&')))
+            if (!item.startsWith(QLatin1String("password="), Qt::CaseInsensitive))
+                kept << item;
+        url.setQuery(kept.join(QLatin1Char('&')));
+    }
+    return url.toString(QUrl::RemovePassword);
+}
+
+namespace {
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           (static_cast<unsigned char>(c) & 0x80);
+}
+
+bool sameWord(std::string_view word, const char *lower)
+{
+    if (word.size() != std::strlen(lower))
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// Reads SQL text token by token: quoted texts, quoted names and comments pass through unchanged.
+class Translator {
+public:
+    explicit Translator(const char *sql) : m_in(sql) {}
+
+    QByteArray run()
+    {
+        while (m_at < m_in.size()) {
+            const char c = m_in[m_at];
+            if (c == '\'' || c == '"') {
+                copyQuoted(c);
+            } else if (c == '-' && peek(1) == '-') {
+                const size_t end = m_in.find('\n', m_at);
+                copyUpTo(end == std::string_view::npos ? m_in.size() : end);
+            } else if (c == '?') {
+                ++m_at;
+                placeholder();
+            } else if (isWordByte(c)) {
+                word();
+            } else {
+                m_out += c;
+                ++m_at;
+            }
+        }
+        return m_out;
+    }
+
+private:
+    char peek(size_t ahead) const { return m_at + ahead < m_in.size() ? m_in[m_at + ahead] : '\0'; }
+
+    void copyUpTo(size_t end)
+    {
+        m_out.append(m_in.data() + m_at, qsizetype(end - m_at));
+        m_at = end;
+    }
+
+    void copyQuoted(char quote)
+    {
+        size_t end = m_at + 1;
+        for (;;) {
+            end = m_in.find(quote, end);
+            if (end == std::string_view::npos)
+                throw std::logic_error("unterminated quote in: " + std::string(m_in));
+            if (end + 1 < m_in.size() && m_in[end + 1] == quote) {
+                end += 2;
+                continue;
+            }
+            break;
+        }
+        copyUpTo(end + 1);
+    }
+
+    void placeholder() { m_out += '$' + QByteArray::number(++m_parameters); }
+
+    void skipSpace()
+    {
+        while (m_at < m_in.size() && (m_in[m_at] == ' ' || m_in[m_at] == '\n' || m_in[m_at] == '\t')) {
+            m_out += m_in[m_at];
+            ++m_at;
+        }
+    }
+
+    std::string_view nextWord() const
+    {
+        size_t at = m_at;
+        while (at < m_in.size() && (m_in[at] == ' ' || m_in[at] == '\n' || m_in[at] == '\t'))
+            ++at;
+        size_t end = at;
+        while (end < m_in.size() && isWordByte(m_in[end]))
+            ++end;
+        return m_in.substr(at, end - at);
+    }
+
+    void word()
+    {
+        const size_t start = m_at;
+        while (m_at < m_in.size() && isWordByte(m_in[m_at]))
+            ++m_at;
+        const std::string_view w = m_in.substr(start, m_at - start);
+        if (sameWord(w, "rowid")) {
+            m_out += "id";
+        } else if (sameWord(w, "like")) {
+            m_out += "ILIKE";
+            skipSpace();
+            if (peek(0) != '?')
+                throw std::logic_error("like without a placeholder in: " + std::string(m_in));
+            ++m_at;
+            placeholder();
+            if (!sameWord(nextWord(), "escape"))
+                m_out += " ESCAPE ''";
+        } else if (sameWord(w, "collate") && sameWord(nextWord(), "ptbr")) {
+            m_out += "COLLATE ";
+            skipSpace();
+            m_at += 4;
+            m_out += kServerCollation;
+        } else if (sameWord(w, "begin") && sameWord(nextWord(), "immediate")) {
+            m_out += "BEGIN";
+            skipSpace();
+            m_at += 9;
+        } else {
+            m_out.append(w.data(), qsizetype(w.size()));
+        }
+    }
+
+    std::string_view m_in;
+    size_t m_at = 0;
+    QByteArray m_out;
+    int m_parameters = 0;
+};
+
+bool startsWith(const char *sqlstate, const char *prefix)
+{
+    return sqlstate && std::strncmp(sqlstate, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+QByteArray serverSql(const char *sql) { return Translator(sql).run(); }
+
+bool isConnectionLost(const char *sqlstate)
+{
+    // Connection exceptions, the server shutting down or crashing, and no state at all (libpq lost the
+    // connection before a result came).
+    return !sqlstate || !*sqlstate || startsWith(sqlstate, "08") || startsWith(sqlstate, "57P0");
+}
+
+int serverErrorCode(const char *sqlstate)
+{
+    if (isConnectionLost(sqlstate))
+        return SQLITE_IOERR;
+    // Another session's lock held longer than the wait, a deadlock, a serialisation conflict.
+    if (startsWith(sqlstate, "55P03") || startsWith(sqlstate, "40"))
+        return SQLITE_BUSY;
+    if (startsWith(sqlstate, "53100"))
+        return SQLITE_FULL;
+    if (startsWith(sqlstate, "53200"))
+        return SQLITE_NOMEM;
+    if (startsWith(sqlstate, "42501") || startsWith(sqlstate, "25006"))
+        return SQLITE_PERM;
+    if (startsWith(sqlstate, "28"))
+        return SQLITE_AUTH;
+    if (startsWith(sqlstate, "23"))
+        return SQLITE_CONSTRAINT;
+    if (startsWith(sqlstate, "57014"))
+        return SQLITE_INTERRUPT;
+    if (startsWith(sqlstate, "XX001") || startsWith(sqlstate, "XX002"))
+        return SQLITE_CORRUPT;
+    return SQLITE_ERROR;
+}
+
+QString serverUnreachableDescription(const QString &location)
+{
+    return QStringLiteral("não foi possível conectar ao servidor do banco de dados \"%1\"; verifique o endereço, a "
+                          "rede e se o servidor está ligado.")
+        .arg(locationForDisplay(location));
+}
+
+QString serverConnectionLostDescription()
+{
+    return QStringLiteral("a conexão com o servidor do banco de dados foi perdida (o servidor ou a rede não "
+                          "responderam).");
+}
+
+QString serverLoginRefusedDescription(const QString &location)
+{
+    return QStringLiteral("o servidor do banco de dados \"%1\" recusou o usuário ou a senha.")
+        .arg(locationForDisplay(location));
+}
+
+QString serverDatabaseMissingDescription(const QString &location)
+{
+    return QStringLiteral("o banco de dados indicado em \"%1\" não existe no servidor.").arg(locationForDisplay(location));
+}
+
+QString serverPasswordNeededDescription(const QString &location)
+{
+    return QStringLiteral("o servidor do banco de dados \"%1\" pediu uma senha, e nenhuma foi informada.")
+        .arg(locationForDisplay(location));
+}
+
+}  // namespace zel

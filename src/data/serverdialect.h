@@ -1,0 +1,47 @@
+#pragma once
+// Everything that differs between the catalogue file (SQLCipher) and a catalogue on a PostgreSQL server,
+// in one place: how a location names a server, the statement text each engine reads, and how the server's
+// errors are told apart. The program's statements are written once, in the file's dialect; a server
+// connection reads each through serverSql().
+
+#include <QByteArray>
+#include <QString>
+
+namespace zel {
+
+// True when a location names a server catalogue (libpq's URI form: postgresql://… or postgres://…)
+// rather than a catalogue file.
+bool isServerLocation(const QString &location);
+
+// The location as it may be shown or logged: a server address without its password.
+QString locationForDisplay(const QString &location);
+
+// The statement text for the server. Throws std::logic_error for a statement it cannot translate (a
+// programming error, found by the tests):
+// - each "?" placeholder becomes $1, $2, … in order (never inside quotes or comments);
+// - "like ?" becomes "ILIKE $n", matching ignoring letter case as the file's own like does, with
+//   "ESCAPE ''" when the statement names no escape, so that a backslash stays plain text;
+// - "collate ptbr" becomes the server's Brazilian ICU collation;
+// - "rowid" becomes "id", the identity key every server table that has no key of its own carries, in the
+//   order rows were added;
+// - "BEGIN IMMEDIATE" becomes "BEGIN" (a writer on the server blocks no reader).
+QByteArray serverSql(const char *sql);
+
+// The server's name of the ordering collation ("pt-BR-x-icu").
+inline constexpr const char *kServerCollation = "\"pt-BR-x-icu\"";
+
+// The error code the rest of the program tells failures apart by (the file engine's primary codes:
+// busy, full, no permission, constraint, interrupted, input/output) for a server SQLSTATE.
+int serverErrorCode(const char *sqlstate);
+
+// True for the SQLSTATEs that mean the server could not be reached or the connection was lost.
+bool isConnectionLost(const char *sqlstate);
+
+// Descriptions a person understands of what went wrong with a server.
+QString serverUnreachableDescription(const QString &location);
+QString serverConnectionLostDescription();
+QString serverLoginRefusedDescription(const QString &location);
+QString serverDatabaseMissingDescription(const QString &location);
+QString serverPasswordNeededDescription(const QString &location);
+
+}  // namespace zel

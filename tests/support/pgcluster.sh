@@ -1,0 +1,47 @@
+#!/bin/sh
+# A throwaway PostgreSQL cluster for the tests: "start STATE" makes one in a fresh temporary folder (socket
+# there, no TCP) and writes the folder's path to STATE; "stop STATE" stops it and removes the folder.
+# initdb and the server refuse root: as root they run as the postgres user.
+set -eu
+action=$1
+state=$2
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+if [ -z "$bin" ]; then
+  echo "PostgreSQL is not installed (scripts/deps.sh installs it)" >&2
+  exit 1
+fi
+as_server() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+stop() {
+  [ -f "$state" ] || return 0
+  dir=$(cat "$state")
+  if [ -d "$dir/data" ]; then
+    as_server "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$dir" "$state"
+}
+case "$action" in
+start)
+  stop
+  dir=$(mktemp -d /tmp/zelmora-pg.XXXXXX)
+  chmod 755 "$dir"
+  [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
+  # The catalogue's rules need an ICU default collation (ILIKE folds letter case for all of Unicode).
+  as_server "$bin/initdb" -D "$dir/data" -U zelmora -E UTF8 --locale=C.UTF-8 --locale-provider=icu \
+    --icu-locale=pt-BR --auth=trust >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
+  # Durability is not what the tests check: no fsync makes a database per test program cheap.
+  as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+    -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+  echo "$dir" >"$state"
+  echo "test cluster in $dir"
+  ;;
+stop)
+  stop
+  ;;
+*)
+  echo "usage: $0 start|stop STATE" >&2
+  exit 2
+  ;;
+esac
