@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstring>
 
 #ifndef ZELMORA_VERSION
 #define ZELMORA_VERSION "0"
@@ -36,20 +35,28 @@ QString helpText()
     return text;
 }
 
-std::optional<int> answerCommandLine(int argc, char *argv[])
+Request commandLineRequest(const QStringList &args)
 {
     bool help = false, version = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        help = help || !std::strcmp(a, "-h") || !std::strcmp(a, "--help") || !std::strcmp(a, "-?");
-        version = version || !std::strcmp(a, "-v") || !std::strcmp(a, "--version");
+    for (const QString &a : args) {
+        help = help || a == QLatin1String("-h") || a == QLatin1String("--help") || a == QLatin1String("-?");
+        version = version || a == QLatin1String("-v") || a == QLatin1String("--version");
     }
-    if (!help && !version)
+    return help ? Request::Help : version ? Request::Version : Request::Start;
+}
+
+std::optional<int> answerCommandLine(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const Request request = commandLineRequest(args);
+    if (request == Request::Start)
         return std::nullopt;
     // No window system: the text names the catalogue in use, which needs the program's folder.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zelmora_CD_DVD"));
-    const QString text = help ? helpText() : versionText();
+    const QString text = request == Request::Help ? helpText() : versionText();
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
     return 0;
