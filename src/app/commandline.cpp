@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include "common/commandparser.h"
 #include "data/catalog.h"
 
 #include <QCoreApplication>
@@ -37,12 +38,11 @@ QString helpText()
 
 Request commandLineRequest(const QStringList &args)
 {
-    bool help = false, version = false;
-    for (const QString &a : args) {
-        help = help || a == QLatin1String("-h") || a == QLatin1String("--help") || a == QLatin1String("-?");
-        version = version || a == QLatin1String("-v") || a == QLatin1String("--version");
-    }
-    return help ? Request::Help : version ? Request::Version : Request::Start;
+    // Every word counts wherever it stands, after "--" too; words of no meaning here are the window system's.
+    zel::CommandParser a({{"help", {}, {"-h", "-?"}}, {"version", {}, {"-v"}}},
+                         {.optionsEnd = false, .skipUnreadable = true});
+    a.parse(args);
+    return a.isSet("help") ? Request::Help : a.isSet("version") ? Request::Version : Request::Start;
 }
 
 std::optional<int> answerCommandLine(int argc, char *argv[])
