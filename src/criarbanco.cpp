@@ -4,6 +4,7 @@
 // or in the user's data folder when installed). The password is the program's
 // setting "SenhaBanco" (or the catalogue's original one).
 
+#include "common/commandparser.h"
 #include "data/catalog.h"
 #include "data/location.h"
 #include "data/settings.h"
@@ -41,26 +42,29 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     // The same name as the program's: the user's data folder is named after it.
     QCoreApplication::setApplicationName(QStringLiteral("Zelmora_CD_DVD"));
-    bool onlyIfMissing = false;
-    QString path;
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    for (const QString &a : args) {
-        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+    // The help and the version are answered as soon as they are read; anything else that starts with a dash,
+    // and a second file, is refused where it stands.
+    zel::CommandParser a({{"se-nao-existir"}, {"help", {}, {"-h"}}, {"version", {}, {"-v"}}},
+                         {.finalOptions = {"help", "version"}, .optionsEnd = false, .maxArguments = 1});
+    switch (a.parse(QCoreApplication::arguments().mid(1))) {
+    case zel::CommandParser::Outcome::Final:
+        if (a.finalOption() == QLatin1String("help"))
             std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (a == QLatin1String("-v") || a == QLatin1String("--version")) {
+        else
             std::printf("zelmora-criar-banco %s\n", ZELMORA_VERSION);
-            return 0;
-        }
-        if (a == QLatin1String("--se-nao-existir")) {
-            onlyIfMissing = true;
-        } else if (a.startsWith(QLatin1Char('-')) || !path.isEmpty()) {
-            std::fprintf(stderr, "Argumento inválido: %s\n\n%s", qPrintable(a), kHelp);
-            return 3;
-        } else {
-            path = a;
-        }
+        return 0;
+    case zel::CommandParser::Outcome::Unreadable:
+        std::fprintf(stderr, "Argumento inválido: %s\n\n%s", qPrintable(a.unreadable()), kHelp);
+        return 3;
+    case zel::CommandParser::Outcome::Read:
+        break;
+    }
+    const bool onlyIfMissing = a.isSet("se-nao-existir");
+    // An empty file name stands for none.
+    QString path;
+    for (const QString &file : a.arguments()) {
+        if (!file.isEmpty())
+            path = file;
     }
     if (path.isEmpty()) {
         path = zel::localDatabaseFile();

@@ -1,11 +1,11 @@
 #include "app/commandline.h"
 
+#include "common/commandparser.h"
 #include "data/catalog.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstring>
 
 #ifndef ZELMORA_VERSION
 #define ZELMORA_VERSION "0"
@@ -36,20 +36,27 @@ QString helpText()
     return text;
 }
 
+Request commandLineRequest(const QStringList &args)
+{
+    // Every word counts wherever it stands, after "--" too; words of no meaning here are the window system's.
+    zel::CommandParser a({{"help", {}, {"-h", "-?"}}, {"version", {}, {"-v"}}},
+                         {.optionsEnd = false, .skipUnreadable = true});
+    a.parse(args);
+    return a.isSet("help") ? Request::Help : a.isSet("version") ? Request::Version : Request::Start;
+}
+
 std::optional<int> answerCommandLine(int argc, char *argv[])
 {
-    bool help = false, version = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        help = help || !std::strcmp(a, "-h") || !std::strcmp(a, "--help") || !std::strcmp(a, "-?");
-        version = version || !std::strcmp(a, "-v") || !std::strcmp(a, "--version");
-    }
-    if (!help && !version)
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const Request request = commandLineRequest(args);
+    if (request == Request::Start)
         return std::nullopt;
     // No window system: the text names the catalogue in use, which needs the program's folder.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zelmora_CD_DVD"));
-    const QString text = help ? helpText() : versionText();
+    const QString text = request == Request::Help ? helpText() : versionText();
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
     return 0;

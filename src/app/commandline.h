@@ -3,6 +3,7 @@
 // (they work without a display).
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -10,6 +11,12 @@ namespace app {
 
 QString helpText();
 QString versionText();
+
+// What the arguments (after the program's name) ask for: -h, --help or -? anywhere asks for the help,
+// -v or --version for the version (the help wins); anything else is left to the window system and the
+// program starts.
+enum class Request { Start, Help, Version };
+Request commandLineRequest(const QStringList &args);
 
 // When the arguments ask for the help or the version, prints it and returns
 // the exit status; otherwise returns nothing and the program starts.

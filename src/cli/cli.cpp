@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "common/commandparser.h"
 #include "common/listmodel.h"
 #include "data/catalog.h"
 #include "discs/discimage.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QTextStream>
 #include <QThread>
 
@@ -127,60 +127,6 @@ QString exportarHelp()
                           "  --help           mostra esta ajuda\n");
 }
 
-// The arguments of one command: positional ones, options with a value, flags.
-struct Arguments {
-    QStringList positional;
-    QHash<QString, QString> values;
-    QStringList flags;
-    bool help = false;
-    QString error;
-};
-
-Arguments parse(const QStringList &args, const QStringList &withValue, const QStringList &flags)
-{
-    Arguments a;
-    bool optionsEnd = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (optionsEnd || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-            a.positional << arg;
-            continue;
-        }
-        if (arg == QLatin1String("--")) {
-            optionsEnd = true;
-            continue;
-        }
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            a.help = true;
-            continue;
-        }
-        QString name = arg, value;
-        bool inlineValue = false;
-        const int eq = arg.indexOf(QLatin1Char('='));
-        if (arg.startsWith(QLatin1String("--")) && eq > 2) {
-            name = arg.left(eq);
-            value = arg.mid(eq + 1);
-            inlineValue = true;
-        }
-        if (withValue.contains(name)) {
-            if (!inlineValue) {
-                if (i + 1 >= args.size()) {
-                    a.error = QStringLiteral("a opção %1 precisa de um valor").arg(name);
-                    return a;
-                }
-                value = args.at(++i);
-            }
-            a.values.insert(name, value);
-        } else if (flags.contains(name) && !inlineValue) {
-            a.flags << name;
-        } else {
-            a.error = QStringLiteral("opção desconhecida: %1").arg(arg);
-            return a;
-        }
-    }
-    return a;
-}
-
 int usageError(QTextStream &err, const QString &command, const QString &what)
 {
     err << kProgram << QStringLiteral(": ") << what << QLatin1Char('\n')
@@ -255,26 +201,19 @@ private:
     QElapsedTimer m_timer;
 };
 
-int catalogar(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal)
+int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool terminal, bool)
 {
-    const Arguments a = parse(args, {QStringLiteral("--tipo"), QStringLiteral("--comentario")}, {});
-    if (a.help) {
-        out << catalogarHelp() << Qt::flush;
-        return Ok;
-    }
-    if (!a.error.isEmpty())
-        return usageError(err, QStringLiteral("catalogar"), a.error);
-    if (a.positional.size() != 2)
+    const QStringList positional = a.arguments();
+    if (positional.size() != 2)
         return usageError(err, QStringLiteral("catalogar"), QStringLiteral("informe o TÍTULO e o CAMINHO"));
     // What the windows' fields take: control characters (line breaks, escape sequences) are kept out.
-    const QString title = zel::withoutControls(a.positional.at(0));
+    const QString title = zel::withoutControls(positional.at(0));
     // A path as typed (relative, with a trailing separator) is stored as the full path it names.
-    const QString location = a.positional.at(1).isEmpty()
+    const QString location = positional.at(1).isEmpty()
                                  ? QString()
-                                 : QDir::cleanPath(QFileInfo(a.positional.at(1)).absoluteFilePath());
-    const DiscFields fields{title,
-                            zel::withoutControls(a.values.value(QStringLiteral("--tipo"), QStringLiteral("Misto"))),
-                            zel::withoutControls(a.values.value(QStringLiteral("--comentario")))};
+                                 : QDir::cleanPath(QFileInfo(positional.at(1)).absoluteFilePath());
+    const DiscFields fields{title, zel::withoutControls(a.isSet("tipo") ? a.value("tipo") : QStringLiteral("Misto")),
+                            zel::withoutControls(a.value("comentario"))};
 
     // The checks of "ADICIONAR CD/DVD", in its order.
     if (title.isEmpty())
@@ -413,23 +352,12 @@ QString tsvField(const QString &s)
     return q;
 }
 
-int localizar(const QStringList &args, QTextStream &out, QTextStream &err, bool outTerminal)
+int localizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool, bool outTerminal)
 {
-    const Arguments a = parse(args,
-                              {QStringLiteral("--nome"), QStringLiteral("--titulo"), QStringLiteral("--comentario"),
-                               QStringLiteral("--tipo")},
-                              {QStringLiteral("--csv")});
-    if (a.help) {
-        out << localizarHelp() << Qt::flush;
-        return Ok;
-    }
-    if (!a.error.isEmpty())
-        return usageError(err, QStringLiteral("localizar"), a.error);
-    if (!a.positional.isEmpty())
+    if (!a.arguments().isEmpty())
         return usageError(err, QStringLiteral("localizar"),
-                          QStringLiteral("argumento inesperado: %1").arg(a.positional.first()));
-    const Criteria criteria{a.values.value(QStringLiteral("--titulo")), a.values.value(QStringLiteral("--comentario")),
-                            a.values.value(QStringLiteral("--nome")), a.values.value(QStringLiteral("--tipo"))};
+                          QStringLiteral("argumento inesperado: %1").arg(a.arguments().first()));
+    const Criteria criteria{a.value("titulo"), a.value("comentario"), a.value("nome"), a.value("tipo")};
     zel::Connection *db = openCatalogue(err);
     if (!db)
         return NoCatalogue;
@@ -446,7 +374,7 @@ int localizar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
                                     : QStringLiteral("Nenhum arquivo foi encontrado com os dados informados!"));
     // Columns of the file lists: name 0, title 1, path 5, size 6.
     const int columns[] = {1, 5, 0, 6};
-    const bool csv = a.flags.contains(QStringLiteral("--csv"));
+    const bool csv = a.isSet("csv");
     if (csv)
         out << QStringLiteral("Título do CD,Local do arquivo,Nome do arquivo,Tamanho\r\n");
     for (int r = 0; r < found.count(); ++r) {
@@ -463,18 +391,11 @@ int localizar(const QStringList &args, QTextStream &out, QTextStream &err, bool 
     return Ok;
 }
 
-int discos(const QStringList &args, QTextStream &out, QTextStream &err, bool outTerminal)
+int discos(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool, bool outTerminal)
 {
-    const Arguments a = parse(args, {}, {});
-    if (a.help) {
-        out << discosHelp() << Qt::flush;
-        return Ok;
-    }
-    if (!a.error.isEmpty())
-        return usageError(err, QStringLiteral("discos"), a.error);
-    if (!a.positional.isEmpty())
+    if (!a.arguments().isEmpty())
         return usageError(err, QStringLiteral("discos"),
-                          QStringLiteral("argumento inesperado: %1").arg(a.positional.first()));
+                          QStringLiteral("argumento inesperado: %1").arg(a.arguments().first()));
     zel::Connection *db = openCatalogue(err);
     if (!db)
         return NoCatalogue;
@@ -488,23 +409,17 @@ int discos(const QStringList &args, QTextStream &out, QTextStream &err, bool out
     return Ok;
 }
 
-int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
+int exportar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool, bool)
 {
-    const Arguments a = parse(args, {QStringLiteral("--html"), QStringLiteral("--txt")}, {});
-    if (a.help) {
-        out << exportarHelp() << Qt::flush;
-        return Ok;
-    }
-    if (!a.error.isEmpty())
-        return usageError(err, QStringLiteral("exportar"), a.error);
-    if (a.positional.size() != 1 || a.values.size() != 1)
+    const bool html = a.isSet("html");
+    if (a.arguments().size() != 1 || html == a.isSet("txt"))
         return usageError(err, QStringLiteral("exportar"),
                           QStringLiteral("informe o TÍTULO e um só destino, --html ARQUIVO ou --txt ARQUIVO"));
     zel::Connection *db = openCatalogue(err);
     if (!db)
         return NoCatalogue;
     // The disc is named as the disc list shows it; letter case aside, as titles are unique that way.
-    const QString typed = a.positional.first();
+    const QString typed = a.arguments().first();
     QString title;
     zel::ListModel files(fileListHeaders());
     try {
@@ -519,8 +434,7 @@ int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
-    const bool html = a.values.contains(QStringLiteral("--html"));
-    const QString target = a.values.value(html ? QStringLiteral("--html") : QStringLiteral("--txt"));
+    const QString target = a.value(html ? "html" : "txt");
     // As the disc window saves its disc list: the same lines, written whole or not at all.
     zel::reports::ExportFile file(target);
     if (!file.open())
@@ -531,6 +445,53 @@ int exportar(const QStringList &args, QTextStream &out, QTextStream &err)
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + file.failure());
     out << QStringLiteral("Lista salva com sucesso!") << Qt::endl;
     return Ok;
+}
+
+// The commands, with their help and their own options. terminal: the error stream is a terminal;
+// outTerminal: the output is one (see run()).
+struct Command {
+    QString name;
+    QString (*help)();
+    QList<zel::CommandOption> options;
+    int (*run)(const zel::CommandParser &, QTextStream &out, QTextStream &err, bool terminal, bool outTerminal);
+};
+
+const QList<Command> &commands()
+{
+    static const QList<Command> table{
+        {QStringLiteral("catalogar"), catalogarHelp, {{"tipo", "TIPO"}, {"comentario", "TEXTO"}}, catalogar},
+        {QStringLiteral("localizar"),
+         localizarHelp,
+         {{"nome", "T"}, {"titulo", "T"}, {"comentario", "T"}, {"tipo", "T"}, {"csv"}},
+         localizar},
+        {QStringLiteral("discos"), discosHelp, {}, discos},
+        {QStringLiteral("exportar"), exportarHelp, {{"html", "ARQUIVO"}, {"txt", "ARQUIVO"}}, exportar},
+    };
+    return table;
+}
+
+// What every command takes besides its own options. The help ends the reading where it stands: a word
+// before it that cannot be read is refused, the words after it are not read.
+const QList<zel::CommandOption> kEveryCommand{{"help", {}, {"-h"}}};
+
+// Reads a command's arguments and runs it; the help and wrong options are answered here.
+int runCommand(const Command &command, const QStringList &args, QTextStream &out, QTextStream &err, bool terminal,
+               bool outTerminal)
+{
+    zel::CommandParser a(kEveryCommand + command.options, {.finalOptions = {"help"}});
+    switch (a.parse(args)) {
+    case zel::CommandParser::Outcome::Final:
+        out << command.help() << Qt::flush;
+        return Ok;
+    case zel::CommandParser::Outcome::Unreadable:
+        return usageError(err, command.name,
+                          (a.missingValue() ? QStringLiteral("a opção %1 precisa de um valor")
+                                            : QStringLiteral("opção desconhecida: %1"))
+                              .arg(a.unreadable()));
+    case zel::CommandParser::Outcome::Read:
+        break;
+    }
+    return command.run(a, out, err, terminal, outTerminal);
 }
 
 }  // namespace
@@ -551,14 +512,10 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, bool termin
         out << generalHelp() << Qt::flush;
         return Ok;
     }
-    if (command == QLatin1String("catalogar"))
-        return catalogar(rest, out, err, terminal);
-    if (command == QLatin1String("localizar"))
-        return localizar(rest, out, err, outTerminal);
-    if (command == QLatin1String("discos"))
-        return discos(rest, out, err, outTerminal);
-    if (command == QLatin1String("exportar"))
-        return exportar(rest, out, err);
+    for (const Command &c : commands()) {
+        if (c.name == command)
+            return runCommand(c, rest, out, err, terminal, outTerminal);
+    }
     err << kProgram << QStringLiteral(": comando desconhecido: ") << command << QLatin1Char('\n')
         << QStringLiteral("Use \"zelmora-cli --help\" para ver os comandos.") << Qt::endl;
     return Usage;

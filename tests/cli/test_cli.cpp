@@ -493,6 +493,139 @@ TEST_F(Cli, HelpInPortugueseForEachCommand)
     EXPECT_TRUE(none.err.startsWith("Uso: zelmora-cli COMANDO"));
 }
 
+// Which forms each command takes: options anywhere among the arguments, "--x=y", the last of a repeated
+// option, "--" ending the options, a value that looks like an option; and the first word it cannot read
+// named in the refusal, unless the help was asked for before it.
+TEST_F(Cli, ArgumentFormsAcceptedAndRefused)
+{
+    createCatalogue();
+    insertFile(QStringLiteral("Disco"), QStringLiteral("a.txt"));
+    insertFile(QStringLiteral("-x"), QStringLiteral("b.txt"));
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    const QString found = QStringLiteral("Disco\t/d/a.txt\ta.txt\t0,00 MB\n");
+    const QString none = QStringLiteral("Nenhum arquivo foi encontrado com os dados informados!\n");
+    const QString saved = QStringLiteral("Lista salva com sucesso!\n");
+    const auto usage = [](const char *command, const QString &what) {
+        return QStringLiteral("zelmora-cli: %1\nUse \"zelmora-cli %2 --help\" para ver como usar.\n")
+            .arg(what, QLatin1String(command));
+    };
+    const auto unknown = [&](const char *command, const QString &word) {
+        return usage(command, QStringLiteral("opção desconhecida: ") + word);
+    };
+    const auto unexpected = [&](const char *command, const QString &word) {
+        return usage(command, QStringLiteral("argumento inesperado: ") + word);
+    };
+    const QString noCommand = QStringLiteral("Use \"zelmora-cli --help\" para ver os comandos.\n");
+    const QString generalHelp = runCli({"--help"}).out;
+    const QString localizarHelp = runCli({"localizar", "--help"}).out;
+    const QString file = folder() + "/lista%1.txt";
+    enum Check { Exact, StartsWith };
+    const struct Case {
+        QStringList args;
+        int status;
+        QString out, err;
+        Check outCheck = Exact;
+    } cases[] = {
+        // The command: the first word, as typed.
+        {{"-h"}, 0, generalHelp, ""},
+        {{"ajuda"}, 0, generalHelp, ""},
+        {{"ajuda", "--bogus"}, 0, generalHelp, ""},
+        {{"--"}, 2, "", "zelmora-cli: comando desconhecido: --\n" + noCommand},
+        {{"--nome", "a.txt"}, 2, "", "zelmora-cli: comando desconhecido: --nome\n" + noCommand},
+        {{"Discos"}, 2, "", "zelmora-cli: comando desconhecido: Discos\n" + noCommand},
+        {{"", "discos"}, 2, "", "zelmora-cli: comando desconhecido: \n" + noCommand},
+        // Values: after the option or after "=", the last one given counting.
+        {{"localizar", "--nome=a.txt"}, 0, found, ""},
+        {{"localizar", "--nome", "zzz", "--nome", "a.txt"}, 0, found, ""},
+        {{"localizar", "--nome=a.txt", "--nome=zzz"}, 1, "", none},
+        {{"localizar", "--titulo=Disco", "--nome="}, 0, found, ""},
+        {{"localizar", "--nome=a=b"}, 1, "", none},
+        // A value may look like an option, "--" and the help included.
+        {{"localizar", "--nome", "-h"}, 1, "", none},
+        {{"localizar", "--nome", "--help"}, 1, "", none},
+        {{"localizar", "--nome", "--"}, 1, "", none},
+        {{"localizar", "--tipo", "--nome", "a.txt"}, 2, "", unexpected("localizar", "a.txt")},
+        {{"localizar", "--titulo", "Disco", "--nome"}, 2, "", usage("localizar", "a opção --nome precisa de um valor")},
+        // Flags take no value.
+        {{"localizar", "--nome", "a.txt", "--csv", "--csv"},
+         0,
+         "Título do CD,Local do arquivo,Nome do arquivo,Tamanho\r\nDisco,/d/a.txt,a.txt,\"0,00 MB\"\r\n",
+         ""},
+        {{"localizar", "--csv=1"}, 2, "", unknown("localizar", "--csv=1")},
+        {{"localizar", "--help=1"}, 2, "", unknown("localizar", "--help=1")},
+        // The help, unless a word before it could not be read.
+        {{"localizar", "-h", "--cor"}, 0, localizarHelp, ""},
+        {{"localizar", "x", "--help"}, 0, localizarHelp, ""},
+        {{"localizar", "--cor", "--help"}, 2, "", unknown("localizar", "--cor")},
+        {{"discos", "-h"}, 0, "Uso: zelmora-cli discos\n", "", StartsWith},
+        // Unknown options, as typed; single-dash words other than -h and -.
+        {{"localizar", "--cor=azul"}, 2, "", unknown("localizar", "--cor=azul")},
+        {{"localizar", "--=x"}, 2, "", unknown("localizar", "--=x")},
+        {{"localizar", "---nome", "a.txt"}, 2, "", unknown("localizar", "---nome")},
+        {{"localizar", "-nome", "a.txt"}, 2, "", unknown("localizar", "-nome")},
+        {{"localizar", "-x"}, 2, "", unknown("localizar", "-x")},
+        {{"localizar", "-hh"}, 2, "", unknown("localizar", "-hh")},
+        {{"localizar", "-h=1"}, 2, "", unknown("localizar", "-h=1")},
+        {{"localizar", "--NOME", "a.txt"}, 2, "", unknown("localizar", "--NOME")},
+        {{"localizar", "x", "--cor"}, 2, "", unknown("localizar", "--cor")},
+        {{"localizar", "--cor", "--tom"}, 2, "", unknown("localizar", "--cor")},
+        // Arguments: "--" makes the words after it arguments; "-" and "" are arguments.
+        {{"localizar", "x"}, 2, "", unexpected("localizar", "x")},
+        {{"localizar", "--", "--nome", "a.txt"}, 2, "", unexpected("localizar", "--nome")},
+        {{"localizar", "--", "-h"}, 2, "", unexpected("localizar", "-h")},
+        {{"localizar", "-"}, 2, "", unexpected("localizar", "-")},
+        {{"localizar", ""}, 2, "", unexpected("localizar", "")},
+        {{"localizar", "--nome", "a.txt", "--"}, 0, found, ""},
+        {{"localizar", "--", "--"}, 2, "", unexpected("localizar", "--")},
+        {{"discos", "x", "y"}, 2, "", unexpected("discos", "x")},
+        {{"discos", "--"}, 0, "-x\t1\nDisco\t1\n", ""},
+        // Options before, between and after the arguments.
+        {{"exportar", "--txt", file.arg(1), "Disco"}, 0, saved, ""},
+        {{"exportar", "Disco", "--txt", file.arg(2), "--txt", file.arg(3)}, 0, saved, ""},
+        {{"exportar", "--txt", file.arg(4), "--", "-x"}, 0, saved, ""},
+        {{"exportar", "-x", "--txt", file.arg(5)}, 2, "", unknown("exportar", "-x")},
+        {{"exportar", "Disco", "--txt", file.arg(5), "--html", file.arg(6)},
+         2,
+         "",
+         usage("exportar", "informe o TÍTULO e um só destino, --html ARQUIVO ou --txt ARQUIVO")},
+        {{"exportar", "Disco", "Outro", "--txt", file.arg(5)},
+         2,
+         "",
+         usage("exportar", "informe o TÍTULO e um só destino, --html ARQUIVO ou --txt ARQUIVO")},
+        {{"catalogar", "--tipo"}, 2, "", usage("catalogar", "a opção --tipo precisa de um valor")},
+        {{"catalogar", "--comentario=c", "a", "b", "c"}, 2, "", usage("catalogar", "informe o TÍTULO e o CAMINHO")},
+        {{"catalogar", "--tipo=Backup", "--", "-T\x1b[1mítulo", tree}, 0, kIncluded + "14 arquivos.\n", ""},
+        {{"catalogar", "Depois", "--comentario", "c", tree, "--tipo", "Misto", "--tipo", "Programas"},
+         0,
+         kIncluded + "14 arquivos.\n",
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Result r = runCli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (c.outCheck == Exact)
+            EXPECT_EQ(r.out, c.out);
+        else
+            EXPECT_TRUE(r.out.startsWith(c.out)) << r.out.toStdString();
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The last destination given is the one written; "--" let the title "-x" through.
+    EXPECT_TRUE(QFileInfo::exists(file.arg(1)));
+    EXPECT_FALSE(QFileInfo::exists(file.arg(2)));
+    EXPECT_TRUE(QFileInfo::exists(file.arg(3)));
+    QFile dashed(file.arg(4));
+    ASSERT_TRUE(dashed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(dashed.readAll().contains("b.txt"));
+    EXPECT_FALSE(QFileInfo::exists(file.arg(5)));
+    EXPECT_FALSE(QFileInfo::exists(file.arg(6)));
+    EXPECT_EQ(column("select distinct titulocd || '|' || tipodados || '|' || comentarios from arquivos "
+                     "where LocalArq like ? order by 1",
+                     {tree + "/%"}),
+              QStringList({"-T[1mítulo|Backup|", "Depois|Programas|c"}));
+}
+
 TEST_F(Cli, InstalledProgramUsesTheSameSettingsAndCatalogue)
 {
     const QString dbPath = createCatalogue();
