@@ -5,14 +5,8 @@
 
 namespace zel::test {
 
-class BookTest : public AppTest {
+class BookTest : public CatalogueTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        createCatalogue();
-    }
-
     void addBook(const QStringList &v)
     {
         exec("insert into livros (\"código\", data, isbn, titulo, autor, editora, genero, idioma, paginas, ano, "

@@ -17,14 +17,8 @@
 
 namespace zel::test {
 
-class MediaTest : public AppTest {
+class MediaTest : public CatalogueTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        createCatalogue();
-    }
-
     void addItem(const QStringList &v)
     {
         exec("insert into cadcd (\"código\", numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
