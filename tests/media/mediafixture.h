@@ -41,7 +41,7 @@ protected:
     }
 
     // The values of one stored item, column by column.
-    QStringList item(const QString &code)
+    QStringList storedRow(const QString &code)
     {
         return column("select numero_cd || '|' || data || '|' || titulo || '|' || artista || '|' || tipo || '|' || "
                       "conteudo || '|' || genero || '|' || direcao || '|' || classificacao || '|' || idioma || '|' || "
