@@ -5,14 +5,8 @@
 
 namespace zel::test {
 
-class BookTest : public AppTest {
+class BookTest : public CatalogueTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        createCatalogue();
-    }
-
     void addBook(const QStringList &v)
     {
         exec("insert into livros (\"código\", data, isbn, titulo, autor, editora, genero, idioma, paginas, ano, "
@@ -32,7 +26,8 @@ protected:
                  "Ficção ", "Português ", "312 ", "1995 ", " "});
     }
 
-    QStringList book(const QString &code)
+    // The values of one stored book, column by column.
+    QStringList storedRow(const QString &code)
     {
         return column("select data || '|' || isbn || '|' || titulo || '|' || autor || '|' || editora || '|' || "
                       "genero || '|' || idioma || '|' || paginas || '|' || ano || '|' || comentarios "

@@ -1,5 +1,5 @@
-// The book editor: opening from the main menu, round trip, blanks, the title check, Enter as Tab, failures.
-#include "app/openers.h"
+// The book editor: the title checked first, Enter as Tab, typed drop-downs, failures of its own. Opening from
+// the main menu, round trips, blanks and focus colours are the shared tests of tests/catalogues/test_editor.cpp.
 #include "common/windows.h"
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
@@ -7,7 +7,6 @@
 #include "bookfixture.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,109 +20,6 @@ void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDele
 }  // namespace
 
 class BookEditor : public BookTest {};
-
-TEST_F(BookEditor, MainMenuOpensItInAddMode)
-{
-    exec("insert into livautor values (?), (?)", {"Clarice", "Clarice"});
-    exec("insert into liveditora values (?)", {"Rocco"});
-    exec("insert into livgenero values (?), (?)", {"Conto", "Crônica"});
-    open::bookEditorAdd();
-    auto *w = existingWindow<frmcadlivro>();
-    ASSERT_TRUE(w);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Cadastrar livro"));
-    EXPECT_EQ(field<QPushButton>(w, "cmdinserir")->text(), QStringLiteral("Adicionar livro"));
-    EXPECT_EQ(field<QDateEdit>(w, "cbodata")->date(), QDate::currentDate());
-    auto *code = field<QLineEdit>(w, "txtcodigo");
-    EXPECT_EQ(code->text(), QStringLiteral("Automático"));
-    EXPECT_EQ(code->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    EXPECT_EQ(code->palette().color(QPalette::Base), QColor(224, 224, 224));
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cboidioma")),
-              (QStringList{"Português", "Inglês", "Francês", "Alemão", "Espanhol", "Italiano", "Japonês", "Outros"}));
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cboautor")), (QStringList{"Clarice", "Clarice"}));
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cboeditora")), QStringList{"Rocco"});
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cbogenero")), (QStringList{"Conto", "Crônica"}));
-    open::bookEditorAdd();
-    EXPECT_EQ(existingWindow<frmcadlivro>(), w) << "one editor, reused";
-    EXPECT_TRUE(dialogs.calls().empty());
-}
-
-TEST_F(BookEditor, RoundTripThroughAddListEditAndRemove)
-{
-    auto *list = openWindow<frmlivros>();
-    auto *w = frmcadlivro::openForAdd();
-    field<QDateEdit>(w, "cbodata")->setDate(QDate(2024, 6, 30));
-    field<QLineEdit>(w, "txtitulo")->setText("  A Hora da Estrela  ");
-    field<QComboBox>(w, "cboautor")->setEditText("  Clarice Lispector ");
-    field<QComboBox>(w, "cboidioma")->setEditText("Português");
-    field<QLineEdit>(w, "txtpaginas")->setText("88");
-    field<QPushButton>(w, "cmdinserir")->click();
-    ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
-    EXPECT_EQ(dialogs.last().title, "Info");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Livro cadastrado com sucesso!"));
-    settle();
-    EXPECT_EQ(existingWindow<frmcadlivro>(), nullptr);
-    const QStringList stored = column("select \"código\" from livros");
-    ASSERT_EQ(stored.size(), 1);
-    const QStringList values{"2024-06-30| |A Hora da Estrela|Clarice Lispector | | |Português |88 | | "};
-    EXPECT_EQ(book(stored[0]), values);
-    EXPECT_EQ(codes(list->model()), stored) << "the open list was reloaded";
-    // The typed author is not added to the lookup list.
-    EXPECT_EQ(column("select count(*) from livautor"), QStringList{"0"});
-
-    // Unchanged edit: same values.
-    w = frmcadlivro::openForEdit(stored[0]);
-    EXPECT_EQ(field<QComboBox>(w, "cboautor")->currentText(), "Clarice Lispector ");
-    field<QPushButton>(w, "cmdinserir")->click();
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Livro editado com sucesso!"));
-    EXPECT_EQ(book(stored[0]), values);
-    settle();
-
-    dialogs.answerYes();
-    child<QPushButton>(list, "mnuremover")->click();
-    EXPECT_EQ(column("select count(*) from livros"), QStringList{"0"});
-    EXPECT_EQ(list->model()->count(), 0);
-}
-
-// The book editor shows its success message before it reloads the open list; the list then shows the book.
-TEST_F(BookEditor, SuccessMessageComesBeforeTheListIsReloaded)
-{
-    addFixture();
-    WatchingDialogs watching(dialogs, [] {
-        const frmlivros *list = existingWindow<frmlivros>();
-        return list ? list->model()->count() : -1;
-    });
-    setDialogs(&watching);
-    auto *list = openWindow<frmlivros>();
-    auto *w = frmcadlivro::openForAdd();
-    field<QLineEdit>(w, "txtitulo")->setText("Novo");
-    field<QPushButton>(w, "cmdinserir")->click();
-    setDialogs(&dialogs);
-    EXPECT_EQ(watching.atMessage, QList<int>{4});
-    EXPECT_EQ(dialogs.messages(), QStringList{"Livro cadastrado com sucesso!"});
-    EXPECT_EQ(list->model()->count(), 5);
-}
-
-TEST_F(BookEditor, EditOfCodeOneTouchesOnlyIt)
-{
-    addFixture();
-    auto *w = frmcadlivro::openForEdit("1");
-    field<QLineEdit>(w, "txtitulo")->setText("Memórias Póstumas");
-    field<QPushButton>(w, "cmdinserir")->click();
-    EXPECT_EQ(column("select titulo from livros order by \"código\""),
-              (QStringList{"Memórias Póstumas", "Grande Sertão: Veredas", "The Odyssey", "Ensaio sobre a Cegueira"}));
-}
-
-TEST_F(BookEditor, EmptyFieldsStoreOneBlank)
-{
-    auto *w = frmcadlivro::openForAdd();
-    field<QDateEdit>(w, "cbodata")->setDate(QDate(2020, 1, 2));
-    field<QLineEdit>(w, "txtitulo")->setText("Só título");
-    field<QPushButton>(w, "cmdinserir")->click();
-    EXPECT_EQ(book(column("select \"código\" from livros").value(0)),
-              QStringList{"2020-01-02| |Só título| | | | | | | "});
-}
 
 TEST_F(BookEditor, TitleIsCheckedFirst)
 {
@@ -142,28 +38,21 @@ TEST_F(BookEditor, TitleIsCheckedFirst)
     EXPECT_TRUE(w->isVisible());
 }
 
-TEST_F(BookEditor, EditOfARemovedBookFails)
+// Opening a removed book for editing shows the failure (the media editor keeps what it showed); saving one is a
+// shared test (tests/catalogues/test_editor.cpp).
+TEST_F(BookEditor, OpeningARemovedBookFails)
 {
     addFixture();
-    auto *w = frmcadlivro::openForEdit("10");
     exec("delete from livros where \"código\" = 10");
-    field<QPushButton>(w, "cmdinserir")->click();
+    frmcadlivro::openForEdit("10");
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(dialogs.last().title, "Erro");
     EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro: "));
-    EXPECT_GT(dialogs.last().text.size(), QStringLiteral("Ocorreu o seguinte erro: ").size());
-    EXPECT_EQ(column("select count(*) from livros"), QStringList{"3"});
-    EXPECT_TRUE(w->isVisible());
-
-    // Opening a removed book for editing shows the failure too.
-    dialogs.clear();
-    frmcadlivro::openForEdit("10");
-    ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro: "));
 }
 
-TEST_F(BookEditor, EnterMovesOnToCancelarAndFocusColours)
+// Enter moves on as Tab does; which fields turn pale yellow is a shared test (tests/catalogues/test_editor.cpp).
+TEST_F(BookEditor, EnterMovesOnToCancelar)
 {
     auto *w = frmcadlivro::openForAdd();
     activate(w);
@@ -188,22 +77,6 @@ TEST_F(BookEditor, EnterMovesOnToCancelarAndFocusColours)
     EXPECT_EQ(field(w, "cbodata")->palette().color(QPalette::Base), QColor(255, 255, 192));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(focusedName(), "txtitulo");
-
-    // Exactly the ten entry fields turn pale yellow; the code box and the buttons keep their colours.
-    const QStringList coloured{"txtisbn",   "cbodata",   "txtitulo",   "cboautor", "cboeditora",
-                               "cbogenero", "cboidioma", "txtpaginas", "txtano",   "txtinformacoes"};
-    for (const char *name : {"txtcodigo", "txtisbn", "cbodata", "txtitulo", "cboautor", "cboeditora", "cbogenero",
-                             "cboidioma", "txtpaginas", "txtano", "txtinformacoes", "cmdcancelar", "cmdinserir"}) {
-        SCOPED_TRACE(name);
-        QWidget *control = field(w, name);
-        const QColor before = control->palette().color(QPalette::Base);
-        control->setFocus();
-        const QColor now = control->palette().color(QPalette::Base);
-        if (coloured.contains(QLatin1String(name)))
-            EXPECT_EQ(now, QColor(255, 255, 192));
-        else
-            EXPECT_EQ(now, before);
-    }
 
     // Tab follows the same order and ends on the save button.
     field(w, "txtinformacoes")->setFocus();

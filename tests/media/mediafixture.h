@@ -17,14 +17,8 @@
 
 namespace zel::test {
 
-class MediaTest : public AppTest {
+class MediaTest : public CatalogueTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        createCatalogue();
-    }
-
     void addItem(const QStringList &v)
     {
         exec("insert into cadcd (\"código\", numero_cd, data, titulo, artista, tipo, conteudo, genero, direcao, "
@@ -47,7 +41,7 @@ protected:
     }
 
     // The values of one stored item, column by column.
-    QStringList item(const QString &code)
+    QStringList storedRow(const QString &code)
     {
         return column("select numero_cd || '|' || data || '|' || titulo || '|' || artista || '|' || tipo || '|' || "
                       "conteudo || '|' || genero || '|' || direcao || '|' || classificacao || '|' || idioma || '|' || "

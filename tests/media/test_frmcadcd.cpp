@@ -1,9 +1,10 @@
-// The media item editor: fields, add and edit round trips, blanks, option codes, messages, focus.
+// The media item editor: its options and their codes, the title check with the catalogue missing, the tab
+// order, dates. Fields, add and edit round trips, blanks, messages and focus colours are the shared tests of
+// tests/catalogues/test_editor.cpp.
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "media/frmcadcd.h"
-#include "media/frmcd.h"
 #include "mediafixture.h"
 
 #include <QCalendarWidget>
@@ -32,51 +33,12 @@ QString checkedIn(QWidget *w, std::initializer_list<const char *> names)
 
 class MediaEditor : public MediaTest {};
 
-TEST_F(MediaEditor, SuccessMessageComesAfterTheListShowsTheNewItem)
+// What the fresh editor of media has beyond the shared one (tests/catalogues/test_editor.cpp): its options.
+TEST_F(MediaEditor, FreshEditorChoosesDvdAndShow)
 {
-    addFixture();
-    WatchingDialogs watching(dialogs, [] {
-        const frmcd *list = existingWindow<frmcd>();
-        return list ? list->model()->count() : -1;
-    });
-    setDialogs(&watching);
-    openWindow<frmcd>();
     auto *w = frmcadcd::openForAdd();
-    field<QLineEdit>(w, "txtitulo")->setText("Novo");
-    field<QPushButton>(w, "cmdinserir")->click();
-    setDialogs(&dialogs);
-    EXPECT_EQ(watching.atMessage, QList<int>{6});
-    EXPECT_EQ(dialogs.messages(), QStringList{"Os dados foram cadastrados com sucesso no banco de dados!"});
-}
-
-TEST_F(MediaEditor, FreshEditorAndLookupLists)
-{
-    exec("insert into cdartista values (?), (?), (?)", {"Zeca ", "ana", "Zeca "});
-    exec("insert into cddist values (?)", {"Sony"});
-    exec("insert into cdgenero values (?), (?)", {"Samba", "Rock"});
-    exec("insert into cddiretor values (?)", {"Glauber"});
-    auto *w = frmcadcd::openForAdd();
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Adicionar CD/DVD/VHS"));
-    EXPECT_EQ(field<QPushButton>(w, "cmdinserir")->text(), QStringLiteral("Adicionar CD/DVD/VHS"));
-    EXPECT_EQ(field<QPushButton>(w, "cmdcancelar")->text(), QStringLiteral("Cancelar"));
-    auto *code = field<QLineEdit>(w, "txtcodigo");
-    EXPECT_EQ(code->text(), QStringLiteral("Automático"));
-    EXPECT_TRUE(code->isReadOnly());
-    EXPECT_EQ(code->palette().color(QPalette::Base), QColor(224, 224, 224));
-    auto *date = field<QDateEdit>(w, "cbodata");
-    EXPECT_EQ(date->date(), QDate::currentDate());
-    EXPECT_EQ(date->displayFormat(), QLocale().dateFormat(QLocale::ShortFormat));
     EXPECT_EQ(checkedIn(w, {"optdvd", "optcd", "optvhs"}), "optdvd");
     EXPECT_EQ(checkedIn(w, {"optshow", "optfilme", "optmusica", "optmisto"}), "optshow");
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cboidioma")), (QStringList{"Português", "Inglês", "Frances"}));
-    EXPECT_EQ(field<QComboBox>(w, "cboidioma")->currentText(), QString());
-    // Lookup names in the store's order, duplicates and blanks as stored.
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cboartista")), (QStringList{"Zeca ", "ana", "Zeca "}));
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cbodist")), QStringList{"Sony"});
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cbogenero")), (QStringList{"Samba", "Rock"}));
-    EXPECT_EQ(comboItems(field<QComboBox>(w, "cbodiretor")), QStringList{"Glauber"});
-    EXPECT_EQ(field<QComboBox>(w, "cboartista")->currentText(), QString());
-    EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fixed border";
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
@@ -87,42 +49,6 @@ TEST_F(MediaEditor, OpensWithoutCatalogue)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(field<QComboBox>(w, "cboartista")->count(), 0);
     ASSERT_EQ(dialogs.calls().size(), 1u) << "only the opening error";
-}
-
-TEST_F(MediaEditor, AddStoresTrimmedTextPlusOneBlankAndReloadsTheList)
-{
-    auto *list = openWindow<frmcd>();
-    auto *w = frmcadcd::openForAdd();
-    field<QDateEdit>(w, "cbodata")->setDate(QDate(2024, 12, 1));
-    field<QLineEdit>(w, "txtitulo")->setText("  O'Brien 100% _raro_  ");
-    field<QComboBox>(w, "cboartista")->setEditText("  Tom Zé  ");
-    field<QLineEdit>(w, "txtano")->setText("1998");
-    field<QPushButton>(w, "cmdinserir")->click();
-
-    ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
-    EXPECT_EQ(dialogs.last().title, "Cadastro");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Os dados foram cadastrados com sucesso no banco de dados!"));
-    const QStringList codesStored = column("select \"código\" from cadcd");
-    ASSERT_EQ(codesStored.size(), 1);
-    EXPECT_EQ(item(codesStored[0]),
-              QStringList{" |2024-12-01|O'Brien 100% _raro_|Tom Zé |DVD|SHOW| | | | |1998 | | | "});
-    EXPECT_EQ(codes(list->model()), codesStored) << "the open list shows the new row";
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(existingWindow<frmcadcd>(), nullptr) << "the editor closes";
-}
-
-TEST_F(MediaEditor, BlankTitleIsRefused)
-{
-    auto *w = frmcadcd::openForAdd();
-    field<QLineEdit>(w, "txtitulo")->setText("   ");
-    field<QPushButton>(w, "cmdinserir")->click();
-    ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
-    EXPECT_EQ(dialogs.last().title, "Erro");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("O título do CD/DVD/VHS deve ser digitado!"));
-    EXPECT_EQ(column("select count(*) from cadcd"), QStringList{"0"});
-    EXPECT_TRUE(w->isVisible());
 }
 
 // The save opens the connection before it looks at the title: with the catalogue missing, the opening error
@@ -138,32 +64,6 @@ TEST_F(MediaEditor, TitleIsCheckedAfterOpeningTheConnection)
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("O título do CD/DVD/VHS deve ser digitado!"));
     EXPECT_TRUE(w->isVisible());
-}
-
-TEST_F(MediaEditor, UnchangedEditKeepsValuesAndTouchesOnlyThatCode)
-{
-    addFixture();
-    QStringList before;
-    for (const char *c : {"1", "10", "21", "22", "30"})
-        before << item(c);
-    auto *w = frmcadcd::openForEdit("1");
-    EXPECT_EQ(field<QLineEdit>(w, "txtcodigo")->text(), "1");
-    EXPECT_EQ(field<QComboBox>(w, "cboartista")->currentText(), "Beatles ");
-    EXPECT_EQ(field<QDateEdit>(w, "cbodata")->date(), QDate(2024, 3, 5));
-    field<QPushButton>(w, "cmdinserir")->click();
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Os dados foram editados com sucesso no banco de dados!"));
-    EXPECT_EQ(dialogs.last().title, "Cadastro");
-    QStringList after;
-    for (const char *c : {"1", "10", "21", "22", "30"})
-        after << item(c);
-    EXPECT_EQ(after, before);
-
-    // A change to item 1 leaves 10 and 21 alone.
-    w = frmcadcd::openForEdit("1");
-    field<QLineEdit>(w, "txtitulo")->setText("Let It Be");
-    field<QPushButton>(w, "cmdinserir")->click();
-    EXPECT_EQ(column("select titulo from cadcd order by \"código\""),
-              (QStringList{"Let It Be", "Ópera do Malandro", "Tropa de Elite", "Sticky Fingers", "Emoções"}));
 }
 
 // Stored codes choose the options, compared in capitals; saving writes the codes back.
@@ -195,71 +95,11 @@ TEST_F(MediaEditor, OptionMapping)
     }
 }
 
-TEST_F(MediaEditor, EditOfARemovedItemFails)
-{
-    addFixture();
-    auto *w = frmcadcd::openForEdit("10");
-    exec("delete from cadcd where \"código\" = 10");
-    field<QLineEdit>(w, "txtitulo")->setText("Outro");
-    field<QPushButton>(w, "cmdinserir")->click();
-    ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
-    EXPECT_EQ(dialogs.last().title, "Erro");
-    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro ao tentar editar os dados: "))
-        << dialogs.last().text.toStdString();
-    EXPECT_GT(dialogs.last().text.size(), QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: ").size());
-    EXPECT_EQ(column("select count(*) from cadcd where titulo = 'Outro'"), QStringList{"0"});
-    EXPECT_EQ(column("select count(*) from cadcd"), QStringList{"4"});
-    EXPECT_TRUE(w->isVisible());
-}
-
-TEST_F(MediaEditor, CancelStoresNothingAndOneEditorIsReused)
-{
-    auto *w = frmcadcd::openForAdd();
-    EXPECT_EQ(frmcadcd::openForAdd(), w);
-    int editors = 0;
-    for (QWidget *t : QApplication::topLevelWidgets())
-        editors += qobject_cast<frmcadcd *>(t) != nullptr;
-    EXPECT_EQ(editors, 1);
-    field<QLineEdit>(w, "txtitulo")->setText("Nada");
-    field<QPushButton>(w, "cmdcancelar")->click();
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(column("select count(*) from cadcd"), QStringList{"0"});
-    EXPECT_TRUE(dialogs.calls().empty());
-}
-
-TEST_F(MediaEditor, FocusColoursAndTabOrder)
+// Tab walks the fields from the code box; focus colours are a shared test (tests/catalogues/test_editor.cpp).
+TEST_F(MediaEditor, TabOrder)
 {
     auto *w = frmcadcd::openForAdd();
     activate(w);
-    auto *title = field<QLineEdit>(w, "txtitulo");
-    auto *artist = field<QComboBox>(w, "cboartista");
-    title->setFocus();
-    EXPECT_EQ(title->palette().color(QPalette::Base), QColor(255, 255, 192));
-    artist->setFocus();
-    EXPECT_EQ(title->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_EQ(artist->lineEdit()->palette().color(QPalette::Base), QColor(255, 255, 192));
-    EXPECT_EQ(field<QLineEdit>(w, "txtcodigo")->palette().color(QPalette::Base), QColor(224, 224, 224));
-
-    // Exactly these fields turn pale yellow; the code box, the date picker, the options and the buttons keep
-    // their colours.
-    const QStringList coloured{"txtitulo",   "cboartista",       "txtnumerocd",   "cbogenero",
-                               "cbodiretor", "txtclassificacao", "cboidioma",     "txtano",
-                               "txtduracao", "cbodist",          "txtinformacoes"};
-    for (const char *name : {"txtcodigo", "cbodata", "txtitulo", "cboartista", "cbodist", "cbodiretor", "cbogenero",
-                             "cboidioma", "txtclassificacao", "txtduracao", "txtano", "txtinformacoes", "cmdinserir",
-                             "cmdcancelar", "optdvd", "optshow", "txtnumerocd"}) {
-        SCOPED_TRACE(name);
-        QWidget *control = field(w, name);
-        const QColor before = control->palette().color(QPalette::Base);
-        control->setFocus();
-        const QColor now = control->palette().color(QPalette::Base);
-        if (coloured.contains(QLatin1String(name)))
-            EXPECT_EQ(now, QColor(255, 255, 192));
-        else
-            EXPECT_EQ(now, before);
-    }
-
     QStringList order;
     field(w, "txtcodigo")->setFocus();
     for (int i = 0; i < 18; ++i) {

@@ -1,169 +1,39 @@
-// The media list window: layout, ordering, filter, totals, edit and removal.
+// The media list window: the filter and its reads, the column widths. Layout, ordering, totals, edit and
+// removal are the shared tests of tests/catalogues/test_listwindow.cpp.
 #include "data/catalog.h"
 #include "data/database.h"
-#include "data/settings.h"
-#include "data/textrules.h"
 #include "media/cadcd.h"
-#include "media/frmcadcd.h"
 #include "media/frmcd.h"
 #include "media/itemlist.h"
 #include "common/catalogue.h"
-#include "app/frmprincipal.h"
 #include "common/listcolumns.h"
 #include "common/windows.h"
-#include "mediafixture.h"
+#include "support/catalogtraits.h"
 
-#include <QAbstractItemModelTester>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTreeView>
 
 using namespace zel;
 using namespace zel::test;
 
-namespace {
-
-QString total(QWidget *w) { return child<QLabel>(w, "lbltotal")->text(); }
-
-void selectCode(frmcd *w, const QString &code)
-{
-    auto *view = w->findChild<QTreeView *>("lstlista");
-    const int row = int(codes(w->model()).indexOf(code));
-    ASSERT_GE(row, 0);
-    view->setCurrentIndex(w->model()->index(row, 0));
-}
-
-}  // namespace
-
 class MediaList : public MediaTest {};
 
-TEST_F(MediaList, EmptyTable)
+// What the list window of media has beyond the shared layout (tests/catalogues/test_listwindow.cpp): a fixed
+// border and the column the filter searches.
+TEST_F(MediaList, FixedBorderAndSearchColumn)
 {
     auto *w = openWindow<frmcd>();
-    EXPECT_EQ(w->model()->count(), 0);
-    EXPECT_EQ(total(w), QStringLiteral("Nenhum CD/DVD/VHS cadastrado"));
-    EXPECT_TRUE(dialogs.calls().empty());
-}
-
-TEST_F(MediaList, Layout)
-{
-    auto *w = openWindow<frmcd>();
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Controle de CD/DVD/VHS"));
     EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fixed border";
-
-    QStringList options;
-    for (QRadioButton *b : w->findChildren<QRadioButton *>())
-        options << b->objectName() + " " + b->text() + (b->isChecked() ? " *" : "");
-    EXPECT_EQ(options, (QStringList{"optdata Data de cadastro *", "opttitulo Título", "optartista Artista/Elenco",
-                                    "optgenero Gênero", "optdirecao Direção", "opttipo Tipo", "optconteudo Conteúdo",
-                                    "optidioma Idioma"}));
-    EXPECT_EQ(w->model()->headers(),
-              (QStringList{"Código", "Numero do cd", "Data cad.", "Título do CD/DVD/VHS", "Artista/Elenco", "Tipo",
-                           "Conteudo", "Gênero", "Direção", "Classificação", "Idioma", "Ano de gravação", "Duração",
-                           "Distribuidora/produtora", "Comentario/Sinopse"}));
     auto *cbo = w->findChild<QComboBox *>("cboLocalizar");
     ASSERT_TRUE(cbo);
-    QStringList items;
-    for (int i = 0; i < cbo->count(); ++i)
-        items << cbo->itemText(i);
-    EXPECT_EQ(items, (QStringList{"Número do CD", "Título", "Artista", "Genero", "Direção"}));
+    EXPECT_EQ(comboItems(cbo), (QStringList{"Número do CD", "Título", "Artista", "Genero", "Direção"}));
     EXPECT_EQ(cbo->currentText(), QStringLiteral("Artista"));
     // Typed keys are discarded: the column is only picked.
     typeText(cbo, QStringLiteral("Título"));
     EXPECT_EQ(cbo->currentText(), QStringLiteral("Artista"));
-
-    QStringList buttons;
-    for (QPushButton *b : w->findChildren<QPushButton *>())
-        buttons << b->objectName() + " " + b->text();
-    EXPECT_EQ(buttons, (QStringList{"mnucadastrar Cadastrar novo", "mnueditar Editar selecionado",
-                                    "mnuremover Remover selecionado", "mnuimprimir Imprimir lista",
-                                    "mnusalvarhtml Salvar em HTML", "mnusair Sair"}));
-    auto *pop = w->findChild<QMenu *>("mnupop");
-    ASSERT_TRUE(pop);
-    QStringList tree;
-    describe(pop->actions(), 0, tree);
-    EXPECT_EQ(tree, (QStringList{"mnuadicionarpop Adicionar novo", "mnueditarpop Editar selecionado",
-                                 "mnuremoverpop Remover selecionado", "sp1 -", "mnuimprimirpop Imprimir lista",
-                                 "mnusalvarpop Salvar em HTML", "sp2 -", "mnuorganizar Organizar dados por",
-                                 "  mnudata Data de cadastro", "  mnutitulo Título de CD/DVD/VHS",
-                                 "  mnuartista Artista/Elenco", "  mnugenero Gênero", "  mnudirecao Direção",
-                                 "  mnutipo Tipo", "  mnuconteudo Conteúdo", "  mnuidioma Idioma"}));
-    EXPECT_FALSE(child<QWidget>(w, "barraprogresso")->isVisible());
-
-    // Printing and the HTML page: test_printlist.cpp and the exporter's tests.
     EXPECT_TRUE(dialogs.calls().empty());
-    child<QPushButton>(w, "mnusair")->click();
-    EXPECT_FALSE(w->isVisible());
-}
-
-TEST_F(MediaList, RowsTotalsAndDates)
-{
-    addFixture();
-    auto *w = openWindow<frmcd>();
-    ModelTestWarnings::list().clear();
-    ModelTestWarnings warnings;
-    QAbstractItemModelTester tester(w->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
-    EXPECT_EQ(codes(w->model()), (QStringList{"22", "10", "1", "30", "21"}));
-    EXPECT_EQ(total(w), QStringLiteral("Você tem 5 CDs, DVDs, VHS cadastrados"));
-    // Row of code 1: every column as text, the date in the short format, blanks kept.
-    QStringList cells;
-    for (int c = 0; c < 15; ++c)
-        cells << w->model()->text(2, c);
-    EXPECT_EQ(cells, (QStringList{"1", "001 ", shortDate(QDate(2024, 3, 5)), "Abbey Road", "Beatles ", "CD", "MÚSICA",
-                                  "Rock ", " ", "Livre ", "Inglês ", "1969 ", "47 min ", "Apple ", " "}));
-    w->model()->clear();
-    w->carregar();
-    EXPECT_EQ(w->model()->count(), 5);
-    EXPECT_TRUE(ModelTestWarnings::list().isEmpty()) << ModelTestWarnings::list().join("\n").toStdString();
-}
-
-// Each ordering option: the rows it gives, and whether choosing it rebuilds the list at once.
-TEST_F(MediaList, OrderingByEachOption)
-{
-    addFixture();
-    struct Case {
-        const char *option, *menu;
-        bool reloads;
-        QStringList order;
-    };
-    const std::vector<Case> cases = {
-        {"opttitulo", "mnutitulo", false, {"1", "30", "10", "22", "21"}},
-        {"optartista", "mnuartista", true, {"1", "10", "30", "22", "21"}},
-        {"optgenero", "mnugenero", true, {"21", "22", "10", "1", "30"}},
-        {"optdirecao", "mnudirecao", true, {"1", "30", "22", "21", "10"}},
-        {"opttipo", "mnutipo", false, {"1", "30", "21", "10", "22"}},
-        {"optconteudo", "mnuconteudo", true, {"21", "30", "22", "1", "10"}},
-        {"optidioma", "mnuidioma", true, {"30", "1", "22", "10", "21"}},
-        {"optdata", "mnudata", true, {"22", "10", "1", "30", "21"}},
-    };
-    auto *w = openWindow<frmcd>();
-    for (bool byMenu : {false, true}) {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.option) + (byMenu ? " (menu)" : " (button)"));
-            // Start from an order no option gives, to see whether the choice rebuilt the list.
-            w->model()->clear();
-            w->model()->appendTexts({"x"});
-            auto *button = w->findChild<QRadioButton *>(c.option);
-            if (byMenu)
-                child<QAction>(w, c.menu)->trigger();
-            else
-                button->click();
-            EXPECT_TRUE(button->isChecked());
-            if (c.reloads) {
-                EXPECT_EQ(codes(w->model()), c.order);
-            } else {
-                EXPECT_EQ(codes(w->model()), QStringList{"x"});
-                w->carregar();
-                EXPECT_EQ(codes(w->model()), c.order);
-            }
-        }
-    }
 }
 
 // The begins-with filter on the chosen column: letter case, accents, a '%' typed by the user.
@@ -313,82 +183,6 @@ TEST_F(MediaList, FilterOpensItsOwnConnection)
     EXPECT_EQ(conexao().path(), databasePath());
 }
 
-TEST_F(MediaList, MissingCatalogueShowsEmptyList)
-{
-    settings::setValue(settings::kRedeLocal, folder() + "/nada.mde");
-    auto *w = openWindow<frmcd>();
-    EXPECT_EQ(w->model()->count(), 0);
-    EXPECT_EQ(total(w), QStringLiteral("Nenhum CD/DVD/VHS cadastrado"));
-    ASSERT_EQ(dialogs.calls().size(), 1u) << "only the opening error";
-    EXPECT_TRUE(dialogs.last().text.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
-}
-
-TEST_F(MediaList, RemoveAsksAndRemovesOnlyThatCode)
-{
-    addFixture();
-    auto *w = openWindow<frmcd>();
-    selectCode(w, "1");
-    dialogs.answerNo();
-    child<QPushButton>(w, "mnuremover")->click();
-    ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_EQ(dialogs.last().kind, "question");
-    EXPECT_EQ(dialogs.last().title, "Confirmar?");
-    EXPECT_EQ(dialogs.last().text,
-              QStringLiteral("Tem certeza que deseja remover o CD/DVD/VHS Abbey Road do banco de dados?"));
-    EXPECT_EQ(w->model()->count(), 5);
-    EXPECT_EQ(column("select count(*) from cadcd"), QStringList{"5"});
-
-    dialogs.clear();
-    dialogs.answerYes();
-    selectCode(w, "1");
-    child<QAction>(w, "mnuremoverpop")->trigger();
-    ASSERT_EQ(dialogs.calls().size(), 2u);
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
-    EXPECT_EQ(dialogs.last().title, "Info");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("CD/DVD/VHS removido com sucesso do banco de dados!"));
-    EXPECT_EQ(column("select \"código\" from cadcd order by 1"), (QStringList{"10", "21", "22", "30"}));
-    EXPECT_EQ(codes(w->model()), (QStringList{"22", "10", "30", "21"}));
-    EXPECT_EQ(total(w), QStringLiteral("Você tem 4 CDs, DVDs, VHS cadastrados"));
-}
-
-TEST_F(MediaList, RemoveWithEmptyListShowsTheError)
-{
-    auto *w = openWindow<frmcd>();
-    dialogs.answerYes();
-    child<QPushButton>(w, "mnuremover")->click();
-    ASSERT_EQ(dialogs.calls().size(), 1u) << "nothing is asked";
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
-    EXPECT_EQ(dialogs.last().title, "Erro");
-    EXPECT_EQ(dialogs.last().text, "Ocorreu o seguinte erro: " + catalogue::noSelection());
-}
-
-TEST_F(MediaList, EditOpensTheEditorWithTheRow)
-{
-    auto *w = openWindow<frmcd>();
-    child<QPushButton>(w, "mnueditar")->click();
-    EXPECT_EQ(existingWindow<frmcadcd>(), nullptr) << "an empty list edits nothing";
-
-    addFixture();
-    w->carregar();
-    selectCode(w, "10");
-    ASSERT_TRUE(doubleClickCurrentRow(child<QTreeView>(w, "lstlista")));
-    auto *editor = existingWindow<frmcadcd>();
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Editar CD/DVD/VHS"));
-    EXPECT_EQ(child<QPushButton>(editor, "cmdinserir")->text(), QStringLiteral("Editar CD/DVD/VHS"));
-    EXPECT_EQ(child<QLineEdit>(editor, "txtcodigo")->text(), "10");
-    EXPECT_EQ(child<QLineEdit>(editor, "txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
-
-    // "Cadastrar novo" keeps the shown values and changes the captions and the date.
-    child<QPushButton>(w, "mnucadastrar")->click();
-    EXPECT_EQ(existingWindow<frmcadcd>(), editor);
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Adicionar CD/DVD/VHS"));
-    EXPECT_EQ(child<QPushButton>(editor, "cmdinserir")->text(), QStringLiteral("Adicionar CD/DVD/VHS"));
-    EXPECT_EQ(child<QLineEdit>(editor, "txtitulo")->text(), QStringLiteral("Ópera do Malandro"));
-    EXPECT_EQ(child<QLineEdit>(editor, "txtcodigo")->text(), "10");
-    EXPECT_EQ(child<QDateEdit>(editor, "cbodata")->date(), QDate::currentDate());
-}
-
 // A key that narrows the filter is answered from the previous read only while the store is unchanged;
 // the rows are the ones the store would give.
 TEST_F(MediaList, FilterNarrowsThePreviousReadOnlyWhileTheStoreIsUnchanged)
@@ -465,23 +259,6 @@ TEST_F(MediaList, FilterKeysFromMemoryListWhatTheStoreAnswers)
                          {filter->text() + QLatin1Char('%')}));
     }
     EXPECT_TRUE(w->lastLoadFromMemory());
-}
-
-TEST_F(MediaList, MainMenuAndToolbarOpenOneList)
-{
-    addFixture();
-    auto *main = openWindow<frmprincipal>();
-    main->menuClick(QStringLiteral("mnucontrolecd"));
-    auto *w = existingWindow<frmcd>();
-    ASSERT_TRUE(w);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->model()->count(), 5);
-    main->tbbarra_ButtonClick(QStringLiteral("cd"));
-    EXPECT_EQ(existingWindow<frmcd>(), w);
-    int lists = 0;
-    for (QWidget *t : QApplication::topLevelWidgets())
-        lists += qobject_cast<frmcd *>(t) != nullptr;
-    EXPECT_EQ(lists, 1);
 }
 
 // The list as it opens: each column as wide as its heading and its texts (within the maximum), the title's

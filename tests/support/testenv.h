@@ -152,6 +152,17 @@ private:
     std::unique_ptr<Connection> m_fixture;
 };
 
+// A test case that starts on a fresh, empty catalogue: the media and book fixtures and their shared tests.
+// Every such catalogue is made here, by createCatalogue, so that where it is made can change in one place.
+class CatalogueTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        createCatalogue();
+    }
+};
+
 // The child of a window with this objectName and type; throws (the test fails) when there is none.
 template <typename T>
 T *child(const QObject *parent, const char *name)
