@@ -1,5 +1,6 @@
-// zelmora-criar-banco: creates an empty catalogue (dados.mde with its ten tables).
-// Usage: zelmora-criar-banco [--se-nao-existir] [arquivo]
+// zelmora-criar-banco: creates an empty catalogue (dados.mde with its ten tables), or the catalogue's
+// tables, indexes and extension in an empty database on a PostgreSQL server.
+// Usage: zelmora-criar-banco [--se-nao-existir] [arquivo | postgresql://…]
 // Without a file: the catalogue that "SemRede" stands for (beside the program,
 // or in the user's data folder when installed). The password is the program's
 // setting "SenhaBanco" (or the catalogue's original one).
@@ -7,6 +8,7 @@
 #include "common/commandparser.h"
 #include "data/catalog.h"
 #include "data/location.h"
+#include "data/serverdialect.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
@@ -21,7 +23,7 @@
 
 namespace {
 
-const char *const kHelp = "Uso: zelmora-criar-banco [--se-nao-existir] [arquivo]\n"
+const char *const kHelp = "Uso: zelmora-criar-banco [--se-nao-existir] [arquivo | endereço do servidor]\n"
                           "\n"
                           "Cria um catálogo vazio do Zelmora (dados.mde com as suas dez tabelas),\n"
                           "protegido pela senha do banco de dados do programa.\n"
@@ -29,6 +31,11 @@ const char *const kHelp = "Uso: zelmora-criar-banco [--se-nao-existir] [arquivo]
                           "Sem arquivo, cria o catálogo local: dados.mde ao lado do programa ou, no\n"
                           "programa instalado, na pasta de dados do usuário (a pasta é criada).\n"
                           "Um arquivo que já existe nunca é alterado.\n"
+                          "\n"
+                          "Com um endereço de servidor PostgreSQL (postgresql://usuario@servidor:5432/catalogo),\n"
+                          "cria as tabelas, os índices e a extensão pg_trgm do catálogo no banco de dados\n"
+                          "indicado, que já deve existir e estar vazio. A senha vem do endereço, do arquivo\n"
+                          "~/.pgpass ou da variável PGPASSWORD.\n"
                           "\n"
                           "Opções:\n"
                           "  --se-nao-existir  quando o arquivo já existe, termina sem erro\n"
@@ -65,6 +72,20 @@ int main(int argc, char *argv[])
     for (const QString &file : a.arguments()) {
         if (!file.isEmpty())
             path = file;
+    }
+    if (zel::isServerLocation(path)) {
+        const QString shown = zel::locationForDisplay(path);
+        try {
+            zel::createCatalogue(path, {});
+        } catch (const zel::DbError &e) {
+            // An existing catalogue there, with --se-nao-existir, is not an error.
+            if (onlyIfMissing && e.code() == zel::kServerNotEmpty)
+                return 0;
+            std::fprintf(stderr, "Não foi possível criar o banco de dados: %s\n", qPrintable(e.description()));
+            return e.code() == zel::kServerNotEmpty ? 1 : 2;
+        }
+        std::printf("Catálogo criado no servidor: %s\n", qPrintable(shown));
+        return 0;
     }
     if (path.isEmpty()) {
         path = zel::localDatabaseFile();

@@ -4,6 +4,7 @@
 #include "common/textfield.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/serverdialect.h"
 #include "data/location.h"
 #include "data/settings.h"
 #include "tools/juros.h"
@@ -53,6 +54,7 @@ frmrede::frmrede(QWidget *parent)
     connect(chkrede, &QCheckBox::toggled, this, [this] { chkrede_Click(); });
     connect(cmdlocal, &QPushButton::clicked, this, [this] { cmdlocal_Click(); });
     connect(cmdtestabd, &QPushButton::clicked, this, [this] { cmdtestabd_Click(); });
+    connect(txtbd, &QLineEdit::editingFinished, this, [this] { txtbd_Edited(); });
 }
 
 void frmrede::Form_Load()
@@ -79,7 +81,17 @@ void frmrede::chkrede_Click()
         zel::showText(txtbd, localDatabase());
     }
     txtbd->setEnabled(chkrede->isChecked());
+    // While checked, a server's address (postgresql://…) may be typed in place of a file.
+    txtbd->setReadOnly(!chkrede->isChecked());
     cmdlocal->setEnabled(chkrede->isChecked());
+}
+
+void frmrede::txtbd_Edited()
+{
+    const QString typed = txtbd->text().trimmed();
+    if (!chkrede->isChecked() || typed.isEmpty())
+        return;
+    settings::setValue(settings::kRedeLocal, typed);
 }
 
 void frmrede::cmdlocal_Click()
@@ -105,9 +117,12 @@ void frmrede::cmdtestabd_Click()
     try {
         zel::openCatalogue(zel::conexao(), txtbd->text(), zel::databaseKey());
         zel::info(this, QStringLiteral("Teste de banco de dados"), QStringLiteral("Teste relizado com sucesso!"));
-    } catch (const zel::DbError &) {
-        zel::critical(this, QStringLiteral("Erro"),
-                      QStringLiteral("Não foi possível conectar-se ao banco de dados da rede!"));
+    } catch (const zel::DbError &e) {
+        // A server's failures are told apart (unreachable, login refused, no such database, not a catalogue).
+        QString text = QStringLiteral("Não foi possível conectar-se ao banco de dados da rede!");
+        if (zel::isServerLocation(txtbd->text()))
+            text += QStringLiteral("\n") + e.description();
+        zel::critical(this, QStringLiteral("Erro"), text);
     }
 }
 

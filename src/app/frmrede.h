@@ -19,6 +19,8 @@ public:
     void cmdlocal_Click();
     // "Testar local": open the file of txtbd as the program-wide connection.
     void cmdtestabd_Click();
+    // The typed location, once the field is left or Enter pressed.
+    void txtbd_Edited();
 
     QCheckBox *chkrede;
     QLineEdit *txtbd;

@@ -51,6 +51,10 @@ QString generalHelp()
         "\n"
         "Use \"zelmora-cli COMANDO --help\" para ver as opções de cada comando.\n"
         "\n"
+        "Todo comando aceita --banco LOCAL: usa, só nesta execução, o catálogo em LOCAL (um arquivo\n"
+        ".mde ou o endereço de um servidor PostgreSQL, postgresql://usuario@servidor:5432/catalogo)\n"
+        "em vez do local escolhido no programa.\n"
+        "\n"
         "Código de saída: 0 sucesso; 1 operação recusada ou com erro; 2 uso incorreto;\n"
         "3 o banco de dados não pôde ser aberto; 4 o cd/dvd foi catalogado, mas pastas ou arquivos\n"
         "dele não puderam ser lidos (listados na saída de erro).\n");
@@ -472,7 +476,7 @@ const QList<Command> &commands()
 
 // What every command takes besides its own options. The help ends the reading where it stands: a word
 // before it that cannot be read is refused, the words after it are not read.
-const QList<zel::CommandOption> kEveryCommand{{"help", {}, {"-h"}}};
+const QList<zel::CommandOption> kEveryCommand{{"help", {}, {"-h"}}, {"banco", "LOCAL"}};
 
 // Reads a command's arguments and runs it; the help and wrong options are answered here.
 int runCommand(const Command &command, const QStringList &args, QTextStream &out, QTextStream &err, bool terminal,
@@ -491,6 +495,12 @@ int runCommand(const Command &command, const QStringList &args, QTextStream &out
     case zel::CommandParser::Outcome::Read:
         break;
     }
+    // The catalogue of this run only: the setting stays as it is.
+    if (a.isSet("banco")) {
+        if (a.value("banco").trimmed().isEmpty())
+            return usageError(err, command.name, QStringLiteral("a opção --banco precisa de um valor"));
+        zel::setLocationForThisRun(a.value("banco").trimmed());
+    }
     return command.run(a, out, err, terminal, outTerminal);
 }
 
@@ -502,6 +512,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, bool termin
 {
     // Size texts, numbers and dates as the program writes them.
     zel::useProgramLocale();
+    zel::setLocationForThisRun({});
     if (args.isEmpty()) {
         err << generalHelp() << Qt::flush;
         return Usage;

@@ -22,8 +22,9 @@ std::string catalogueName(const char *table, std::string column)
     return column;
 }
 
-// The condition that finds a row by its code as text, literally (código like '1' never finds 10 or 21).
-const std::string kByCode = std::string("\"código\" like ?") + kLikeEscape;
+// The condition that finds a row by its code as text, literally (código like '1' never finds 10 or 21). The
+// code is a number: its text is compared, on either engine.
+const std::string kByCode = std::string("CAST(\"código\" AS TEXT) like ?") + kLikeEscape;
 
 void bindValue(Statement &st, int index, const Value &v)
 {
@@ -143,8 +144,9 @@ void Table::update(Connection &db, const QString &code, const Values &values) co
         sets += quoted(v.column) + " = ?";
     }
     // One statement: the first row with that code, or nothing at all.
-    const std::string sql = std::string("update ") + m_name + " set " + sets + " where rowid = (select rowid from " +
-                            m_name + " where(" + kByCode + ") limit 1)";
+    const std::string sql = std::string("update ") + m_name + " set " + sets +
+                            " where \"código\" = (select \"código\" from " + m_name + " where(" + kByCode +
+                            ") limit 1)";
     Statement st(db, sql.c_str());
     int i = 0;
     for (const Value &v : values)

@@ -144,8 +144,20 @@ Connection &requireOpen(Connection *db)
     return *db;
 }
 
+namespace {
+QString &locationForThisRun()
+{
+    static QString location;
+    return location;
+}
+}  // namespace
+
+void setLocationForThisRun(const QString &location) { locationForThisRun() = location; }
+
 QString databasePath()
 {
+    if (!locationForThisRun().isEmpty())
+        return locationForThisRun();
     const QString location = settings::value(settings::kRedeLocal, settings::kSemRede);
     if (location == QLatin1String(settings::kSemRede))
         return localDatabaseFile();
@@ -184,20 +196,22 @@ void createServerCatalogue(const QString &location)
     {
         Statement tables(c, "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()");
         if (tables.next() && tables.integer(0) > 0)
-            throw DbError(QStringLiteral("o banco de dados \"%1\" já contém tabelas; o catálogo é criado em um banco de "
-                                         "dados vazio.")
-                              .arg(shown),
-                          SQLITE_CONSTRAINT);
+            throw DbError(
+                QStringLiteral("o banco de dados \"%1\" já contém tabelas; o catálogo é criado em um banco de "
+                               "dados vazio.")
+                    .arg(shown),
+                kServerNotEmpty);
     }
     {
         // Under a collation without Unicode letter case, 'AÇÃO' would not match 'ação'.
         Statement fold(c, "SELECT 'AÇÃO' ILIKE 'ação'");
         if (!fold.next() || fold.text(0) != QLatin1String("t"))
-            throw DbError(QStringLiteral("o banco de dados \"%1\" não compara letras maiúsculas e minúsculas acentuadas "
-                                         "como o catálogo precisa; crie-o com a ordenação ICU: CREATE DATABASE nome "
-                                         "LOCALE_PROVIDER icu ICU_LOCALE 'pt-BR' LOCALE 'C.UTF-8' TEMPLATE template0")
-                              .arg(shown),
-                          SQLITE_CONSTRAINT);
+            throw DbError(
+                QStringLiteral("o banco de dados \"%1\" não compara letras maiúsculas e minúsculas acentuadas "
+                               "como o catálogo precisa; crie-o com a ordenação ICU: CREATE DATABASE nome "
+                               "LOCALE_PROVIDER icu ICU_LOCALE 'pt-BR' LOCALE 'C.UTF-8' TEMPLATE template0")
+                    .arg(shown),
+                SQLITE_CONSTRAINT);
     }
     Transaction t(c);
     c.exec(schema.constData());
@@ -205,6 +219,19 @@ void createServerCatalogue(const QString &location)
 }
 
 }  // namespace
+
+void alignServerCodes(Connection &c)
+{
+    if (!c.isServer())
+        return;
+    for (const char *sql : {"SELECT setval(pg_get_serial_sequence('cadcd', 'código'), greatest(max(\"código\"), 1), "
+                            "max(\"código\") IS NOT NULL) FROM cadcd",
+                            "SELECT setval(pg_get_serial_sequence('livros', 'código'), greatest(max(\"código\"), 1), "
+                            "max(\"código\") IS NOT NULL) FROM livros"}) {
+        Statement st(c, sql);
+        st.run();
+    }
+}
 
 void createCatalogue(const QString &path, const QByteArray &key)
 {

@@ -54,8 +54,12 @@ Connection &requireOpen(Connection *db);
 // Closes the program-wide connection (backup and restore).
 void fecharbanco();
 
-// Path of the catalogue the location setting names ("SemRede" or absent: localDatabaseFile()).
+// Path of the catalogue the location setting names ("SemRede" or absent: localDatabaseFile()), or the
+// location set for this run.
 QString databasePath();
+// A location that replaces the setting's for the rest of this process, never stored (the command line's
+// --banco); empty gives the setting back.
+void setLocationForThisRun(const QString &location);
 // The database password, from the settings (default: the catalogue's original one).
 QByteArray databaseKey();
 
@@ -68,8 +72,14 @@ QString openErrorMessage(const QString &description);
 void reportOpenError(const QString &description);
 
 // Creates a new catalogue file with the ten tables; for a server location, the tables, indexes and
-// extension in the existing, empty database it names. Throws DbError.
+// extension in the existing, empty database it names (a database that already holds tables fails with
+// the code kServerNotEmpty). Throws DbError.
+inline constexpr int kServerNotEmpty = 1000;
 void createCatalogue(const QString &path, const QByteArray &key);
+
+// After rows were written with codes of their own (a copy from a file, a restore): the server's next code
+// of the media and book tables follows the highest stored one, as the file's does. Nothing for a file.
+void alignServerCodes(Connection &c);
 
 // Who asks the person for a server's password (the windows install a password field; nobody asks on the
 // command line without a terminal). Gets the location as it may be shown and whether a password given

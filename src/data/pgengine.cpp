@@ -92,6 +92,9 @@ void PgConnection::fail(PGresult *result, const QByteArray &sql)
     if (text.isEmpty() && m_conn)
         text = PQerrorMessage(m_conn);
     const QByteArray sqlstate = state ? QByteArray(state) : QByteArray();
+    // A trigger's refusal carries a message of our own, kept as it is.
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString own = sqlstate == "P0001" && primary ? QString::fromUtf8(primary) : QString();
     if (result)
         PQclear(result);
     const int code = serverErrorCode(sqlstate.isEmpty() ? nullptr : sqlstate.constData());
@@ -102,6 +105,8 @@ void PgConnection::fail(PGresult *result, const QByteArray &sql)
         throw DbError(QStringLiteral("o usuário do servidor não tem permissão para alterar o catálogo; nada foi "
                                      "alterado."),
                       code, sql);
+    if (!own.isEmpty())
+        throw DbError(own, code, sql);
     if (code == SQLITE_INTERRUPT)
         throw DbError(QStringLiteral("a operação foi cancelada."), code, sql);
     throw DbError(describeEngineError(code, code, QString()), code, sql);
@@ -125,8 +130,8 @@ PGresult *PgConnection::run(const QByteArray &sql, const std::vector<const char 
 {
     if (!m_conn)
         throw DbError(notOpenDescription(), 0, sql);
-    PGresult *r = PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(), values.data(),
-                               lengths.data(), nullptr, 0);
+    PGresult *r = PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
+                               nullptr, 0);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, sql);
@@ -166,6 +171,44 @@ void PgConnection::cancel()
             qCWarning(zelData) << "cancel request failed:" << error;
         PQfreeCancel(c);
     }
+}
+
+void PgConnection::copyBegin(const QByteArray &sql)
+{
+    if (!m_conn)
+        throw DbError(notOpenDescription(), 0, sql);
+    PGresult *r = PQexec(m_conn, sql.constData());
+    if (!r || PQresultStatus(r) != PGRES_COPY_IN)
+        fail(r, sql);
+    PQclear(r);
+}
+
+void PgConnection::copyPut(const QByteArray &data)
+{
+    if (PQputCopyData(m_conn, data.constData(), int(data.size())) != 1)
+        fail(nullptr, "COPY");
+}
+
+void PgConnection::copyEnd(const char *error)
+{
+    if (PQputCopyEnd(m_conn, error) != 1)
+        fail(nullptr, "COPY");
+    // The COPY's result, then the end of the results.
+    PGresult *r = PQgetResult(m_conn);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (ok)
+        m_changes = std::atoi(PQcmdTuples(r));
+    while (PGresult *more = PQgetResult(m_conn))
+        PQclear(more);
+    if (!ok) {
+        if (error) {
+            if (r)
+                PQclear(r);
+            return;
+        }
+        fail(r, "COPY");
+    }
+    PQclear(r);
 }
 
 PgStatement::PgStatement(PgConnection &connection, const char *sql)

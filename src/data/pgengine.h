@@ -46,6 +46,12 @@ public:
     // Asks the server to stop the statement running now (from any thread).
     void cancel();
 
+    // COPY … FROM STDIN: begins it (sql in the server's dialect), sends data in the text format, ends it
+    // (error: a reason to abort it with, or nullptr to finish). Each throws DbError.
+    void copyBegin(const QByteArray &sql);
+    void copyPut(const QByteArray &data);
+    void copyEnd(const char *error);
+
     pg_conn *handle() const { return m_conn; }
 
 private:

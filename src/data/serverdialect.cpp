@@ -143,10 +143,14 @@ private:
         } else if (sameWord(w, "like")) {
             m_out += "ILIKE";
             skipSpace();
-            if (peek(0) != '?')
-                throw std::logic_error("like without a placeholder in: " + std::string(m_in));
-            ++m_at;
-            placeholder();
+            if (peek(0) == '?') {
+                ++m_at;
+                placeholder();
+            } else if (peek(0) == '\'') {
+                copyQuoted('\'');
+            } else {
+                throw std::logic_error("like without a placeholder or a quoted pattern in: " + std::string(m_in));
+            }
             if (!sameWord(nextWord(), "escape"))
                 m_out += " ESCAPE ''";
         } else if (sameWord(w, "collate") && sameWord(nextWord(), "ptbr")) {
@@ -200,7 +204,8 @@ int serverErrorCode(const char *sqlstate)
         return SQLITE_PERM;
     if (startsWith(sqlstate, "28"))
         return SQLITE_AUTH;
-    if (startsWith(sqlstate, "23"))
+    // A constraint, or a trigger's own refusal (RAISE EXCEPTION).
+    if (startsWith(sqlstate, "23") || startsWith(sqlstate, "P0001"))
         return SQLITE_CONSTRAINT;
     if (startsWith(sqlstate, "57014"))
         return SQLITE_INTERRUPT;
@@ -230,7 +235,8 @@ QString serverLoginRefusedDescription(const QString &location)
 
 QString serverDatabaseMissingDescription(const QString &location)
 {
-    return QStringLiteral("o banco de dados indicado em \"%1\" não existe no servidor.").arg(locationForDisplay(location));
+    return QStringLiteral("o banco de dados indicado em \"%1\" não existe no servidor.")
+        .arg(locationForDisplay(location));
 }
 
 QString serverPasswordNeededDescription(const QString &location)

@@ -19,7 +19,7 @@ QString locationForDisplay(const QString &location);
 // The statement text for the server. Throws std::logic_error for a statement it cannot translate (a
 // programming error, found by the tests):
 // - each "?" placeholder becomes $1, $2, … in order (never inside quotes or comments);
-// - "like ?" becomes "ILIKE $n", matching ignoring letter case as the file's own like does, with
+// - "like ?" (or a quoted pattern) becomes "ILIKE $n", matching ignoring letter case as the file's own like does, with
 //   "ESCAPE ''" when the statement names no escape, so that a backslash stays plain text;
 // - "collate ptbr" becomes the server's Brazilian ICU collation;
 // - "rowid" becomes "id", the identity key every server table that has no key of its own carries, in the

@@ -1,6 +1,7 @@
 #include "discs/discstore.h"
 
 #include "common/listmodel.h"
+#include "data/copyin.h"
 #include "data/database.h"
 #include "discs/filetypes.h"
 
@@ -80,9 +81,90 @@ void execWaiting(Connection &c, const char *sql, const WriteHooks &hooks)
 
 }  // namespace
 
+namespace {
+
+// On a server a writer blocks no reader: the whole disc goes in one transaction, through COPY, so that it
+// is stored whole or not at all (a killed process, a lost connection or an error leaves nothing). Two
+// writers of one title (in any letter case) take turns on a lock of the folded title; the second finds
+// the title taken. Events run between the chunks sent; stopping abandons the copy.
+WriteOutcome writeDiscOnServer(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
+                               const WriteHooks &hooks)
+{
+    WriteOutcome out;
+    const int n = rows.count();
+    const int batchSize = std::max(1, hooks.batchSize);
+    const QByteArray title = fields.title.toUtf8();
+    const QByteArray dataType = fields.dataType.toUtf8();
+    const QByteArray comment = fields.comment.toUtf8();
+    const QByteArray date = today.toString(Qt::ISODate).toLatin1();
+    const std::string_view titleText(title.constData(), size_t(title.size()));
+    const std::string_view typeText(dataType.constData(), size_t(dataType.size()));
+    const std::string_view commentText(comment.constData(), size_t(comment.size()));
+    const std::string_view dateText(date.constData(), size_t(date.size()));
+    QElapsedTimer waited;
+    for (;;) {
+        try {
+            c.exec("BEGIN");
+            Transaction t(c, Transaction::Begun);
+            Statement lock(c, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
+            lock.bind(1, title).run();
+            if (hooks.newTitle && titleExists(c, fields.title)) {
+                out.titleTaken = true;
+                throw DbError(titleTakenMessage());
+            }
+            CopyIn copy(c, "arquivos",
+                        "nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios");
+            for (int i = 0; i < n; ++i) {
+                if (hooks.progress)
+                    hooks.progress(i + 1, n);
+                copy.row({rows.cellUtf8(i, IncName), titleText, rows.cellUtf8(i, IncPath), rows.cellUtf8(i, IncSize),
+                          dateText, rows.cellUtf8(i, IncType), typeText, commentText});
+                // A chunk ends every batch's rows, or when the time slice is over.
+                const bool chunkEnd = (i + 1) % batchSize == 0 || (hooks.sliceDone && hooks.sliceDone());
+                if (i + 1 < n && chunkEnd) {
+                    copy.send();
+                    if (hooks.committed)
+                        hooks.committed(i + 1);
+                    if (hooks.stop && hooks.stop()) {
+                        copy.abandon();
+                        out.stopped = true;
+                        return out;
+                    }
+                }
+            }
+            copy.finish();
+            c.exec("COMMIT");
+            t.release();
+            out.written = n;
+            if (hooks.committed)
+                hooks.committed(n);
+            return out;
+        } catch (const DbError &e) {
+            // Another writer of the same title holds its lock: nothing was sent yet, wait and begin again.
+            if (isBusy(e.code()) && !out.titleTaken && hooks.busy) {
+                int ms = 0;
+                if (waited.isValid())
+                    ms = std::max(1, int(waited.elapsed()));
+                else
+                    waited.start();
+                if (hooks.busy(ms))
+                    continue;
+            }
+            out.failed = true;
+            out.error = e.description();
+            out.code = e.code();
+            return out;
+        }
+    }
+}
+
+}  // namespace
+
 WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &fields, const QDate &today,
                        const WriteHooks &hooks)
 {
+    if (c.isServer())
+        return writeDiscOnServer(c, rows, fields, today, hooks);
     WriteOutcome out;
     const int n = rows.count();
     const int batchSize = std::max(1, hooks.batchSize);
@@ -143,14 +225,16 @@ QStringList discTitles(Connection &c)
     // The distinct titles of a big catalogue: from each title straight to the next one through the title
     // index (a few pages per disc), not through every file's entry; a title left NULL is listed as DISTINCT
     // would list it.
-    Statement st(c, "WITH RECURSIVE t(title) AS ("
+    // Ordered outside: a server takes no collation on the column number of a compound statement. A NULL
+    // title comes first, as the file orders it (a server puts it last unless told).
+    Statement st(c, "SELECT title FROM (WITH RECURSIVE t(title) AS ("
                     " SELECT (SELECT min(titulocd) FROM arquivos)"
                     " UNION ALL"
                     " SELECT (SELECT min(titulocd) FROM arquivos WHERE titulocd > t.title) FROM t"
                     "  WHERE t.title IS NOT NULL)"
                     " SELECT title FROM t WHERE title IS NOT NULL"
-                    " UNION ALL SELECT NULL WHERE EXISTS (SELECT 1 FROM arquivos WHERE titulocd IS NULL)"
-                    " ORDER BY 1 COLLATE ptbr");
+                    " UNION ALL SELECT NULL WHERE EXISTS (SELECT 1 FROM arquivos WHERE titulocd IS NULL)) AS titles"
+                    " ORDER BY title IS NOT NULL, title COLLATE ptbr");
     QStringList out;
     while (st.next())
         out << st.text(0);
@@ -159,7 +243,8 @@ QStringList discTitles(Connection &c)
 
 QList<QPair<QString, qint64>> discFileCounts(Connection &c)
 {
-    Statement st(c, "SELECT titulocd, count(*) FROM arquivos GROUP BY titulocd order by titulocd collate ptbr");
+    Statement st(c, "SELECT titulocd, count(*) FROM arquivos GROUP BY titulocd "
+                    "order by titulocd IS NOT NULL, titulocd collate ptbr");
     QList<QPair<QString, qint64>> out;
     while (st.next())
         out.append({st.text(0), st.integer(1)});
@@ -214,7 +299,8 @@ RowBatch discFiles(Connection &c, const QString &title, const ReadTick &tick)
 {
     // The list shows the stored titles, and titles are unique ignoring letter case: the stored title matched
     // exactly finds the same rows, through the title index.
-    Statement st(c, "select * from arquivos where titulocd = ?");
+    // In the order the files were stored (the file gives it through the title index for free).
+    Statement st(c, "select * from arquivos where titulocd = ? order by rowid");
     st.bind(1, title);
     return readRows(st, IconCaller::DiscFiles, tick);
 }
@@ -229,7 +315,7 @@ RowBatch allFiles(Connection &c, const ReadTick &tick)
     Statement span(c, "SELECT (SELECT max(rowid) FROM arquivos) - (SELECT min(rowid) FROM arquivos) + 1");
     const qint64 expected = span.next() && !span.isNull(0) ? span.integer(0) : 0;
     span.reset();
-    Statement st(c, "SELECT * FROM arquivos");
+    Statement st(c, "SELECT * FROM arquivos ORDER BY rowid");
     RowBatch rows;
     rows.reserve(size_t(std::clamp<qint64>(expected, 0, 16 * 1024 * 1024)));
     readRowsInto(rows, st, IconCaller::ShowAll, tick);
@@ -274,7 +360,7 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
         where += (i > 0 ? " AND " : "") + conditions[i];
     c.fitCache();
     if (!tick) {
-        Statement st(c, ("SELECT * FROM arquivos WHERE " + where).c_str());
+        Statement st(c, ("SELECT * FROM arquivos WHERE " + where + " ORDER BY rowid").c_str());
         for (int i = 0; i < patterns.size(); ++i)
             st.bind(i + 1, patterns.at(i));
         RowBatch rows;
@@ -291,7 +377,7 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
     const qint64 first = bounds.integer(0), last = bounds.integer(1);
     bounds.reset();
     const quint64 generation = c.generation();
-    Statement st(c, ("SELECT * FROM arquivos WHERE rowid BETWEEN ? AND ? AND " + where).c_str());
+    Statement st(c, ("SELECT * FROM arquivos WHERE rowid BETWEEN ? AND ? AND " + where + " ORDER BY rowid").c_str());
     RowBatch rows;
     // About 65,536 rows a slice; row numbers far apart (rows removed, or written by another program) make the
     // slices wider, never more than 4,096 of them.

@@ -29,6 +29,16 @@ ItemList::Stamp ItemList::stamp(Connection &c)
 {
     Stamp s;
     s.connection = c.generation();
+    if (c.isServer()) {
+        // A server keeps no version of its data: the rows' count and the newest writing transaction
+        // among them change with every insert, edit and removal that is committed.
+        Statement st(c, "SELECT count(*), coalesce(max(xmin::text::bigint), 0) FROM cadcd");
+        if (st.next()) {
+            s.dataVersion = st.integer(1);
+            s.ownChanges = st.integer(0);
+        }
+        return s;
+    }
     // Commits of other connections, this program's or another's, change the data version;
     // this connection's own writes are counted by total_changes().
     Statement version(c, "PRAGMA data_version");

@@ -200,8 +200,45 @@ const char *fileFiguresSqlOnly()
            "from (select titulocd, substr(tipomidia, -3) as e from arquivos limit -1)";
 }
 
+namespace {
+
+// On a server, one aggregate statement: per title its files, its files in each group and its first row;
+// the titles come in the order of their first row. The few rows (one per disc) are summed here.
+FileFigures serverFileFigures(Connection &c)
+{
+    std::string sql = "SELECT titulocd, count(*)";
+    for (size_t g = 0; g < kFileGroups; ++g) {
+        std::string endings;
+        for (const GroupRow &row : kGroupRows)
+            if (size_t(row.group) == g)
+                endings += std::string(endings.empty() ? "'" : ", '") + row.ending + "'";
+        sql += endings.empty() ? std::string(", 0")
+                               : ", count(*) FILTER (WHERE right(tipomidia, 3) IN (" + endings + "))";
+    }
+    sql += ", min(rowid) AS first FROM arquivos GROUP BY titulocd ORDER BY first";
+    FileFigures f;
+    Statement st(c, sql.c_str());
+    qint64 inGroups = 0;
+    while (st.next()) {
+        f.files += st.integer(1);
+        for (size_t g = 0; g < kFileGroups; ++g) {
+            f.groups[g] += st.integer(int(g) + 2);
+            inGroups += st.integer(int(g) + 2);
+        }
+        if (!st.isNull(0))
+            f.titles << st.text(0);
+    }
+    // Others: every file of no other group (its row above counts none).
+    f.groups[size_t(FileGroup::Others)] = f.files - (inGroups - f.groups[size_t(FileGroup::Others)]);
+    return f;
+}
+
+}  // namespace
+
 FileFigures fileFigures(Connection &c)
 {
+    if (c.isServer())
+        return serverFileFigures(c);
     FileFigures f;
     FilePass pass{&f, {}, {}, false};
     registerFilePass(c);

@@ -6,6 +6,7 @@
 #include "common/shell.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/serverdialect.h"
 #include "data/textrules.h"
 #include "reports/estatisticas.h"
 #include "output/modimpressao.h"
@@ -149,11 +150,23 @@ bool frmestcddvd::carregarest()
         return false;
     }
 
-    // The database file in use, by the location setting; a file that cannot be read keeps "0 bytes".
-    const QFileInfo file(zel::databasePath());
-    if (file.isFile())
-        lbltamanhobd->setText(zel::sizeText(file.size()));
-    lbllocalbd->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
+    if (db->isServer()) {
+        // The database on the server: its size as the server counts it, its address without a password.
+        try {
+            zel::Statement size(*db, "SELECT pg_database_size(current_database())");
+            if (size.next())
+                lbltamanhobd->setText(zel::sizeText(size.integer(0)));
+        } catch (const zel::DbError &) {
+            // The size is a courtesy: the figures above were read.
+        }
+        lbllocalbd->setText(zel::locationForDisplay(db->path()));
+    } else {
+        // The database file in use, by the location setting; a file that cannot be read keeps "0 bytes".
+        const QFileInfo file(zel::databasePath());
+        if (file.isFile())
+            lbltamanhobd->setText(zel::sizeText(file.size()));
+        lbllocalbd->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
+    }
 
     lstcdslista->clear();
     QLabel *const groups[zel::reports::kFileGroups] = {lblaudioarq, lblimagensarq, lblvideoarq, lblexearq,   lblziparq,

@@ -52,6 +52,8 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // The copy and the restore of the catalogue file, byte for byte.
+        ZEL_FILE_ONLY();
         database = createCatalogue();
         QDir(folder()).mkdir(QStringLiteral("outros"));
         addItem(QStringLiteral("Antes do backup"));
@@ -292,6 +294,8 @@ protected:
     void SetUp() override
     {
         Backup::SetUp();
+        if (IsSkipped())
+            return;
         Connection c;
         c.open(database, databaseKey());
         c.exec("BEGIN");

@@ -1,11 +1,13 @@
 // The command lines of zelmora and zelmora-criar-banco: which forms answer with the help or the version,
 // which start the program or create the catalogue, and which are refused, with what text and status.
 #include "app/commandline.h"
+#include "data/catalog.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace zel;
 using zel::test::AppTest;
@@ -84,7 +86,8 @@ TEST_F(CriarBanco, ArgumentFormsAcceptedAndRefused)
 {
     const Outcome help = run({"--help"});
     ASSERT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith("Uso: zelmora-criar-banco [--se-nao-existir] [arquivo]\n\nCria um catálogo vazio"))
+    EXPECT_TRUE(help.out.startsWith("Uso: zelmora-criar-banco [--se-nao-existir] [arquivo | endereço do servidor]\n\n"
+                                    "Cria um catálogo vazio"))
         << help.out.toStdString();
     EXPECT_EQ(help.err, "");
     const Outcome version = run({"--version"});
@@ -167,4 +170,51 @@ TEST_F(Program, AnswersHelpAndVersion)
     const QString help = app::helpText();
     const QString common = help.left(help.indexOf("\nCatálogo em uso: "));
     EXPECT_TRUE(out.startsWith(common + "\nCatálogo em uso: ")) << out.toStdString();
+}
+
+// With a server's address, the catalogue is made in the empty database it names; a database that already
+// holds tables, or one whose letters do not compare as the catalogue needs, is refused and left alone.
+TEST_F(CriarBanco, MakesTheCatalogueInAnEmptyServerDatabase)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "needs the test cluster";
+    const QString mine = test::serverTestLocation();
+    Connection admin;
+    admin.open(QString(mine).replace(QRegularExpression("^postgresql:///[^?]+"), "postgresql:///postgres"), {});
+    admin.exec("DROP DATABASE IF EXISTS zelmora_criar");
+    admin.exec("CREATE DATABASE zelmora_criar");
+    admin.exec("DROP DATABASE IF EXISTS zelmora_criar_c");
+    admin.exec("CREATE DATABASE zelmora_criar_c LOCALE_PROVIDER libc LOCALE 'C' TEMPLATE template0");
+    const QString fresh = QString(mine).replace(QRegularExpression("^postgresql:///[^?]+"),
+                                                "postgresql:///zelmora_criar");
+    const QString plainC = QString(mine).replace(QRegularExpression("^postgresql:///[^?]+"),
+                                                 "postgresql:///zelmora_criar_c");
+
+    const Outcome made = run({fresh});
+    EXPECT_EQ(made.status, 0) << made.err.toStdString();
+    EXPECT_EQ(made.out, "Catálogo criado no servidor: " + fresh + "\n");
+    Connection c;
+    openCatalogue(c, fresh, {});
+    EXPECT_TRUE(hasCatalogueTables(c));
+    c.close();
+
+    const Outcome again = run({fresh});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(again.err.contains("já contém tabelas")) << again.err.toStdString();
+    EXPECT_EQ(run({"--se-nao-existir", fresh}).status, 0);
+
+    const Outcome wrongRules = run({plainC});
+    EXPECT_EQ(wrongRules.status, 2);
+    EXPECT_TRUE(wrongRules.err.contains("LOCALE_PROVIDER icu")) << wrongRules.err.toStdString();
+    Connection p;
+    p.open(plainC, {});
+    EXPECT_FALSE(hasCatalogueTables(p));
+    p.close();
+
+    const Outcome missing = run(
+        {QString(mine).replace(QRegularExpression("^postgresql:///[^?]+"), "postgresql:///nao_existe")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(missing.err.contains("não existe no servidor")) << missing.err.toStdString();
+    admin.exec("DROP DATABASE zelmora_criar");
+    admin.exec("DROP DATABASE zelmora_criar_c");
 }

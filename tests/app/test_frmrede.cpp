@@ -76,6 +76,7 @@ TEST_F(Rede, FirstRun)
 
 TEST_F(Rede, CheckChooseAndUncheck)
 {
+    ZEL_FILE_ONLY();  // the local file and a file on a shared folder
     createCatalogue();
     const QString shared = sharedFile();
     open();
@@ -153,6 +154,7 @@ TEST_F(Rede, TestOpensTheFileAsTheProgramWideConnection)
 
 TEST_F(Rede, TestOfTheShownPathReplacesTheCurrentConnection)
 {
+    ZEL_FILE_ONLY();  // the local file and a file on a shared folder
     // Unchecked: the test opens dados.mde beside the program, whatever was open before.
     createCatalogue();
     const QString shared = sharedFile();
@@ -179,4 +181,43 @@ TEST_F(Rede, FileThatIsNotACatalogueFailsTheTest)
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_FALSE(conexao().isOpen());
     EXPECT_EQ(QFileInfo(empty).size(), 0) << "nothing is written into it";
+}
+
+// A server's address is typed in place of a file: kept as the location once the field is left, and "Testar
+// local" tells why a server cannot serve (here: nothing answers at that address; on the server run, the
+// test cluster's catalogue answers).
+TEST_F(Rede, AServerAddressIsTypedAndTested)
+{
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Space);
+    ASSERT_TRUE(chk->isChecked());
+    EXPECT_FALSE(txt->isReadOnly());
+    const QString nowhere = QStringLiteral("postgresql://zelmora@/catalogo?host=") + folder() + "/sem-servidor";
+    txt->setFocus();
+    txt->selectAll();
+    QTest::keyClicks(txt, nowhere);
+    QTest::keyClick(txt, Qt::Key_Tab);
+    EXPECT_EQ(setting(settings::kRedeLocal), nowhere);
+    EXPECT_EQ(databasePath(), nowhere);
+    QTest::mouseClick(test, Qt::LeftButton);
+    ASSERT_FALSE(dialogs.calls().empty());
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(dialogs.last().text,
+              "Não foi possível conectar-se ao banco de dados da rede!\nnão foi possível conectar ao servidor do banco "
+              "de dados \"" +
+                  nowhere + "\"; verifique o endereço, a rede e se o servidor está ligado.");
+    if (!test::onServer())
+        return;
+    dialogs.clear();
+    const QString server = test::serverTestLocation();
+    txt->setFocus();
+    txt->selectAll();
+    QTest::keyClicks(txt, server);
+    QTest::keyClick(txt, Qt::Key_Return);
+    EXPECT_EQ(setting(settings::kRedeLocal), server);
+    QTest::mouseClick(test, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Teste relizado com sucesso!"});
+    EXPECT_TRUE(conexao().isServer());
 }

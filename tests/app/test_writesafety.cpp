@@ -87,6 +87,7 @@ protected:
 
 TEST_F(WriteSafety, ActionsDuringAWrite)
 {
+    ZEL_FILE_ONLY();  // backups, restores and tests of other files during a write
     struct Case {
         const char *name;
         std::function<void(WriteSafety &)> prepare;

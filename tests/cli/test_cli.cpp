@@ -106,10 +106,17 @@ protected:
         return seen;
     }
     // Another computer in the middle of a read: a writer can write, but not commit, until it ends (COMMIT).
-    static void holdRead(Connection &reader, const QString &dbPath)
+    // Another computer holds what a write of title waits for: a read of the file (no write commits
+    // under it), or on a server the lock of the title (the only thing a disc's write waits for there).
+    static void holdRead(Connection &reader, const QString &dbPath, const QString &title)
     {
         reader.open(dbPath, databaseKey());
         reader.exec("BEGIN");
+        if (onServer()) {
+            Statement lock(reader, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
+            lock.bind(1, title).run();
+            return;
+        }
         Statement st(reader, "select count(*) from arquivos");
         st.next();
     }
@@ -283,6 +290,9 @@ TEST_F(Cli, TableOfRuns)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // The file's password means nothing to a server (its login is the address's).
+        if (onServer() && std::string_view(c.what) == "wrong password")
+            continue;
         if (c.before)
             c.before();
         const Result r = runCli(c.args);
@@ -666,6 +676,7 @@ TEST_F(Cli, InstalledProgramUsesTheSameSettingsAndCatalogue)
 // error that says which library and why, not a crash.
 TEST_F(Cli, AnEngineLibraryThatCannotBeLoadedIsAnOpenError)
 {
+    ZEL_FILE_ONLY();
     const QString dbPath = createCatalogue();
     const QString home = folder() + "/casa";
     QSettings user(home + "/.config/Zelmora_CD_DVD/Zelmora_CD_DVD.conf", QSettings::IniFormat);
@@ -708,8 +719,12 @@ TEST_F(Cli, TitleTakenWhileWaitingForTheLockIsRefusedAtTheWrite)
     const QString tree = folder() + "/arvore";
     makeImageTree(tree, false);
     Connection other;
-    other.open(dbPath, databaseKey());
-    other.exec("BEGIN IMMEDIATE");
+    if (onServer()) {
+        holdRead(other, dbPath, "Mesmo");
+    } else {
+        other.open(dbPath, databaseKey());
+        other.exec("BEGIN IMMEDIATE");
+    }
     auto p = startCli({"catalogar", "Mesmo", tree}, userEnvironment(dbPath));
     QString err;
     waitForError(*p, "aguardando para gravar", err);
@@ -756,7 +771,7 @@ TEST_F(Cli, WaitsForAnotherComputersReader)
     const QString tree = folder() + "/arvore";
     makeImageTree(tree, false);
     Connection reader;
-    holdRead(reader, dbPath);
+    holdRead(reader, dbPath, "Esperou");
     auto p = startCli({"catalogar", "Esperou", tree}, userEnvironment(dbPath));
     QString err;
     waitForError(*p, "aguardando para gravar", err);
@@ -781,7 +796,7 @@ TEST_F(Cli, SignalsDuringTheWriteStoreNothingAndSaySo)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         Connection reader;
-        holdRead(reader, dbPath);
+        holdRead(reader, dbPath, "Parado");
         auto p = startCli({"catalogar", "Parado", tree}, env);
         QString err;
         waitForError(*p, "aguardando para gravar", err);
@@ -912,4 +927,24 @@ TEST_F(Cli, AReadOnlyCatalogueIsReadAndNeverWritten)
                            "somente para leitura (o arquivo, a sua pasta ou o disco não permitem gravação); nada foi "
                            "alterado.\n");
     EXPECT_EQ(runCli({"discos"}).out, "Disco A\t1\n");
+}
+
+// --banco names the catalogue of one run, a file or a server alike; the setting is left as it was.
+TEST_F(Cli, BancoNamesTheCatalogueOfOneRun)
+{
+    const QString location = createCatalogue();
+    insertFile(QStringLiteral("Só aqui"), QStringLiteral("a.txt"));
+    const QString elsewhere = folder() + "/nao-existe/dados.mde";
+    settings::setValue(settings::kRedeLocal, elsewhere);
+    const Result named = runCli({"discos", "--banco", location});
+    EXPECT_EQ(named.status, 0) << named.err.toStdString();
+    EXPECT_EQ(named.out, "Só aqui\t1\n");
+    EXPECT_EQ(settings::value(settings::kRedeLocal, {}), elsewhere);
+    // The next run, without it, is back on the setting's location.
+    const Result unnamed = runCli({"discos"});
+    EXPECT_EQ(unnamed.status, 3);
+    EXPECT_TRUE(unnamed.err.startsWith(kOpenError)) << unnamed.err.toStdString();
+    const Result empty = runCli({"discos", "--banco", ""});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_TRUE(empty.err.contains("a opção --banco precisa de um valor")) << empty.err.toStdString();
 }

@@ -237,6 +237,7 @@ TEST_F(AbrirBanco, FolderWithoutRights)
 
 TEST_F(AbrirBanco, ReusesTheHandleUntilTheFileChanges)
 {
+    ZEL_FILE_ONLY();  // the catalogue file: its tables as made, its key, its handle, its lock
     createCatalogue();
     modcontrole::abrirbanco();
     sqlite3 *first = conexao().handle();
@@ -252,6 +253,7 @@ TEST_F(AbrirBanco, ReusesTheHandleUntilTheFileChanges)
 
 TEST_F(AbrirBanco, CreatedCatalogueHasTheTenTables)
 {
+    ZEL_FILE_ONLY();  // the catalogue file: its tables as made, its key, its handle, its lock
     createCatalogue();
     const QStringList tables = column(
         "select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
@@ -294,6 +296,7 @@ TEST_F(AbrirBanco, CreatedCatalogueHasTheTenTables)
 
 TEST_F(AbrirBanco, PasswordComesFromTheSettings)
 {
+    ZEL_FILE_ONLY();  // the catalogue file: its tables as made, its key, its handle, its lock
     EXPECT_EQ(databaseKey(), QByteArray("kitu58mopeyw"));
     settings::setValue(settings::kSenhaBanco, QStringLiteral("outra"));
     createCatalogue();
@@ -306,6 +309,7 @@ TEST_F(AbrirBanco, PasswordComesFromTheSettings)
 
 TEST_F(AbrirBanco, OpeningWaitsForAnotherComputersWrite)
 {
+    ZEL_FILE_ONLY();  // the catalogue file: its tables as made, its key, its handle, its lock
     createCatalogue();
     // Another computer holds the file's write lock for a moment, as during its commit.
     std::atomic<bool> locked{false};
@@ -344,6 +348,7 @@ void collect(QtMsgType, const QMessageLogContext &context, const QString &text)
 
 TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
 {
+    ZEL_FILE_ONLY();  // the file engine's own failures (its pages, its pragmas)
     createCatalogue();
     modcontrole::abrirbanco();
     ASSERT_TRUE(conexao().isOpen());

@@ -75,8 +75,10 @@ TEST_F(TextRules, LiteralEqualityFindsOnlyThatName)
 
 TEST_F(TextRules, CodesMatchAsText)
 {
-    EXPECT_EQ(column("select titulo from cadcd where (\"código\" like ?)", {likeLiteral("1")}), QStringList{"1"});
-    EXPECT_EQ(column("select titulo from cadcd where (\"código\" like ?)", {likeLiteral("21")}), QStringList{"21"});
+    EXPECT_EQ(column("select titulo from cadcd where (CAST(\"código\" AS TEXT) like ?)", {likeLiteral("1")}),
+              QStringList{"1"});
+    EXPECT_EQ(column("select titulo from cadcd where (CAST(\"código\" AS TEXT) like ?)", {likeLiteral("21")}),
+              QStringList{"21"});
 }
 
 TEST_F(TextRules, PortugueseOrdering)

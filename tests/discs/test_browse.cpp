@@ -725,7 +725,7 @@ TEST_F(Browse, RemovalAndEditingActOnExactlyOneOfTwoCaseTwins)
     QTest::mouseClick(e->cmdsalvar, Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os dados do CD/DVD foram atualizados com sucesso!"}));
     EXPECT_EQ(AppTest::column("select titulocd || '|' || comentarios || '|' || count(*) from arquivos "
-                              "where titulocd like 'mesmo' group by titulocd order by titulocd"),
+                              "where titulocd like 'mesmo' group by titulocd, comentarios order by comentarios desc"),
               QStringList({"Mesmo|x|3", "mesmo|novo|2"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -811,7 +811,11 @@ TEST_F(Browse, LoadingDialogClosedBeforeTheBoxWhenTheReadingFails)
     ASSERT_EQ(messages.size(), 4) << messages.join('\n').toStdString();
     for (int i : {0, 1, 3})
         EXPECT_TRUE(messages[i].startsWith("Ocorreu o seguinte erro: ")) << messages[i].toStdString();
-    EXPECT_EQ(messages[2], "Nenhum arquivo foi encontrado com os dados informados!");
+    // The file's search reads row-number slices of a table that has none; the server's reads the table.
+    if (onServer())
+        EXPECT_TRUE(messages[2].startsWith("Ocorreu o seguinte erro: ")) << messages[2].toStdString();
+    else
+        EXPECT_EQ(messages[2], "Nenhum arquivo foi encontrado com os dados informados!");
     EXPECT_EQ(watching.atMessage, QList<int>({0, 0, 0, 0}));
     EXPECT_FALSE(existingWindow<frmcarregando>());
     EXPECT_TRUE(titles().isEmpty());

@@ -235,8 +235,7 @@ TEST_F(Include, DriveThatCannotBeReadIsReported)
 TEST_F(Include, WritingFailureKeepsTheDialogAndRemovesWhatWasWritten)
 {
     createCatalogue();
-    exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'LEIAME' "
-         "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    refuseFileNamed("LEIAME");
     auto *w = window(QStringLiteral("Falha"));
     QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
     ASSERT_EQ(dialogs.calls().size(), 1u);
@@ -249,7 +248,8 @@ TEST_F(Include, WritingFailureKeepsTheDialogAndRemovesWhatWasWritten)
     const QString outcome = QStringLiteral("0 de 15 arquivos foram gravados no banco de dados.");
     auto *d = existingWindow<frmadicionando>();
     ASSERT_TRUE(d);  // stays open, on top again
-    EXPECT_EQ(d->lbladicionando->text(), "Adiconando arquivo 4 de 15");
+    // The file refuses the row as it is written; the server, the chunk that holds it, once all were listed.
+    EXPECT_EQ(d->lbladicionando->text(), onServer() ? "Adiconando arquivo 15 de 15" : "Adiconando arquivo 4 de 15");
     EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), outcome) << "the rows written, not the rows listed";
 }
@@ -333,16 +333,13 @@ TEST_F(Include, AWriteThatStopsShortRemovesWhatItStored)
         int kept;  // rows of the disc after the write
     } cases[] = {
         {"a row refused after two slices",
-         [&] {
-             exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = 'f5' "
-                  "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
-         },
+         [&] { refuseFileNamed("f5"); },
          {},
          Status::Failed,
          "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\n"
          "Nenhum arquivo deste cd/dvd foi gravado no banco de dados.",
          0},
-        {"stopped after two slices", [&] { exec("DROP TRIGGER cheio"); }, [](int committed) { return committed >= 4; },
+        {"stopped after two slices", [&] { allowEveryFile(); }, [](int committed) { return committed >= 4; },
          Status::Stopped,
          "A gravação dos arquivos foi interrompida.\nNenhum arquivo deste cd/dvd foi gravado no banco de dados.", 0},
         {"stored whole", {}, {}, Status::Stored, "Todos os arquivos foram incluídos com sucesso no banco de dados", 7},
@@ -382,6 +379,7 @@ TEST_F(Include, AWriteThatStopsShortRemovesWhatItStored)
 // words, not as a missing permission, and claims nothing of the restored file.
 TEST_F(Include, FileReplacedDuringTheWriteIsToldAsSuch)
 {
+    ZEL_FILE_ONLY();
     const QString path = createCatalogue();
     const QString restored = folder() + "/restaurado.mde";
     zel::createCatalogue(restored, databaseKey());
@@ -425,6 +423,7 @@ TEST_F(Include, WindowClosedDuringAnOperationStopsItAndClosesAfterwards)
 
 TEST_F(Include, AnotherComputersLongReadIsWaitedForAndNoRowIsDropped)
 {
+    ZEL_FILE_ONLY();  // a reader holds the file; on a server no reader holds a writer back
     createCatalogue();
     // Another computer keeps a read open for longer than a busy wait lasts.
     Connection reader;
@@ -494,6 +493,7 @@ TEST_F(Include, TitleTakenDuringTheWalkIsRefusedAtTheWrite)
 // remove them): the title is free again and the same disc can be catalogued.
 TEST_F(Include, GivingUpTheWaitRemovesWhatWasStored)
 {
+    ZEL_FILE_ONLY();  // a reader holds the file; on a server no reader holds a writer back
     createCatalogue();
     discs::setWriteBatchRows(1);
     discs::setWaitBeforeAskingMs(300);

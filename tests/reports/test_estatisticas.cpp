@@ -6,6 +6,7 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/serverdialect.h"
 #include "data/settings.h"
 #include "data/textrules.h"
 #include "reports/estatisticas.h"
@@ -218,6 +219,7 @@ TEST_F(Statistics, WindowControlsAndSair)
 TEST_F(Statistics, AFailureEndsTheStatisticWithOneMessage)
 {
     addNames("cdartista", "artista", {"Beatles"});
+    const QString location = databasePath();
     // A catalogue that cannot be opened: abrirbanco's box alone.
     settings::setValue(settings::kRedeLocal, folder() + "/nao-existe/dados.mde");
     choose("mnuestcdartista");
@@ -227,7 +229,7 @@ TEST_F(Statistics, AFailureEndsTheStatisticWithOneMessage)
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_TRUE(dialogs.calls()[0].text.startsWith("Ocorreu o seguinte erro ao tentar abrir o banco de dados: "));
     // Back on the catalogue, the statistic shows: the program went on.
-    settings::setValue(settings::kRedeLocal, settings::kSemRede);
+    settings::setValue(settings::kRedeLocal, location);
     choose("mnuestcdartista");
     EXPECT_EQ(shown(w), (QStringList{"Nome do artista|Qtde de CD/DVD/VHS", "Beatles|0"}));
 }
@@ -265,6 +267,24 @@ protected:
     static QString fullPath(const QString &path)
     {
         return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    }
+
+    // Where the catalogue lies as the window shows it: the file's full path, or the server's address.
+    QString expectedPlace()
+    {
+        return test::onServer() ? locationForDisplay(databasePath()) : fullPath(programFile("dados.mde"));
+    }
+    // Its size: the file's, or the database's as the server counts it.
+    QString expectedSize()
+    {
+        if (!test::onServer())
+            return sizeText(QFileInfo(programFile("dados.mde")).size());
+        return sizeText(column("SELECT pg_database_size(current_database())").value(0).toLongLong());
+    }
+    void expectSizeAndPlaceOfTheCatalogue(frmestcddvd *w)
+    {
+        EXPECT_EQ(w->lbltamanhobd->text(), expectedSize());
+        EXPECT_EQ(w->lbllocalbd->text(), expectedPlace());
     }
 };
 
@@ -304,9 +324,7 @@ TEST_F(FileStatistics, OneDiscOfThreeFiles)
     EXPECT_EQ(values(w),
               (QStringList{"1 cds cadastrados", "3 arquivos", "1 arquivos", "1 arquivos", "0 arquivos", "0 arquivos",
                            "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "1 arquivos"}));
-    const QString db = programFile("dados.mde");
-    EXPECT_EQ(w->lbltamanhobd->text(), sizeText(QFileInfo(db).size()));
-    EXPECT_EQ(w->lbllocalbd->text(), fullPath(db));
+    expectSizeAndPlaceOfTheCatalogue(w);
     EXPECT_EQ(w->lstcdslista->count(), 1);
     EXPECT_FALSE(existingWindow<frmcarregando>());
     EXPECT_TRUE(dialogs.calls().empty());
@@ -347,7 +365,9 @@ TEST_F(FileStatistics, TitlesByExactTextAndEveryTypeGroup)
         titles << w->lstcdslista->item(i)->text();
     EXPECT_EQ(titles, (QStringList{"Backup", "backup", "Backup ", "Fotos", "Vídeos 東京", "100% _x'", "Outros"}));
 
-    // The same figures written as plain SQL (the benchmark's baseline) agree.
+    // The same figures written as plain SQL (the file benchmark's baseline) agree.
+    if (test::onServer())
+        return;
     QStringList plain;
     Statement st(fixtureConnection(), reports::fileFiguresSqlOnly());
     ASSERT_TRUE(st.next());
@@ -363,13 +383,12 @@ TEST_F(FileStatistics, EmptyCatalogueStillShowsSizeAndPlace)
     EXPECT_EQ(values(w),
               (QStringList{"0 cds cadastrados", "0 arquivos cadastrados", "0 arquivos", "0 arquivos", "0 arquivos",
                            "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos", "0 arquivos"}));
-    const QString db = programFile("dados.mde");
-    EXPECT_EQ(w->lbltamanhobd->text(), sizeText(QFileInfo(db).size()));
-    EXPECT_EQ(w->lbllocalbd->text(), fullPath(db));
+    expectSizeAndPlaceOfTheCatalogue(w);
 }
 
 TEST_F(FileStatistics, NetworkLocationGivesThatFilesSizeAndPlace)
 {
+    ZEL_FILE_ONLY();
     // A larger catalogue elsewhere, named by the location setting.
     QDir(folder()).mkpath("rede/compartilhada");
     const QString remote = folder() + "/rede/compartilhada/dados.mde";
@@ -609,8 +628,8 @@ TEST_F(StatisticsOutput, FilePrintoutTextsAndSizes)
     ASSERT_TRUE(w);
     QTest::mouseClick(w->cmdimprimir, Qt::LeftButton);
     ASSERT_TRUE(rec.ended);
-    const QString db = fullPath(programFile("dados.mde"));
-    const QString size = sizeText(QFileInfo(programFile("dados.mde")).size());
+    const QString db = expectedPlace();
+    const QString size = expectedSize();
     // "text@y/size" of each printed text; empty lines print nothing but move down by their font's line (20 twips
     // a point with these metrics), so the y positions show them.
     QStringList lines;

@@ -116,6 +116,7 @@ void AppTest::TearDown()
     closeAllWindows();
     m_fixture.reset();
     fecharbanco();
+    setLocationForThisRun({});
     setDialogs(nullptr);
     setShell(nullptr);
     setProgramFolder(QString());
@@ -150,9 +151,19 @@ QString AppTest::createCatalogue()
 {
     if (onServer()) {
         const QString location = serverTestLocation();
+        settings::setValue(QString::fromLatin1(settings::kEmRede), QStringLiteral("1"));
         settings::setValue(QString::fromLatin1(settings::kRedeLocal), location);
         Connection c;
         c.open(location, {});
+        // A test before this one may have changed the tables (to make the catalogue fail): start over.
+        if (!hasCatalogueTables(c)) {
+            c.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+            c.close();
+            zel::createCatalogue(location, {});
+            return location;
+        }
+        // What refuseFileNamed() left behind.
+        c.exec("DROP TRIGGER IF EXISTS cheio ON arquivos; DROP FUNCTION IF EXISTS cheio()");
         c.exec("TRUNCATE cadcd, livros, arquivos, cdartista, cddist, cdgenero, cddiretor, livautor, liveditora, "
                "livgenero RESTART IDENTITY");
         return location;
@@ -177,6 +188,34 @@ void AppTest::exec(const char *sql, const QStringList &values)
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values.at(i));
     st.run();
+    // Fixtures write rows with codes of their own.
+    alignServerCodes(fixtureConnection());
+}
+
+void AppTest::refuseFileNamed(const char *name)
+{
+    // A fixed test name goes into the trigger's text: a trigger takes no parameters.
+    const std::string n = name;
+    if (onServer()) {
+        exec(("CREATE FUNCTION cheio() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.nomearq = '" + n +
+              "' THEN RAISE EXCEPTION 'disco cheio'; END IF; RETURN NEW; END $$")
+                 .c_str());
+        exec("CREATE TRIGGER cheio BEFORE INSERT ON arquivos FOR EACH ROW EXECUTE FUNCTION cheio()");
+    } else {
+        exec(("CREATE TRIGGER cheio BEFORE INSERT ON arquivos WHEN new.nomearq = '" + n +
+              "' BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")
+                 .c_str());
+    }
+}
+
+void AppTest::allowEveryFile()
+{
+    if (onServer()) {
+        exec("DROP TRIGGER cheio ON arquivos");
+        exec("DROP FUNCTION cheio()");
+    } else {
+        exec("DROP TRIGGER cheio");
+    }
 }
 
 QStringList AppTest::column(const char *sql, const QStringList &values)

@@ -36,10 +36,10 @@ QString serverTestLocation();
 
 // For a test about the catalogue file itself (its bytes, its key, its lock, its folder): skipped on the
 // server run.
-#define ZEL_FILE_ONLY()                                                                                                \
-    do {                                                                                                               \
-        if (::zel::test::onServer())                                                                                   \
-            GTEST_SKIP() << "about the catalogue file";                                                                \
+#define ZEL_FILE_ONLY() \
+    do { \
+        if (::zel::test::onServer()) \
+            GTEST_SKIP() << "about the catalogue file"; \
     } while (0)
 
 // One recorded dialog call.
@@ -138,6 +138,10 @@ protected:
     QString folder() const { return m_dir->path(); }
     // Runs a statement with bound values on a connection of its own (fixtures).
     void exec(const char *sql, const QStringList &values = {});
+    // From now on the catalogue refuses to store a file named name, with the message "disco cheio" (a
+    // trigger of the engine's own kind); allowEveryFile() takes it away.
+    void refuseFileNamed(const char *name);
+    void allowEveryFile();
     // First column of every row of a query, as text.
     QStringList column(const char *sql, const QStringList &values = {});
 

@@ -1,0 +1,92 @@
+#include "data/copyin.h"
+
+#include "data/database.h"
+#include "data/pgengine.h"
+
+namespace zel {
+namespace {
+
+constexpr qsizetype kChunkBytes = 256 * 1024;
+
+// A text in COPY's text format: backslash, tab, newline and carriage return escaped.
+void appendEscaped(QByteArray &out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+}  // namespace
+
+CopyIn::CopyIn(Connection &c, const char *table, const char *columns) : m_conn(c)
+{
+    if (!c.server())
+        throw DbError(QStringLiteral("esta operação só se aplica a um catálogo em um servidor."));
+    c.server()->copyBegin(QByteArray("COPY ") + table + " (" + columns + ") FROM STDIN");
+    m_open = true;
+    m_buffer.reserve(kChunkBytes + 4096);
+}
+
+CopyIn::~CopyIn()
+{
+    if (m_open)
+        abandon();
+}
+
+void CopyIn::row(std::initializer_list<std::string_view> cells)
+{
+    bool first = true;
+    for (std::string_view cell : cells) {
+        if (!first)
+            m_buffer += '\t';
+        first = false;
+        appendEscaped(m_buffer, cell);
+    }
+    m_buffer += '\n';
+    if (m_buffer.size() >= kChunkBytes)
+        send();
+}
+
+void CopyIn::send()
+{
+    if (m_buffer.isEmpty())
+        return;
+    m_conn.server()->copyPut(m_buffer);
+    m_buffer.clear();
+}
+
+void CopyIn::finish()
+{
+    send();
+    m_open = false;
+    m_conn.server()->copyEnd(nullptr);
+}
+
+void CopyIn::abandon()
+{
+    m_open = false;
+    m_buffer.clear();
+    try {
+        if (m_conn.server())
+            m_conn.server()->copyEnd("abandonada");
+    } catch (const DbError &) {
+        // The connection is gone: so is the copy.
+    }
+}
+
+}  // namespace zel
