@@ -5,7 +5,10 @@
 #include "data/database.h"
 #include "data/location.h"
 #include "data/schema.h"
+#include "data/serverdialect.h"
 #include "data/settings.h"
+
+#include <QApplication>
 
 #include <QFile>
 #include <QFileInfo>
@@ -248,12 +251,123 @@ void restoreDatabaseFrom(const QString &source)
     copy.setAutoRemove(false);
 }
 
+TableCounts copyServerCatalogueTo(const QString &location, const QString &target, const CopyProgress &progress)
+{
+    if (QFileInfo(target).isDir())
+        fail(QStringLiteral("\"%1\" é uma pasta; escolha um nome de arquivo para o backup.").arg(target));
+    // A name of its own beside the target, for a catalogue file made there.
+    QString temp;
+    {
+        QTemporaryFile reserve(target + QStringLiteral(".backup.XXXXXX"));
+        if (!reserve.open())
+            fail(writeFailure(target, reserve, 0));
+        temp = reserve.fileName();
+    }
+    struct Removal {
+        QString path;
+        bool keep = false;
+        ~Removal()
+        {
+            if (!keep) {
+                QFile::remove(path);
+                QFile::remove(path + QStringLiteral("-journal"));
+            }
+        }
+    } removal{temp};
+
+    Connection server;
+    openCatalogue(server, location, {});
+    createCatalogue(temp, databaseKey());
+    TableCounts counts;
+    {
+        Connection file;
+        openCatalogue(file, temp, databaseKey());
+        counts = copyCatalogueRows(server, file, CopyInto::EmptyCatalogue, progress);
+    }
+    QFile written(temp);
+    if (!written.open(QIODevice::ReadWrite))
+        fail(writeFailure(target, written, 0));
+    finishCopy(written, target, written.size());
+    if (!isSoundCatalogue(temp))
+        fail(QStringLiteral("a cópia do banco de dados não passou na verificação; o backup não foi gravado. Tente "
+                            "novamente."));
+    const QFileInfo existing(target);
+    QFile::setPermissions(temp, existing.exists() ? existing.permissions()
+                                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    replaceWith(temp, target);
+    removal.keep = true;
+    return counts;
+}
+
+TableCounts restoreServerCatalogueFrom(const QString &source, const QString &location, const CopyProgress &progress)
+{
+    {
+        QFile in(source);
+        openSource(in);
+    }
+    checkCatalogue(source, source);
+    Connection file;
+    openCatalogue(file, source, databaseKey());
+    Connection server;
+    openCatalogue(server, location, {});
+    return copyCatalogueRows(file, server, CopyInto::Replacing, progress);
+}
+
+namespace {
+
+struct BusyPointer {
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+
+void backupServer(QWidget *owner, const QString &location, const QString &target)
+{
+    try {
+        BusyPointer busy;
+        copyServerCatalogueTo(location, target);
+    } catch (const DbError &e) {
+        showError(owner, e.description());
+        return;
+    }
+    info(owner, QStringLiteral("Backup"), QStringLiteral("Backup realizado com sucesso!"));
+}
+
+void restoreServer(QWidget *owner, const QString &source, const QString &location)
+{
+    // Every computer using the catalogue sees the change: asked first.
+    if (!dialogs().question(owner, QStringLiteral("Restaurar backup"),
+                            QStringLiteral("Todos os itens, livros e arquivos do catálogo no servidor \"%1\" serão "
+                                           "substituídos pelos do backup \"%2\", para todos os computadores que o "
+                                           "usam. Deseja continuar?")
+                                .arg(locationForDisplay(location), source)))
+        return;
+    try {
+        BusyPointer busy;
+        restoreServerCatalogueFrom(source, location);
+    } catch (const DbError &e) {
+        const QString why = e.description();
+        showError(owner, why.contains(QStringLiteral("não foi alterado"))
+                             ? why
+                             : why + QStringLiteral(" O catálogo no servidor não foi alterado."));
+        return;
+    }
+    info(owner, QStringLiteral("Backup"), QStringLiteral("Backup restaurado com sucesso!"));
+}
+
+}  // namespace
+
 void realizarBackup(QWidget *owner)
 {
     const QString target = dialogs().saveFile(owner, QStringLiteral("Realizar backup do banco de dados"), kFilter,
                                               QString());
     if (target.isEmpty())
         return;
+    // A server catalogue is read from one snapshot, whatever is being written meanwhile.
+    if (const QString location = databasePath(); isServerLocation(location)) {
+        backupServer(owner, location, target);
+        return;
+    }
     // A disc write in progress keeps the file: the backup waits for its end.
     if (writeInProgress()) {
         showError(owner, writeInProgressMessage());
@@ -277,6 +391,10 @@ void restaurarBackup(QWidget *owner)
         return;
     if (writeInProgress()) {
         showError(owner, writeInProgressMessage());
+        return;
+    }
+    if (const QString location = databasePath(); isServerLocation(location)) {
+        restoreServer(owner, source, location);
         return;
     }
     fecharbanco();

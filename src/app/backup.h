@@ -1,6 +1,9 @@
 #pragma once
 // "Realizar backup" and "Restaurar backup": whole-file copies of dados.mde in
-// the program's folder (never the network file of the location setting).
+// the program's folder (never the network file of the location setting); when the location names a
+// server, the server catalogue copied to and from a catalogue file.
+
+#include "app/catalogcopy.h"
 
 #include <QString>
 
@@ -28,6 +31,15 @@ void setCopyChunkHook(std::function<void()> hook);
 // integrity check, and only then renamed over dados.mde in one step: a refused or
 // failed restore leaves dados.mde as it was. Throws DbError.
 void restoreDatabaseFrom(const QString &source);
+
+// The same for a catalogue on a server (the location names one). The backup is a new catalogue file,
+// with the program's password, holding every row of one snapshot of the catalogue; it replaces target only
+// once written whole and checked. The restore checks source as above, then replaces every row of the
+// server catalogue with its rows in one transaction (copyCatalogueRows): other computers keep reading the
+// old rows until it commits, and their writes wait for it. Throw DbError.
+TableCounts copyServerCatalogueTo(const QString &location, const QString &target, const CopyProgress &progress = {});
+TableCounts restoreServerCatalogueFrom(const QString &source, const QString &location,
+                                       const CopyProgress &progress = {});
 
 // The menu items: dialog, connection closed, copy, message, abrirbanco. While
 // a disc write runs they refuse and leave the connection alone.

@@ -1,8 +1,10 @@
 #include "cli/cli.h"
 
+#include "app/catalogcopy.h"
 #include "common/commandparser.h"
 #include "common/listmodel.h"
 #include "data/catalog.h"
+#include "data/serverdialect.h"
 #include "discs/discimage.h"
 #include "discs/discstore.h"
 #include "common/textfield.h"
@@ -48,6 +50,7 @@ QString generalHelp()
         "  localizar   localiza arquivos catalogados\n"
         "  discos      lista os cd/dvd catalogados com o número de arquivos de cada um\n"
         "  exportar    salva a lista de arquivos de um cd/dvd em HTML ou TXT\n"
+        "  copiar      copia um catálogo inteiro entre um arquivo .mde e um servidor PostgreSQL\n"
         "\n"
         "Use \"zelmora-cli COMANDO --help\" para ver as opções de cada comando.\n"
         "\n"
@@ -129,6 +132,28 @@ QString exportarHelp()
                           "  --html ARQUIVO   salva em HTML\n"
                           "  --txt ARQUIVO    salva em texto\n"
                           "  --help           mostra esta ajuda\n");
+}
+
+QString copiarHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli copiar ORIGEM DESTINO\n"
+        "\n"
+        "Copia o catálogo inteiro (itens de cd/dvd/vhs, livros, arquivos de cd/dvd e as listas de\n"
+        "artistas, gêneros...) de ORIGEM para DESTINO. Cada um é um arquivo .mde ou o endereço de um\n"
+        "servidor PostgreSQL (postgresql://usuario@servidor:5432/catalogo): assim um catálogo em arquivo\n"
+        "vai para um servidor, ou o de um servidor é copiado para um arquivo.\n"
+        "\n"
+        "Um arquivo DESTINO que não existe é criado; um banco de dados no servidor sem tabelas recebe\n"
+        "as do catálogo (como faz zelmora-criar-banco). Um DESTINO que já tem itens, livros, arquivos\n"
+        "ou nomes nas listas é recusado. A cópia é gravada inteira ou não é gravada, e o número de\n"
+        "linhas de cada tabela é conferido no fim.\n"
+        "\n"
+        "Opções:\n"
+        "  --help   mostra esta ajuda\n"
+        "\n"
+        "Código de saída: 0 copiado; 1 recusado ou com erro (nada foi gravado); 2 uso incorreto;\n"
+        "3 a ORIGEM não pôde ser aberta.\n");
 }
 
 int usageError(QTextStream &err, const QString &command, const QString &what)
@@ -451,6 +476,41 @@ int exportar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bo
     return Ok;
 }
 
+int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool terminal, bool)
+{
+    if (a.arguments().size() != 2 || a.arguments().at(0).trimmed().isEmpty() || a.arguments().at(1).trimmed().isEmpty())
+        return usageError(err, QStringLiteral("copiar"), QStringLiteral("informe a ORIGEM e o DESTINO"));
+    // A file named as typed (relative) is the file it names from here.
+    auto location = [](const QString &typed) {
+        const QString t = typed.trimmed();
+        return zel::isServerLocation(t) ? t : QDir::cleanPath(QFileInfo(t).absoluteFilePath());
+    };
+    const QString from = location(a.arguments().at(0)), to = location(a.arguments().at(1));
+    // The source must open before anything is made at the destination.
+    {
+        zel::Connection probe;
+        try {
+            zel::openCatalogue(probe, from, zel::databaseKey());
+        } catch (const zel::DbError &e) {
+            err << zel::openErrorMessage(e.description()) << Qt::endl;
+            return NoCatalogue;
+        }
+    }
+    Progress progress(err, terminal);
+    zel::TableCounts copied{};
+    try {
+        copied = zel::copyCatalogue(from, to, [&](qint64 done, qint64 all) {
+            progress.show(QStringLiteral("Copiando: %1 de %2 linhas").arg(done).arg(all));
+        });
+    } catch (const zel::DbError &e) {
+        progress.finish();
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+    progress.finish();
+    out << QStringLiteral("Catálogo copiado: %1.").arg(zel::describeCounts(copied)) << Qt::endl;
+    return Ok;
+}
+
 // The commands, with their help and their own options. terminal: the error stream is a terminal;
 // outTerminal: the output is one (see run()).
 struct Command {
@@ -470,6 +530,7 @@ const QList<Command> &commands()
          localizar},
         {QStringLiteral("discos"), discosHelp, {}, discos},
         {QStringLiteral("exportar"), exportarHelp, {{"html", "ARQUIVO"}, {"txt", "ARQUIVO"}}, exportar},
+        {QStringLiteral("copiar"), copiarHelp, {}, copiar},
     };
     return table;
 }

@@ -62,6 +62,23 @@ void CopyIn::row(std::initializer_list<std::string_view> cells)
         send();
 }
 
+void CopyIn::row(std::span<const std::optional<std::string_view>> cells)
+{
+    bool first = true;
+    for (const std::optional<std::string_view> &cell : cells) {
+        if (!first)
+            m_buffer += '\t';
+        first = false;
+        if (cell)
+            appendEscaped(m_buffer, *cell);
+        else
+            m_buffer += "\\N";
+    }
+    m_buffer += '\n';
+    if (m_buffer.size() >= kChunkBytes)
+        send();
+}
+
 void CopyIn::send()
 {
     if (m_buffer.isEmpty())

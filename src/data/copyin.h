@@ -6,6 +6,8 @@
 #include <QByteArray>
 
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace zel {
@@ -24,6 +26,8 @@ public:
 
     // One row: its texts, in the columns' order. Sent when enough have gathered.
     void row(std::initializer_list<std::string_view> cells);
+    // The same with cells that may be NULL (nullopt).
+    void row(std::span<const std::optional<std::string_view>> cells);
     // Sends the rows gathered so far (between chunks, events may run).
     void send();
     // Sends the rest and ends the copy; the rows are in the table (within the transaction). Throws DbError.

@@ -437,14 +437,18 @@ Statement &Statement::bind(int index, qint64 value)
 
 Statement &Statement::bind(int index, const QDate &date)
 {
-    if (!date.isValid()) {
-        if (m_server)
-            m_server->bindNull(index);
-        else
-            check(sqlite3_bind_null(m_stmt, index));
-        return *this;
-    }
+    if (!date.isValid())
+        return bindNull(index);
     return bind(index, date.toString(Qt::ISODate).toLatin1());
+}
+
+Statement &Statement::bindNull(int index)
+{
+    if (m_server)
+        m_server->bindNull(index);
+    else
+        check(sqlite3_bind_null(m_stmt, index));
+    return *this;
 }
 
 bool Statement::next()

@@ -142,6 +142,8 @@ public:
     Statement &bind(int index, qint64 value);
     Statement &bind(int index, int value) { return bind(index, qint64(value)); }
     Statement &bind(int index, const QDate &date);  // stored as yyyy-MM-dd
+    // A NULL (a copy of rows that hold one).
+    Statement &bindNull(int index);
 
     // Binds every argument in order, from index 1.
     template <typename... Args>

@@ -14,7 +14,9 @@
 
 using namespace zel;
 using zel::test::AppTest;
+using zel::test::catalogueRows;
 using zel::test::DialogCall;
+using zel::test::onServer;
 
 namespace {
 
@@ -421,4 +423,134 @@ TEST_F(Backup, BackupOntoAFullDiskSaysSoAndLeavesNothing)
     EXPECT_TRUE(QDir(volume).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial copy is left";
     EXPECT_EQ(fileBytes(database), before);
     EXPECT_TRUE(conexao().isOpen());
+}
+
+// The same menu items on a catalogue on a server: the backup is a catalogue file holding every row, the
+// restore puts a file's rows in the server's place in one transaction.
+class ServerBackup : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        if (!onServer())
+            GTEST_SKIP() << "about a catalogue on a server";
+        location = createCatalogue();
+        exec("INSERT INTO cadcd (\"código\", titulo, data) VALUES (4, 'Item de antes', '2024-05-01')");
+        exec("INSERT INTO livros (titulo, autor) VALUES ('Livro ''de antes''', 'Ana')");
+        exec("INSERT INTO arquivos (nomearq, titulocd, tamanho) VALUES ('a.txt', 'Disco 1', '0,01 MB'), "
+             "('b 🎵.txt', 'Disco 1', '2,00 MB')");
+        exec("INSERT INTO cdgenero (genero) VALUES ('Rock'), ('Axé')");
+    }
+
+    qint64 count(const char *sql)
+    {
+        const QStringList c = column(sql);
+        return c.isEmpty() ? -1 : c.front().toLongLong();
+    }
+
+    QString location;
+};
+
+TEST_F(ServerBackup, BackupIsAFileWithEveryRow)
+{
+    const QString target = folder() + QStringLiteral("/copia.mde");
+    writeBytes(target, "an older file of that name");
+    dialogs.answerFile(target);
+    open::backup(nullptr);
+    ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("Backup realizado com sucesso!")});
+    EXPECT_EQ(catalogueRows(target), catalogueRows(location));
+    EXPECT_EQ(catalogueRows(target).size(), 6);
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("copia.mde*")}, QDir::Files),
+              QStringList{QStringLiteral("copia.mde")})
+        << "nothing of the work is left beside it";
+    // The backup is a catalogue like any: the program opens it with its password.
+    Connection file;
+    openCatalogue(file, target, databaseKey());
+    EXPECT_FALSE(file.isServer());
+}
+
+// What another computer commits while the backup reads is not in it; the catalogue it read stays whole.
+TEST_F(ServerBackup, BackupReadsOneMoment)
+{
+    exec("INSERT INTO arquivos (nomearq, titulocd) SELECT 'f' || g, 'Grande' FROM generate_series(1, 50000) g");
+    const QByteArrayList before = catalogueRows(location);
+    bool wrote = false;
+    const QString target = folder() + QStringLiteral("/copia.mde");
+    backup::copyServerCatalogueTo(location, target, [&](qint64, qint64) {
+        if (wrote)
+            return;
+        wrote = true;
+        Connection other;
+        openCatalogue(other, location, {});
+        Statement(other, "INSERT INTO arquivos (nomearq, titulocd) VALUES ('tarde.txt', 'Disco 1')").run();
+        Statement(other, "DELETE FROM cadcd").run();
+    });
+    ASSERT_TRUE(wrote);
+    EXPECT_EQ(catalogueRows(target), before);
+    EXPECT_EQ(count("SELECT count(*) FROM cadcd"), 0) << "the other computer's change is stored";
+}
+
+TEST_F(ServerBackup, RestoreReplacesEveryRowAfterTheQuestion)
+{
+    const QString saved = folder() + QStringLiteral("/copia.mde");
+    backup::copyServerCatalogueTo(location, saved);
+    const QByteArrayList atBackup = catalogueRows(location);
+    exec("DELETE FROM cadcd");
+    exec("INSERT INTO arquivos (nomearq, titulocd) VALUES ('depois.txt', 'Disco 2')");
+    const QByteArrayList changed = catalogueRows(location);
+
+    // "Não" changes nothing.
+    dialogs.answerFile(saved);
+    dialogs.answerNo();
+    open::restore(nullptr);
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.calls()[1].kind, QStringLiteral("question"));
+    EXPECT_TRUE(dialogs.calls()[1].text.contains(QStringLiteral("serão substituídos pelos do backup")))
+        << dialogs.calls()[1].text.toStdString();
+    EXPECT_FALSE(dialogs.calls()[1].text.contains(QStringLiteral("password"))) << "the address as it may be shown";
+    EXPECT_EQ(catalogueRows(location), changed);
+
+    dialogs.clear();
+    dialogs.answerFile(saved);
+    dialogs.answerYes();
+    open::restore(nullptr);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Backup restaurado com sucesso!")});
+    EXPECT_EQ(catalogueRows(location), atBackup);
+    // The program goes on with the restored catalogue; a new item gets the code after the restored ones.
+    ASSERT_NE(catalogueConnection(), nullptr);
+    exec("INSERT INTO cadcd (titulo) VALUES ('Novo')");
+    EXPECT_EQ(count("SELECT \"código\" FROM cadcd WHERE titulo = 'Novo'"), 5);
+}
+
+// A file that is not a sound catalogue, and a failure in the middle of the restore: the server keeps every
+// row, and the message says so. Another computer reading meanwhile sees the catalogue as it was.
+TEST_F(ServerBackup, RefusedOrFailedRestoreKeepsTheServerCatalogue)
+{
+    const QByteArrayList before = catalogueRows(location);
+    const QString foreign = folder() + QStringLiteral("/estranho.mde");
+    writeBytes(foreign, QByteArray(8192, 'x'));
+    dialogs.answerFile(foreign);
+    dialogs.answerYes();
+    open::restore(nullptr);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("não foi alterado")))
+        << dialogs.messages().front().toStdString();
+    EXPECT_EQ(catalogueRows(location), before);
+
+    const QString saved = folder() + QStringLiteral("/copia.mde");
+    backup::copyServerCatalogueTo(location, saved);
+    exec("INSERT INTO arquivos (nomearq, titulocd) VALUES ('depois.txt', 'Disco 2')");
+    const QByteArrayList changed = catalogueRows(location);
+    qint64 seen = -1;
+    EXPECT_THROW(backup::restoreServerCatalogueFrom(saved, location,
+                                                    [&](qint64, qint64) {
+                                                        Connection other;
+                                                        openCatalogue(other, location, {});
+                                                        Statement st(other, "SELECT count(*) FROM arquivos");
+                                                        seen = st.next() ? st.integer(0) : -2;
+                                                        throw DbError(QStringLiteral("a conexão caiu"));
+                                                    }),
+                 DbError);
+    EXPECT_EQ(seen, 3) << "the rows as they were, while the restore runs";
+    EXPECT_EQ(catalogueRows(location), changed);
 }

@@ -1,6 +1,9 @@
 #include "support/testenv.h"
 
 #include <QDir>
+
+#include <algorithm>
+#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +14,7 @@
 
 #include "data/catalog.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "data/settings.h"
 
 #include <QApplication>
@@ -216,6 +220,36 @@ void AppTest::allowEveryFile()
     } else {
         exec("DROP TRIGGER cheio");
     }
+}
+
+QByteArrayList catalogueRows(const QString &location)
+{
+    Connection c;
+    openCatalogue(c, location, databaseKey());
+    QByteArrayList rows;
+    for (const CatalogueTable &t : catalogueTables()) {
+        std::string columns;
+        bool coded = false;
+        for (const char *name : t.columns) {
+            const bool ascii = std::all_of(name, name + strlen(name), [](char ch) { return (unsigned char)ch < 0x80; });
+            columns += (columns.empty() ? "" : ", ") + (ascii ? std::string(name) : '"' + std::string(name) + '"');
+            coded = coded || !ascii;
+        }
+        const std::string sql = "SELECT " + columns + " FROM " + t.name + " ORDER BY " +
+                                (coded ? "\"código\"" : "rowid");
+        Statement st(c, sql.c_str());
+        while (st.next()) {
+            QByteArray row = t.name;
+            for (int i = 0; i < int(t.columns.size()); ++i) {
+                int n = 0;
+                const char *p = st.utf8OrNull(i, &n);
+                row += '|';
+                row += p ? QByteArray(p, n) : QByteArray("<NULL>");
+            }
+            rows << row;
+        }
+    }
+    return rows;
 }
 
 QStringList AppTest::column(const char *sql, const QStringList &values)

@@ -167,6 +167,11 @@ protected:
     }
 };
 
+// Every row of the ten tables of the catalogue at location (opened with the program's password), in the
+// order they were added: "table|cell|cell…", each cell its stored bytes, a NULL as "<NULL>". Two
+// catalogues holding the same rows give the same list, whatever engine each lives in.
+QByteArrayList catalogueRows(const QString &location);
+
 // The child of a window with this objectName and type; throws (the test fails) when there is none.
 template <typename T>
 T *child(const QObject *parent, const char *name)

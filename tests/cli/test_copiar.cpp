@@ -1,0 +1,242 @@
+// zelmora-cli copiar: a whole catalogue from a file to a file, to a server and back, every row and its
+// order kept; the refusals and failures that must leave the destination as it was.
+#include "app/catalogcopy.h"
+#include "cli/cli.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+struct Result {
+    int status;
+    QString out, err;
+};
+
+Result runCli(const QStringList &args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int status = cli::run(args, o, e);
+    o.flush();
+    e.flush();
+    return {status, out, err};
+}
+
+class Copiar : public AppTest {
+protected:
+    // A catalogue file holding what a copy must carry as it is: codes with gaps, NULLs, quotes, wildcards,
+    // a backslash, control characters, emoji, a name whose bytes are not UTF-8, lists out of alphabetical
+    // order and with a repeated name.
+    QString oddCatalogue(const QString &name)
+    {
+        const QString path = folder() + QLatin1Char('/') + name;
+        zel::createCatalogue(path, databaseKey());
+        Connection c;
+        c.open(path, databaseKey());
+        Statement item(c, "INSERT INTO cadcd (\"código\", titulo, artista, data, comentario) VALUES (?, ?, ?, ?, ?)");
+        item.bindAll(qint64(3), QStringLiteral("D'Ávila 100%_x"), QStringLiteral("Zeca"), QStringLiteral("2024-05-01"))
+            .bindNull(5)
+            .run();
+        item.reset();
+        item.bindAll(qint64(7), QStringLiteral("emoji 🎵 \\ barra"), QStringLiteral("Ana"), QStringLiteral("2023-01-31"),
+                     QStringLiteral("linha\ncom\ttab"))
+            .run();
+        item.reset();
+        item.bindAll(qint64(20), QStringLiteral("中文タイトル"), QStringLiteral(""))
+            .bindNull(4)
+            .bind(5, QStringLiteral("<b>&amp;</b>"))
+            .run();
+        Statement book(c, "INSERT INTO livros (\"código\", titulo, autor, paginas) VALUES (?, ?, ?, ?)");
+        book.bindAll(qint64(2), QStringLiteral("Dom Casmurro"), QStringLiteral("Machado"), QStringLiteral("256")).run();
+        book.reset();
+        book.bindAll(qint64(9), QStringLiteral("Ação"), QStringLiteral("Ó \"aspas\"")).bindNull(4).run();
+        Statement file(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                          "comentarios) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        file.bindAll(QStringLiteral("b.txt"), QStringLiteral("Disco 1"), QStringLiteral("/m/b.txt"),
+                     QStringLiteral("0,01 MB"), QStringLiteral("2024-01-02"), QStringLiteral("Texto"),
+                     QStringLiteral("Misto"))
+            .bindNull(8)
+            .run();
+        file.reset();
+        file.bindAll(QByteArray("nome\xFF\xFE.txt"), QStringLiteral("Disco 1"), QByteArray("/m/nome\xFF\xFE.txt"),
+                     QStringLiteral("1,00 MB"), QStringLiteral("2024-01-02"), QStringLiteral("Texto"),
+                     QStringLiteral("Misto"), QStringLiteral(""))
+            .run();
+        file.reset();
+        file.bindAll(QStringLiteral("a_100%.txt"), QStringLiteral("disco 2"), QStringLiteral("/m/a_100%.txt"),
+                     QStringLiteral("0,00 MB"), QStringLiteral("2024-01-03"), QStringLiteral("Texto"),
+                     QStringLiteral("Backup"), QStringLiteral("c'est"))
+            .run();
+        for (const auto &[table, value] : {std::pair{"cdartista", "Zeca"},
+                                           {"cdartista", "Ana"},
+                                           {"cdartista", "Zeca"},
+                                           {"cdgenero", "Rock"},
+                                           {"livautor", "Machado"},
+                                           {"livgenero", "Romance"},
+                                           {"cddist", "Sony"},
+                                           {"cddiretor", "Glauber"},
+                                           {"liveditora", "Ática"}}) {
+            const std::string sql = std::string("INSERT INTO ") + table + " VALUES (?)";
+            Statement(c, sql.c_str()).bind(1, value).run();
+        }
+        return path;
+    }
+};
+
+}  // namespace
+
+// A file copied to a new file, to a server (when the tests run on one) and from there to another file:
+// every row of every table, in order, with the codes of the items and books; what a server cannot hold
+// (bytes that are not UTF-8) arrives as the lists show it.
+TEST_F(Copiar, EveryRowCrossesUnchanged)
+{
+    const QString source = oddCatalogue(QStringLiteral("origem.mde"));
+    const QByteArrayList original = catalogueRows(source);
+    ASSERT_EQ(original.size(), 3 + 2 + 3 + 9);
+
+    const QString copy = folder() + QStringLiteral("/nova/../copia.mde");
+    const Result toFile = runCli({"copiar", source, copy});
+    ASSERT_EQ(toFile.status, 0) << toFile.err.toStdString();
+    EXPECT_EQ(toFile.out, QStringLiteral("Catálogo copiado: 3 itens de cd/dvd/vhs, 2 livros, 3 arquivos de cd/dvd e 9 "
+                                         "nomes nas listas.\n"));
+    EXPECT_EQ(catalogueRows(folder() + QStringLiteral("/copia.mde")), original);
+
+    if (!onServer())
+        return;
+    const QString server = createCatalogue();
+    const Result up = runCli({"copiar", source, server});
+    ASSERT_EQ(up.status, 0) << up.err.toStdString();
+    QByteArrayList shown = original;
+    for (QByteArray &row : shown)
+        row.replace("\xFF\xFE", "\\xFF\\xFE");
+    EXPECT_EQ(catalogueRows(server), shown);
+    // The server's next code follows the copied ones, as the file's would.
+    exec("INSERT INTO cadcd (titulo) VALUES ('Novo')");
+    EXPECT_EQ(column("SELECT \"código\" FROM cadcd WHERE titulo = 'Novo'"), QStringList{QStringLiteral("21")});
+    exec("DELETE FROM cadcd WHERE titulo = 'Novo'");
+
+    const QString back = folder() + QStringLiteral("/de-volta.mde");
+    const Result down = runCli({"copiar", server, back});
+    ASSERT_EQ(down.status, 0) << down.err.toStdString();
+    EXPECT_EQ(catalogueRows(back), shown);
+}
+
+// Refusals: nothing is made or changed at the destination, and the reason is told.
+TEST_F(Copiar, RefusalsLeaveTheDestinationAsItWas)
+{
+    const QString source = oddCatalogue(QStringLiteral("origem.mde"));
+    const QString full = oddCatalogue(QStringLiteral("cheio.mde"));
+    const QByteArrayList fullRows = catalogueRows(full);
+    QDir(folder()).mkdir(QStringLiteral("pasta"));
+    const struct {
+        QStringList args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {{"copiar", source, full}, 1, "o catálogo de destino não está vazio (tem 3 itens de cd/dvd/vhs"},
+        {{"copiar", source, folder() + "/./origem.mde"}, 1, "a origem e o destino são o mesmo catálogo"},
+        {{"copiar", source, folder() + "/pasta"}, 1, "é uma pasta"},
+        {{"copiar", folder() + "/nao-existe.mde", folder() + "/novo.mde"},
+         3,
+         "Ocorreu o seguinte erro ao tentar abrir o banco de dados"},
+        {{"copiar", source}, 2, "informe a ORIGEM e o DESTINO"},
+        {{"copiar", source, folder() + "/novo.mde", "outro"}, 2, "informe a ORIGEM e o DESTINO"},
+    };
+    for (const auto &c : cases) {
+        const Result r = runCli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_EQ(catalogueRows(full), fullRows);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/novo.mde"));
+    EXPECT_EQ(catalogueRows(source).size(), fullRows.size());
+}
+
+// A row the destination refuses halfway: nothing of the copy is kept; a file the copy made for itself is
+// removed again, and a destination that cannot be made is told.
+TEST_F(Copiar, AFailureHalfwayStoresNothing)
+{
+    const QString source = oddCatalogue(QStringLiteral("origem.mde"));
+    const QString destination = createCatalogue();
+    refuseFileNamed("a_100%.txt");
+    const Result r = runCli({"copiar", source, destination});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Ocorreu o seguinte erro: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("disco cheio"))) << r.err.toStdString();
+    allowEveryFile();
+    EXPECT_TRUE(catalogueRows(destination).isEmpty());
+
+    const QString fresh = folder() + QStringLiteral("/novo.mde");
+    EXPECT_THROW(copyCatalogue(source, fresh, [](qint64, qint64) { throw DbError(QStringLiteral("falha no meio")); }),
+                 DbError);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_FALSE(QFileInfo::exists(fresh + "-journal"));
+
+    const QString unwritable = folder() + QStringLiteral("/nao/existe/novo.mde");
+    const Result nowhere = runCli({"copiar", source, unwritable});
+    EXPECT_EQ(nowhere.status, 1) << nowhere.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
+// The copy reads one moment of the source: a commit there waits for the copy's end (nothing is half
+// taken), and the destination's other users see nothing of the copy before it ends.
+TEST_F(Copiar, ReadsOneMomentAndShowsNothingBeforeTheEnd)
+{
+    const QString source = oddCatalogue(QStringLiteral("origem.mde"));
+    {
+        Connection c;
+        c.open(source, databaseKey());
+        Transaction t(c);
+        Statement many(c, "INSERT INTO arquivos (nomearq, titulocd) VALUES (?, 'Grande')");
+        for (int i = 0; i < 45000; ++i) {
+            many.reset();
+            many.bind(1, QStringLiteral("f%1").arg(i)).run();
+        }
+        t.commit();
+    }
+    const QByteArrayList before = catalogueRows(source);
+    const QString destination = createCatalogue();
+    int pages = 0;
+    qint64 seenByOthers = -1;
+    bool sourceWriteWaited = false;
+    const TableCounts copied = copyCatalogue(source, destination, [&](qint64, qint64) {
+        if (++pages != 2)
+            return;
+        // Another computer reads the destination meanwhile.
+        Connection other;
+        openCatalogue(other, destination, databaseKey());
+        other.setBusyTimeout(0);
+        try {
+            Statement st(other, "SELECT count(*) FROM arquivos");
+            seenByOthers = st.next() ? st.integer(0) : -2;
+        } catch (const DbError &) {
+            seenByOthers = -3;  // a file being written keeps its readers out once its changes spill to it
+        }
+        // And another writes to the source.
+        Connection writer;
+        writer.open(source, databaseKey());
+        writer.setBusyTimeout(0);
+        try {
+            Transaction t(writer);
+            Statement(writer, "INSERT INTO arquivos (nomearq, titulocd) VALUES ('tarde.txt', 'Grande')").run();
+            t.commit();
+        } catch (const DbError &e) {
+            sourceWriteWaited = isBusy(e.code());
+        }
+    });
+    EXPECT_EQ(copied[2], 45003);
+    EXPECT_GE(pages, 3);
+    EXPECT_TRUE(seenByOthers == 0 || (!onServer() && seenByOthers == -3)) << seenByOthers;
+    EXPECT_TRUE(sourceWriteWaited) << "the source's writer waits for the copy's read to end";
+    EXPECT_EQ(catalogueRows(destination).size(), before.size());
+}
