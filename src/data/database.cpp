@@ -227,6 +227,12 @@ void Connection::openServer(const QString &location, const QByteArray &password)
     m_generation = nextGeneration();
 }
 
+void Connection::setWaiting(std::function<bool()> waiting)
+{
+    if (m_server)
+        m_server->setWaiting(std::move(waiting));
+}
+
 bool Connection::healthy() const { return m_db || (m_server && m_server->healthy()); }
 
 void Connection::cancel()

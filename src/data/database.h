@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -91,6 +92,10 @@ public:
     PgConnection *server() const { return m_server.get(); }
     // Asks the server to stop the statement running now; nothing for a file.
     void cancel();
+    // On a server: while a statement's result is awaited, waiting() runs every few tens of milliseconds
+    // (events may run there, so only on a connection nothing else uses meanwhile); false from it stops the
+    // statement at the server, which then fails as cancelled (SQLITE_INTERRUPT). Nothing for a file.
+    void setWaiting(std::function<bool()> waiting);
     bool readOnly() const { return m_readOnly; }
     QString path() const { return m_path; }
     QByteArray key() const { return m_key; }

@@ -4,7 +4,10 @@
 #include "data/pglibrary.h"
 #include "data/serverdialect.h"
 
+#include <cerrno>
 #include <cstdlib>
+
+#include <poll.h>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -130,11 +133,37 @@ PGresult *PgConnection::run(const QByteArray &sql, const std::vector<const char 
 {
     if (!m_conn)
         throw DbError(notOpenDescription(), 0, sql);
-    PGresult *r = PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
-                               nullptr, 0);
+    PGresult *r = m_waiting ? runWaiting(sql, values, lengths, types)
+                            : PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(), values.data(),
+                                           lengths.data(), nullptr, 0);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, sql);
+    return r;
+}
+
+PGresult *PgConnection::runWaiting(const QByteArray &sql, const std::vector<const char *> &values,
+                                   const std::vector<int> &lengths, const std::vector<unsigned> &types)
+{
+    if (!PQsendQueryParams(m_conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
+                           nullptr, 0))
+        return nullptr;
+    bool cancelled = false;
+    while (PQisBusy(m_conn)) {
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&socket, 1, 40) < 0 && errno != EINTR)
+            break;
+        if (!PQconsumeInput(m_conn))
+            break;  // the connection broke: the result below tells it
+        if (!cancelled && PQisBusy(m_conn) && !m_waiting()) {
+            cancel();
+            cancelled = true;
+        }
+    }
+    PGresult *r = PQgetResult(m_conn);
+    // One statement, one result: the end of the results follows.
+    while (PGresult *more = PQgetResult(m_conn))
+        PQclear(more);
     return r;
 }
 

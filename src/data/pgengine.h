@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct pg_conn;
@@ -45,6 +46,10 @@ public:
     void setLockTimeout(int ms);
     // Asks the server to stop the statement running now (from any thread).
     void cancel();
+    // While a statement's result is awaited, waiting() runs every few tens of milliseconds (it may let
+    // events run); false from it asks the server to stop the statement, which then fails as cancelled.
+    // Empty: statements are awaited without a break.
+    void setWaiting(std::function<bool()> waiting) { m_waiting = std::move(waiting); }
 
     // COPY … FROM STDIN: begins it (sql in the server's dialect), sends data in the text format, ends it
     // (error: a reason to abort it with, or nullptr to finish). Each throws DbError.
@@ -55,9 +60,13 @@ public:
     pg_conn *handle() const { return m_conn; }
 
 private:
+    pg_result *runWaiting(const QByteArray &sql, const std::vector<const char *> &values,
+                          const std::vector<int> &lengths, const std::vector<unsigned> &types);
+
     pg_conn *m_conn = nullptr;
     bool m_needsPassword = false;
     int m_changes = 0;
+    std::function<bool()> m_waiting;
 };
 
 class PgStatement {

@@ -258,8 +258,8 @@ enum ListedColumn : unsigned { Name, Title, Comment, DataType, Media, Path, Size
 
 // Appends the rows of a select * on arquivos in the file lists' column order, but those with a NULL in one
 // of the columns marked in notNull (bit n: ListedColumn n); tick() runs every 4,096 rows and false from it
-// stops the reading.
-void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick, unsigned notNull = 0)
+// stops the reading. Returns the rows the statement gave.
+size_t readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick, unsigned notNull = 0)
 {
     const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),
               dataType = st.column("tipodados"), media = st.column("tipomidia"), path = st.column("LocalArq"),
@@ -268,7 +268,9 @@ void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTi
     // The icon comes from the name, or on a disc's list from the media type: the cell already read.
     const size_t iconFrom = caller == IconCaller::DiscFiles ? Media : Name;
     std::string_view cells[std::size(columns)];
+    size_t read = 0;
     while (st.next()) {
+        ++read;
         unsigned nulls = 0;
         for (size_t i = 0; i < std::size(columns); ++i) {
             int n = 0;
@@ -284,12 +286,58 @@ void readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTi
         if ((rows.size() & 4095) == 0 && tick && !tick())
             break;
     }
+    return read;
 }
 
 RowBatch readRows(Statement &st, IconCaller caller, const ReadTick &tick)
 {
     RowBatch rows;
     readRowsInto(rows, st, caller, tick);
+    return rows;
+}
+
+// Rows a cursor gives per page on a server.
+int &cursorPage()
+{
+    static int rows = 8192;
+    return rows;
+}
+
+// On a server: one statement (the patterns bound in order) read through a cursor, page by page, on a
+// connection of its own, so that the rest of the program may use the catalogue's connection while events
+// run. tick() runs while a page is awaited and between pages; false from it stops the statement at the
+// server and ends the reading with the rows read so far, as on the file.
+RowBatch readThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, IconCaller caller,
+                           const ReadTick &tick, unsigned notNull = 0)
+{
+    Connection reader;
+    reader.open(c.path(), {});
+    bool stopped = false;
+    const ReadTick once = [&] {
+        stopped = stopped || !tick();
+        return !stopped;
+    };
+    reader.setWaiting(once);
+    const quint64 generation = c.generation();
+    RowBatch rows;
+    try {
+        reader.exec("BEGIN READ ONLY");
+        Statement declare(reader, ("DECLARE busca NO SCROLL CURSOR FOR " + select).c_str());
+        for (int i = 0; i < patterns.size(); ++i)
+            declare.bind(i + 1, patterns.at(i));
+        declare.run();
+        const int pageRows = cursorPage();
+        const std::string fetch = "FETCH " + std::to_string(pageRows) + " FROM busca";
+        Statement page(reader, fetch.c_str());
+        // The catalogue opened again elsewhere meanwhile: what follows is not this search's.
+        while (readRowsInto(rows, page, caller, once, notNull) == size_t(pageRows) && once() &&
+               c.generation() == generation)
+            page.reset();
+    } catch (const DbError &e) {
+        if (!stopped)
+            throw;
+        qCDebug(zelData) << "reading stopped at the server:" << e.description();
+    }
     return rows;
 }
 
@@ -307,6 +355,8 @@ RowBatch discFiles(Connection &c, const QString &title, const ReadTick &tick)
 
 RowBatch allFiles(Connection &c, const ReadTick &tick)
 {
+    if (c.isServer() && tick)
+        return readThroughCursor(c, "SELECT * FROM arquivos ORDER BY rowid", {}, IconCaller::ShowAll, tick);
     // No count first: on a cold file it reads the whole title index (0.13 s at a million rows), more than
     // the list's regrowing costs.
     c.fitCache();
@@ -367,6 +417,9 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
         readRowsInto(rows, st, IconCaller::Search, tick, notNull);
         return rows;
     }
+    if (c.isServer())
+        return readThroughCursor(c, "SELECT * FROM arquivos WHERE " + where + " ORDER BY rowid", patterns,
+                                 IconCaller::Search, tick, notNull);
     // A search that finds little steps once through the whole table: read in slices of row numbers (the
     // table's own order, so the same rows in the same order), events run between slices, when no statement is
     // open, and "Cancelar" is answered within a slice.
@@ -405,6 +458,8 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
     }
     return rows;
 }
+
+void setServerPageRows(int rows) { cursorPage() = std::max(rows, 1); }
 
 int removeWrittenRows(Connection &c, const QString &title, qint64 firstRowId)
 {

@@ -114,13 +114,19 @@ struct Criteria {
 };
 // The rows matching every filled criterion (an empty one only asks for a value), in the table's order. With
 // a tick the table is read in slices of row numbers: tick() runs between them and every 4,096 rows found, and
-// false from it ends the search with the rows found so far.
+// false from it ends the search with the rows found so far. On a server, with a tick, one statement is read
+// instead through a cursor on a connection of its own, in pages (allFiles too): tick() runs between pages
+// and while a page is awaited, and false from it also stops the statement at the server. The rows are
+// those of the moment the statement began.
 RowBatch searchFiles(Connection &c, const Criteria &criteria, const ReadTick &tick = {});
 
 // Gives every row of the disc stored exactly as oldTitle (letter case too: a catalogue may hold discs whose
 // titles differ in case only) the new title, data type and comment, in one transaction (all rows or none).
 // The new title is checked again under the write lock: when another disc carries it, letter case aside,
 // nothing is changed and DbError(titleTakenMessage()) is thrown. Returns the rows changed.
+// Rows per page of a server cursor (tests make it small to act between pages).
+void setServerPageRows(int rows);
+
 int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields);
 // Deletes every row of the disc stored exactly as title. Returns the rows removed.
 int removeDisc(Connection &c, const QString &title);

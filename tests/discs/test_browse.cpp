@@ -379,18 +379,23 @@ TEST_F(Browse, SearchInSlicesFindsTheSameRowsInTheTableOrder)
     EXPECT_EQ(names(discs::searchFiles(c, discs::Criteria{})),
               AppTest::column("select nomearq from arquivos where titulocd is not null and comentarios is not null and "
                               "nomearq is not null and tipodados is not null order by rowid"));
+    // A server reads the statement through a cursor, here one row a page.
+    discs::setServerPageRows(1);
     int ticks = 0;
     EXPECT_EQ(names(discs::searchFiles(c, criteria, [&] { return ++ticks > 0; })), whole);
     EXPECT_GT(ticks, 2);
     // Stopped at the first slice's end: only the rows of the first slice.
     ticks = 0;
     EXPECT_EQ(names(discs::searchFiles(c, criteria, [&] { return ++ticks < 1; })), whole.mid(0, 1));
+    discs::setServerPageRows(8192);
 }
 
 // Between slices no statement is open, so the catalogue can change (another window renames or removes a
 // disc, another computer commits): each row still comes at most once, and every row that stays is found.
+// A server's cursor reads the moment its statement began: every row of then, each once.
 TEST_F(Browse, SearchInSlicesSurvivesChangesBetweenSlices)
 {
+    discs::setServerPageRows(2);
     for (int i = 1; i <= 12; ++i) {
         exec("insert into arquivos (rowid, nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
              "comentarios) values (?,?,?,'/x','0,00 MB','2020-01-01','Arquivo TXT','Misto','c')",
@@ -420,7 +425,46 @@ TEST_F(Browse, SearchInSlicesSurvivesChangesBetweenSlices)
             EXPECT_TRUE(names.contains(QStringLiteral("fatia%1.txt").arg(i))) << i;
         }
     }
-    EXPECT_FALSE(names.contains(QStringLiteral("fatia11.txt")));
+    EXPECT_EQ(names.contains(QStringLiteral("fatia11.txt")), onServer());
+    discs::setServerPageRows(8192);
+}
+
+// On a server a statement that takes long is awaited with events running (the window stays live), and
+// "Cancelar" stops it at the server: here the search waits for another computer's lock on the table, which
+// would otherwise end in the "in use" failure once the lock wait runs out.
+TEST_F(Browse, CancelWhileTheServerWorksStopsTheStatementThere)
+{
+    if (!onServer())
+        GTEST_SKIP() << "about a catalogue on a server";
+    Connection other;
+    other.open(databasePath(), {});
+    other.exec("BEGIN");
+    other.exec("LOCK TABLE arquivos IN ACCESS EXCLUSIVE MODE");
+
+    int ticksWhileReading = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto *d = existingWindow<frmcarregando>(); d && ++ticksWhileReading == 5)
+            QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
+    });
+    timer.start();
+    w->activateWindow();
+    QLineEdit *name = child<QLineEdit>(w, "txtlnome");
+    name->setFocus();
+    QTest::keyClicks(name, "mp3");
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
+    timer.stop();
+    other.exec("ROLLBACK");
+    EXPECT_GE(ticksWhileReading, 5) << "events ran while the statement was awaited";
+    EXPECT_EQ(w->searchModel()->count(), 0);
+    for (const QString &m : dialogs.messages())
+        EXPECT_FALSE(m.contains(QStringLiteral("em uso")))
+            << "stopped by the cancel, not by the lock wait: " << m.toStdString();
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    // Searching again, the lock gone, finds the rows.
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
+    EXPECT_EQ(w->searchModel()->count(), 3);
 }
 
 TEST_F(Browse, OrderInWhichTheSearchFieldsAndTheResultAreEmptied)
