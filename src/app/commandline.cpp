@@ -2,6 +2,7 @@
 
 #include "common/commandparser.h"
 #include "data/catalog.h"
+#include "data/serverdialect.h"
 
 #include <QCoreApplication>
 
@@ -32,7 +33,7 @@ QString helpText()
                                   "O programa nunca cria o catálogo: zelmora-criar-banco cria um catálogo vazio\n"
                                   "(o iniciador do programa instalado o cria na primeira vez).\n");
     if (QCoreApplication::instance())
-        text += QStringLiteral("\nCatálogo em uso: %1\n").arg(zel::databasePath());
+        text += QStringLiteral("\nCatálogo em uso: %1\n").arg(zel::locationForDisplay(zel::databasePath()));
     return text;
 }
 

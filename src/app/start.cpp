@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/serverdialect.h"
 #include "data/settings.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ public:
             auto *window = static_cast<QWidget *>(watched);
             QTimer::singleShot(0, window, [window] {
                 std::printf("janela: %s\nvisivel: %d\nbanco: %s\n", qPrintable(window->windowTitle()),
-                            int(window->isVisible()), qPrintable(zel::databasePath()));
+                            int(window->isVisible()), qPrintable(zel::locationForDisplay(zel::databasePath())));
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
@@ -55,6 +56,7 @@ void start()
     zel::initResources();
     setProgramIcon();
     zel::installDatabaseErrorReporter();
+    zel::installServerPasswordAsker();
     frmprincipal *main = zel::openWindow<frmprincipal>();
     if (qEnvironmentVariableIntValue("ZELMORA_SAIR_APOS_MOSTRAR") == 1)
         main->installEventFilter(new QuitAfterFirstPaint(main));

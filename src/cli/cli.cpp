@@ -2,6 +2,8 @@
 
 #include "app/catalogcopy.h"
 #include "common/commandparser.h"
+#include "common/dialogs.h"
+#include "common/hiddeninput.h"
 #include "common/listmodel.h"
 #include "data/catalog.h"
 #include "data/serverdialect.h"
@@ -26,6 +28,8 @@
 
 #include <atomic>
 #include <climits>
+
+#include <unistd.h>
 
 namespace cli {
 namespace {
@@ -57,6 +61,10 @@ QString generalHelp()
         "Todo comando aceita --banco LOCAL: usa, só nesta execução, o catálogo em LOCAL (um arquivo\n"
         ".mde ou o endereço de um servidor PostgreSQL, postgresql://usuario@servidor:5432/catalogo)\n"
         "em vez do local escolhido no programa.\n"
+        "\n"
+        "A senha de um servidor nunca é guardada: ela vem do endereço, de uma linha em ~/.pgpass ou da\n"
+        "variável de ambiente PGPASSWORD. Se o servidor pedir uma senha que nenhuma delas dá e a entrada\n"
+        "padrão for um terminal, ela é pedida ali, sem aparecer na tela.\n"
         "\n"
         "Código de saída: 0 sucesso; 1 operação recusada ou com erro; 2 uso incorreto;\n"
         "3 o banco de dados não pôde ser aberto; 4 o cd/dvd foi catalogado, mas pastas ou arquivos\n"
@@ -190,11 +198,20 @@ int fail(QTextStream &err, const QString &message)
 }
 
 // Opens the catalogue the location setting names, with the password setting, or gives nothing;
-// the opening error goes to the error stream.
+// the opening error goes to the error stream. A server that asks for a password none of libpq's ways
+// gives is answered on the terminal, without echo, when standard input is one; otherwise nobody asks.
 zel::Connection *openCatalogue(QTextStream &err)
 {
     zel::setOpenErrorReporter([&err](const QString &message) { err << message << Qt::endl; });
+    zel::ServerPasswordAsker onTerminal;
+    if (::isatty(STDIN_FILENO) == 1)
+        onTerminal = [&err](const QString &location, bool refusedBefore) {
+            return zel::readHiddenLine(STDIN_FILENO, err, zel::serverPasswordPrompt(location, refusedBefore) + u' ')
+                .value_or(QByteArray());
+        };
+    zel::setServerPasswordAsker(onTerminal);
     zel::Connection *db = zel::catalogueConnection();
+    zel::setServerPasswordAsker({});
     zel::setOpenErrorReporter({});
     return db;
 }

@@ -1,5 +1,6 @@
 #include "common/dialogs.h"
 
+#include "common/passworddialog.h"
 #include "data/catalog.h"
 
 #include <QApplication>
@@ -60,6 +61,12 @@ public:
     {
         return QFileDialog::getExistingDirectory(parent, title, start);
     }
+
+    QString password(QWidget *parent, const QString &title, const QString &prompt) override
+    {
+        PasswordDialog box(parent, title, prompt);
+        return box.exec() == QDialog::Accepted ? box.password() : QString();
+    }
 };
 
 Dialogs *&current()
@@ -71,6 +78,7 @@ Dialogs *&current()
 }  // namespace
 
 QString Dialogs::folder(QWidget *, const QString &, const QString &) { return {}; }
+QString Dialogs::password(QWidget *, const QString &, const QString &) { return {}; }
 
 Dialogs &dialogs()
 {
@@ -89,6 +97,23 @@ void installDatabaseErrorReporter()
 {
     setOpenErrorReporter(
         [](const QString &message) { critical(QApplication::activeWindow(), QStringLiteral("Erro"), message); });
+}
+
+QString serverPasswordPrompt(const QString &locationShown, bool refusedBefore)
+{
+    const QString ask =
+        QStringLiteral("O servidor do catálogo (%1) pede uma senha para o usuário. Digite a senha:").arg(locationShown);
+    return refusedBefore ? QStringLiteral("A senha informada foi recusada pelo servidor. ") + ask : ask;
+}
+
+void installServerPasswordAsker()
+{
+    setServerPasswordAsker([](const QString &location, bool refusedBefore) {
+        return dialogs()
+            .password(QApplication::activeWindow(), QStringLiteral("Senha do servidor"),
+                      serverPasswordPrompt(location, refusedBefore))
+            .toUtf8();
+    });
 }
 
 }  // namespace zel

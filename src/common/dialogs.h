@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes, Yes/No questions, the input box, the file dialogs and the folder picker go
+// Message boxes, Yes/No questions, the input box, the password field, the file dialogs and the folder picker go
 // through this interface. The program uses the Qt implementation; tests
 // install a scripted one that records each call and returns queued answers.
 
@@ -25,6 +25,9 @@ public:
     // The folder picker, starting at start; an empty result means cancelled. Implementations that
     // never pick a folder may leave it: it then answers as cancelled.
     virtual QString folder(QWidget *parent, const QString &title, const QString &start);
+    // The password field (PasswordDialog): returns the typed text, or an empty text when cancelled.
+    // Implementations that never ask for one may leave it: it then answers as cancelled.
+    virtual QString password(QWidget *parent, const QString &title, const QString &prompt);
 };
 
 Dialogs &dialogs();
@@ -50,5 +53,11 @@ void showError(QWidget *parent, const QString &description,
 
 // Routes the catalogue's opening errors to a critical message box titled "Erro".
 void installDatabaseErrorReporter();
+// Asks for a server's password, when the server wants one that libpq's own ways do not give, through the
+// password field titled "Senha do servidor"; cancelling leaves the catalogue unopened.
+void installServerPasswordAsker();
+// The prompt of that field for a location as it may be shown; refusedBefore: a password given before
+// was refused.
+QString serverPasswordPrompt(const QString &locationShown, bool refusedBefore);
 
 }  // namespace zel

@@ -241,7 +241,9 @@ QString serverDatabaseMissingDescription(const QString &location)
 
 QString serverPasswordNeededDescription(const QString &location)
 {
-    return QStringLiteral("o servidor do banco de dados \"%1\" pediu uma senha, e nenhuma foi informada.")
+    return QStringLiteral("o servidor do banco de dados \"%1\" pediu uma senha, e nenhuma foi informada; informe-a "
+                          "no endereço (postgresql://usuario:senha@servidor/catalogo), em uma linha de ~/.pgpass "
+                          "ou na variável de ambiente PGPASSWORD.")
         .arg(locationForDisplay(location));
 }
 

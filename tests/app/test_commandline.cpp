@@ -2,6 +2,7 @@
 // which start the program or create the catalogue, and which are refused, with what text and status.
 #include "app/commandline.h"
 #include "data/catalog.h"
+#include "data/settings.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -170,6 +171,18 @@ TEST_F(Program, AnswersHelpAndVersion)
     const QString help = app::helpText();
     const QString common = help.left(help.indexOf("\nCatálogo em uso: "));
     EXPECT_TRUE(out.startsWith(common + "\nCatálogo em uso: ")) << out.toStdString();
+}
+
+// The help names the catalogue in use; a server's address is named without the password it may hold.
+TEST_F(Program, HelpNamesTheCatalogueWithoutAPassword)
+{
+    settings::setValue(QString::fromLatin1(settings::kEmRede), QStringLiteral("1"));
+    settings::setValue(QString::fromLatin1(settings::kRedeLocal),
+                       QStringLiteral("postgresql://zelmora:segredo-42@servidor:5432/catalogo"));
+    const QString help = app::helpText();
+    EXPECT_TRUE(help.endsWith("\nCatálogo em uso: postgresql://zelmora@servidor:5432/catalogo\n"))
+        << help.toStdString();
+    EXPECT_FALSE(help.contains("segredo-42"));
 }
 
 // With a server's address, the catalogue is made in the empty database it names; a database that already

@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -947,4 +949,105 @@ TEST_F(Cli, BancoNamesTheCatalogueOfOneRun)
     const Result empty = runCli({"discos", "--banco", ""});
     EXPECT_EQ(empty.status, 2);
     EXPECT_TRUE(empty.err.contains("a opção --banco precisa de um valor")) << empty.err.toStdString();
+}
+
+// A server that asks for a password, without a terminal: nobody asks; the refusal names the ways to give
+// one (the address, ~/.pgpass, PGPASSWORD), each of which opens the catalogue. No password is ever
+// written, to the output, the errors or the log.
+TEST_F(Cli, AServersPasswordComesFromLibpqsWaysWithoutATerminal)
+{
+    ZEL_SERVER_ONLY();
+    const QString location = test::passwordServerLocation();
+    const QString password = QString::fromLatin1(test::kServerPassword);
+    const QString needed = kOpenError + "o servidor do banco de dados \"" + location +
+                           "\" pediu uma senha, e nenhuma foi informada; informe-a no endereço "
+                           "(postgresql://usuario:senha@servidor/catalogo), em uma linha de ~/.pgpass ou na "
+                           "variável de ambiente PGPASSWORD.\n";
+    const QString refused = kOpenError + "o servidor do banco de dados \"" + location +
+                            "\" recusou o usuário ou a senha.\n";
+    struct Case {
+        const char *what;
+        QString address, pgpassword, pgpass;
+        int status;
+        QString err;
+    } cases[] = {
+        {"none given", location, {}, {}, 3, needed},
+        {"wrong in PGPASSWORD", location, "errada-no-ambiente", {}, 3, refused},
+        {"wrong in the address", location + "&password=errada-no-endereco", {}, {}, 3, refused},
+        {"wrong in ~/.pgpass", location, {}, "errada-no-arquivo", 3, refused},
+        {"right in PGPASSWORD", location, password, {}, 0, {}},
+        {"right in the address", location + "&password=" + password, {}, {}, 0, {}},
+        {"right in ~/.pgpass", location, {}, password, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment env = userEnvironment(folder() + "/nao-existe/dados.mde");
+        env.remove(QStringLiteral("PGPASSWORD"));
+        env.remove(QStringLiteral("PGPASSFILE"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zelmora.data=true"));
+        if (!c.pgpassword.isEmpty())
+            env.insert(QStringLiteral("PGPASSWORD"), c.pgpassword);
+        const QString pgpass = env.value(QStringLiteral("HOME")) + "/.pgpass";
+        QFile::remove(pgpass);
+        if (!c.pgpass.isEmpty()) {
+            QFile file(pgpass);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(("*:*:*:zt_senha:" + c.pgpass + "\n").toUtf8());
+            file.close();
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        const Result r = runProcess({"discos", "--banco", c.address}, env);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+        if (c.status == 0) {
+            EXPECT_FALSE(r.err.contains(kOpenError)) << r.err.toStdString();
+        } else {
+            // The log lines come first, the command's own message last.
+            EXPECT_TRUE(r.err.endsWith(c.err)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("zelmora.data: connecting to " + location + " failed")) << r.err.toStdString();
+        }
+        for (const QString &secret : {password, QStringLiteral("errada-")})
+            EXPECT_FALSE(r.err.contains(secret) || r.out.contains(secret)) << r.err.toStdString();
+    }
+}
+
+// On a terminal, the password is asked for there, without being shown: a wrong one is refused and asked
+// for again, the right one opens the catalogue.
+TEST_F(Cli, AServersPasswordIsAskedOnTheTerminalWithoutEcho)
+{
+    ZEL_SERVER_ONLY();
+    const QString location = test::passwordServerLocation();
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    QProcessEnvironment env = userEnvironment(folder() + "/nao-existe/dados.mde");
+    env.remove(QStringLiteral("PGPASSWORD"));
+    env.remove(QStringLiteral("PGPASSFILE"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QString::fromLocal8Bit(::ptsname(terminal)));
+    p.start(QCoreApplication::applicationDirPath() + "/zelmora-cli", {"discos", "--banco", location});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString ask = "O servidor do catálogo (" + location + ") pede uma senha para o usuário. Digite a senha: ";
+    const QString again = "A senha informada foi recusada pelo servidor. " + ask;
+    QString seen;
+    waitForError(p, ask, seen);
+    ASSERT_EQ(seen, ask);
+    ASSERT_EQ(::write(terminal, "senha-errada\n", 13), 13);
+    waitForError(p, again, seen);
+    ASSERT_EQ(seen, ask + "\n" + again);
+    const QByteArray right = test::kServerPassword + "\n";
+    ASSERT_EQ(::write(terminal, right.constData(), size_t(right.size())), right.size());
+    ASSERT_TRUE(p.waitForFinished(120000));
+    seen += QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << seen.toStdString();
+    EXPECT_EQ(seen, ask + "\n" + again + "\n");
+    EXPECT_EQ(p.readAllStandardOutput(), "");
+    // Nothing typed came back on the terminal.
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char shown[256];
+    const ssize_t n = ::read(terminal, shown, sizeof shown);
+    EXPECT_LE(n, 0) << std::string(shown, size_t(std::max<ssize_t>(n, 0)));
+    ::close(terminal);
 }

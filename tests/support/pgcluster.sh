@@ -1,7 +1,8 @@
 #!/bin/sh
 # A throwaway PostgreSQL cluster for the tests: "start STATE" makes one in a fresh temporary folder (socket
 # there, no TCP) and writes the folder's path to STATE; "stop STATE" stops it and removes the folder.
-# initdb and the server refuse root: as root they run as the postgres user.
+# initdb and the server refuse root: as root they run as the postgres user. Every role logs in without a
+# password (trust) except zt_senha, whose password is zt-senha-5093.
 set -eu
 action=$1
 state=$2
@@ -34,6 +35,12 @@ start)
   as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
     -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
     start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+  # A role that must log in with a password (the password tests): its line comes before the trust lines.
+  "$bin/psql" -h "$dir" -U zelmora -d postgres -qAt -v ON_ERROR_STOP=1 \
+    -c "CREATE ROLE zt_senha LOGIN PASSWORD 'zt-senha-5093'" >/dev/null
+  hba="$dir/data/pg_hba.conf"
+  as_server sh -c "{ echo 'local all zt_senha scram-sha-256'; cat '$hba'; } >'$hba.new' && mv '$hba.new' '$hba'"
+  as_server "$bin/pg_ctl" -D "$dir/data" -w reload >/dev/null
   echo "$dir" >"$state"
   echo "test cluster in $dir"
   ;;

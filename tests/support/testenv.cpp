@@ -66,6 +66,16 @@ QString ScriptedDialogs::input(QWidget *, const QString &title, const QString &p
     return t;
 }
 
+QString ScriptedDialogs::password(QWidget *, const QString &title, const QString &prompt)
+{
+    m_calls.push_back({QStringLiteral("password"), MsgIcon::Question, title, prompt, {}});
+    if (m_passwords.empty())
+        return {};
+    QString t = m_passwords.front();
+    m_passwords.pop_front();
+    return t;
+}
+
 QString ScriptedDialogs::openFile(QWidget *, const QString &title, const QString &filter, const QString &start)
 {
     m_calls.push_back({QStringLiteral("open"), MsgIcon::Information, title, start, filter});
@@ -112,6 +122,7 @@ void AppTest::SetUp()
     setDialogs(&dialogs);
     setShell(&shell);
     installDatabaseErrorReporter();
+    installServerPasswordAsker();
     fecharbanco();
 }
 
@@ -121,6 +132,7 @@ void AppTest::TearDown()
     m_fixture.reset();
     fecharbanco();
     setLocationForThisRun({});
+    setServerPasswordAsker({});
     setDialogs(nullptr);
     setShell(nullptr);
     setProgramFolder(QString());
@@ -147,6 +159,26 @@ QString serverTestLocation()
         const QString mine = server.arg(name);
         zel::createCatalogue(mine, {});
         return mine;
+    }();
+    return location;
+}
+
+QString passwordServerLocation()
+{
+    static const QString location = [] {
+        const QString mine = serverTestLocation();
+        const QString server = mine.left(mine.indexOf(QLatin1Char('?')));
+        const QString name = server.mid(server.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("_senha");
+        Connection admin;
+        admin.open(QString(mine).replace(server, QStringLiteral("postgresql:///postgres")), {});
+        admin.exec(("DROP DATABASE IF EXISTS " + name.toLatin1()).constData());
+        admin.exec(("CREATE DATABASE " + name.toLatin1() + " OWNER zt_senha").constData());
+        // Made by the role itself, so that its tables are its own.
+        const QString location = QString(mine)
+                                     .replace(server, QStringLiteral("postgresql:///") + name)
+                                     .replace(QStringLiteral("user=zelmora"), QStringLiteral("user=zt_senha"));
+        zel::createCatalogue(location + QStringLiteral("&password=") + QString::fromLatin1(kServerPassword), {});
+        return location;
     }();
     return location;
 }

@@ -34,6 +34,18 @@ bool onServer();
 // tables, at the first call).
 QString serverTestLocation();
 
+// A catalogue of its own on the test cluster, owned by the role zt_senha, which must log in with the
+// password kServerPassword (created at the first call). The location names no password.
+QString passwordServerLocation();
+inline const QByteArray kServerPassword = "zt-senha-5093";
+
+// For a test that needs the test cluster's server: skipped on the file run.
+#define ZEL_SERVER_ONLY() \
+    do { \
+        if (!::zel::test::onServer()) \
+            GTEST_SKIP() << "needs the test cluster's server"; \
+    } while (0)
+
 // For a test about the catalogue file itself (its bytes, its key, its lock, its folder): skipped on the
 // server run.
 #define ZEL_FILE_ONLY() \
@@ -44,7 +56,7 @@ QString serverTestLocation();
 
 // One recorded dialog call.
 struct DialogCall {
-    QString kind;  // "message", "question", "input", "open", "save", "folder"
+    QString kind;  // "message", "question", "input", "password", "open", "save", "folder"
     MsgIcon icon = MsgIcon::Information;
     QString title;
     QString text;  // message or prompt; start of a file dialog or folder picker
@@ -53,12 +65,13 @@ struct DialogCall {
 
 class ScriptedDialogs final : public Dialogs {
 public:
-    // Queued answers, used in order by question/input/openFile/saveFile/folder (answerFile answers the
-    // file dialogs and the folder picker alike). An unanswered question says No; an unanswered input,
-    // file dialog or folder picker is cancelled.
+    // Queued answers, used in order by question/input/password/openFile/saveFile/folder (answerFile answers
+    // the file dialogs and the folder picker alike). An unanswered question says No; an unanswered input,
+    // password field, file dialog or folder picker is cancelled.
     void answerYes() { m_questions.push_back(true); }
     void answerNo() { m_questions.push_back(false); }
     void answerInput(const QString &text) { m_texts.push_back(text); }
+    void answerPassword(const QString &text) { m_passwords.push_back(text); }
     void answerFile(const QString &path) { m_files.push_back(path); }
 
     const std::vector<DialogCall> &calls() const { return m_calls; }
@@ -70,6 +83,7 @@ public:
     void message(QWidget *, MsgIcon icon, const QString &title, const QString &text) override;
     bool question(QWidget *, const QString &title, const QString &text) override;
     QString input(QWidget *, const QString &title, const QString &prompt, const QString &preset) override;
+    QString password(QWidget *, const QString &title, const QString &prompt) override;
     QString openFile(QWidget *, const QString &title, const QString &filter, const QString &start) override;
     QString saveFile(QWidget *, const QString &title, const QString &filter, const QString &start) override;
     QString folder(QWidget *, const QString &title, const QString &start) override;
@@ -79,6 +93,7 @@ private:
     std::vector<DialogCall> m_calls;
     std::deque<bool> m_questions;
     std::deque<QString> m_texts;
+    std::deque<QString> m_passwords;
     std::deque<QString> m_files;
 };
 
@@ -98,6 +113,7 @@ public:
     {
         return m_inner.input(p, t, x, y);
     }
+    QString password(QWidget *p, const QString &t, const QString &x) override { return m_inner.password(p, t, x); }
     QString openFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
     {
         return m_inner.openFile(p, t, f, s);
