@@ -3,7 +3,7 @@
 // the program's folder (never the network file of the location setting); when the location names a
 // server, the server catalogue copied to and from a catalogue file.
 
-#include "app/catalogcopy.h"
+#include "data/catalogcopy.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 
-#include "app/catalogcopy.h"
+#include "data/catalogcopy.h"
 #include "common/commandparser.h"
 #include "common/dialogs.h"
 #include "common/hiddeninput.h"

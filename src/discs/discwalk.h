@@ -23,6 +23,7 @@
 //    alphabetical order, letter case ignored), as a disc's own directory
 //    lists them, whatever order the file system returns.
 
+#include "data/storedname.h"
 #include "discs/disclisting.h"
 
 #include <QString>
@@ -38,13 +39,8 @@ class RowBatch;
 
 namespace zel::discs {
 
-// A name as the catalogue stores it: valid UTF-8 unchanged, each stray byte as \xHH.
-// The form reads back one way only: a run of backslashes the name itself holds
-// before "x" and two hex digits is doubled, so "\xFF" spelled out in a name is
-// stored "\\xFF" while the byte FF is stored "\xFF". An odd run before xHH thus
-// ends in an escaped byte, an even one is the name's own text; names without
-// such a run (nearly all) are stored exactly as they read.
-std::string displayName(std::string_view bytes);
+// A name as the catalogue stores it (data/storedname.h).
+using zel::displayName;
 
 class DiscWalk : public DiscListing {
 public:

@@ -1,6 +1,6 @@
 // zelmora-cli copiar: a whole catalogue from a file to a file, to a server and back, every row and its
 // order kept; the refusals and failures that must leave the destination as it was.
-#include "app/catalogcopy.h"
+#include "data/catalogcopy.h"
 #include "cli/cli.h"
 #include "data/catalog.h"
 #include "data/settings.h"

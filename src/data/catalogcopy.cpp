@@ -1,11 +1,11 @@
-#include "app/catalogcopy.h"
+#include "data/catalogcopy.h"
 
 #include "data/catalog.h"
 #include "data/copyin.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/serverdialect.h"
-#include "discs/discwalk.h"
+#include "data/storedname.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +67,7 @@ std::string_view serverText(std::string_view v, std::string &buffer)
     if (plain ||
         (v.find('\0') == std::string_view::npos && QUtf8StringView(v.data(), qsizetype(v.size())).isValidUtf8()))
         return v;
-    buffer = discs::displayName(v);
+    buffer = displayName(v);
     for (size_t at = buffer.find('\0'); at != std::string::npos; at = buffer.find('\0', at))
         buffer.replace(at, 1, "\\x00");
     return buffer;
