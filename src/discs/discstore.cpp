@@ -57,6 +57,15 @@ QString titleTakenMessage()
 
 namespace {
 
+// Milliseconds since a wait began, for WriteHooks::busy: 0 at its first call (which starts the clock).
+int waitedMs(QElapsedTimer &waited)
+{
+    if (waited.isValid())
+        return std::max(1, int(waited.elapsed()));
+    waited.start();
+    return 0;
+}
+
 // Runs a transaction control statement, waiting while another connection holds the lock.
 void execWaiting(Connection &c, const char *sql, const WriteHooks &hooks)
 {
@@ -66,18 +75,25 @@ void execWaiting(Connection &c, const char *sql, const WriteHooks &hooks)
             c.exec(sql);
             return;
         } catch (const DbError &e) {
-            if (!isBusy(e.code()) || !hooks.busy)
-                throw;
-            int ms = 0;  // 0 at the first call of a wait
-            if (waited.isValid())
-                ms = std::max(1, int(waited.elapsed()));
-            else
-                waited.start();
-            if (!hooks.busy(ms))
+            if (!isBusy(e.code()) || !hooks.busy || !hooks.busy(waitedMs(waited)))
                 throw;
         }
     }
 }
+
+// The texts a disc gives every one of its rows, in UTF-8, as both engines' writes send them.
+struct DiscTexts {
+    DiscTexts(const DiscFields &fields, const QDate &today)
+        : title(fields.title.toUtf8()),
+          dataType(fields.dataType.toUtf8()),
+          comment(fields.comment.toUtf8()),
+          date(today.toString(Qt::ISODate).toLatin1())
+    {
+    }
+    const QByteArray title, dataType, comment, date;
+};
+
+std::string_view view(const QByteArray &bytes) { return {bytes.constData(), size_t(bytes.size())}; }
 
 }  // namespace
 
@@ -93,21 +109,14 @@ WriteOutcome writeDiscOnServer(Connection &c, const ListModel &rows, const DiscF
     WriteOutcome out;
     const int n = rows.count();
     const int batchSize = std::max(1, hooks.batchSize);
-    const QByteArray title = fields.title.toUtf8();
-    const QByteArray dataType = fields.dataType.toUtf8();
-    const QByteArray comment = fields.comment.toUtf8();
-    const QByteArray date = today.toString(Qt::ISODate).toLatin1();
-    const std::string_view titleText(title.constData(), size_t(title.size()));
-    const std::string_view typeText(dataType.constData(), size_t(dataType.size()));
-    const std::string_view commentText(comment.constData(), size_t(comment.size()));
-    const std::string_view dateText(date.constData(), size_t(date.size()));
+    const DiscTexts texts(fields, today);
     QElapsedTimer waited;
     for (;;) {
         try {
             c.exec("BEGIN");
             Transaction t(c, Transaction::Begun);
             Statement lock(c, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
-            lock.bind(1, title).run();
+            lock.bind(1, texts.title).run();
             if (hooks.newTitle && titleExists(c, fields.title)) {
                 out.titleTaken = true;
                 throw DbError(titleTakenMessage());
@@ -117,8 +126,9 @@ WriteOutcome writeDiscOnServer(Connection &c, const ListModel &rows, const DiscF
             for (int i = 0; i < n; ++i) {
                 if (hooks.progress)
                     hooks.progress(i + 1, n);
-                copy.row({rows.cellUtf8(i, IncName), titleText, rows.cellUtf8(i, IncPath), rows.cellUtf8(i, IncSize),
-                          dateText, rows.cellUtf8(i, IncType), typeText, commentText});
+                copy.row({rows.cellUtf8(i, IncName), view(texts.title), rows.cellUtf8(i, IncPath),
+                          rows.cellUtf8(i, IncSize), view(texts.date), rows.cellUtf8(i, IncType), view(texts.dataType),
+                          view(texts.comment)});
                 // A chunk ends every batch's rows, or when the time slice is over.
                 const bool chunkEnd = (i + 1) % batchSize == 0 || (hooks.sliceDone && hooks.sliceDone());
                 if (i + 1 < n && chunkEnd) {
@@ -141,15 +151,8 @@ WriteOutcome writeDiscOnServer(Connection &c, const ListModel &rows, const DiscF
             return out;
         } catch (const DbError &e) {
             // Another writer of the same title holds its lock: nothing was sent yet, wait and begin again.
-            if (isBusy(e.code()) && !out.titleTaken && hooks.busy) {
-                int ms = 0;
-                if (waited.isValid())
-                    ms = std::max(1, int(waited.elapsed()));
-                else
-                    waited.start();
-                if (hooks.busy(ms))
-                    continue;
-            }
+            if (isBusy(e.code()) && !out.titleTaken && hooks.busy && hooks.busy(waitedMs(waited)))
+                continue;
             out.failed = true;
             out.error = e.description();
             out.code = e.code();
@@ -171,10 +174,7 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
     try {
         Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
                         "comentarios) VALUES (?,?,?,?,?,?,?,?)");
-        const QByteArray title = fields.title.toUtf8();
-        const QByteArray dataType = fields.dataType.toUtf8();
-        const QByteArray comment = fields.comment.toUtf8();
-        const QByteArray date = today.toString(Qt::ISODate).toLatin1();
+        const DiscTexts texts(fields, today);
         auto cell = [&](int row, int column) {
             const std::string_view v = rows.cellUtf8(row, column);
             return QByteArray::fromRawData(v.data(), qsizetype(v.size()));
@@ -191,8 +191,8 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
             while (i < end) {
                 if (hooks.progress)
                     hooks.progress(i + 1, n);
-                st.bind(1, cell(i, IncName)).bind(2, title).bind(3, cell(i, IncPath)).bind(4, cell(i, IncSize));
-                st.bind(5, date).bind(6, cell(i, IncType)).bind(7, dataType).bind(8, comment);
+                st.bind(1, cell(i, IncName)).bind(2, texts.title).bind(3, cell(i, IncPath)).bind(4, cell(i, IncSize));
+                st.bind(5, texts.date).bind(6, cell(i, IncType)).bind(7, texts.dataType).bind(8, texts.comment);
                 st.run();
                 st.reset();
                 if (i == 0)

@@ -80,14 +80,6 @@ protected:
         AppTest::TearDown();
     }
 
-    QString database;
-    QString root;
-    FakeDrives drives;
-};
-
-TEST_F(WriteSafety, ActionsDuringAWrite)
-{
-    ZEL_FILE_ONLY();  // backups, restores and tests of other files during a write
     struct Case {
         const char *name;
         std::function<void(WriteSafety &)> prepare;
@@ -97,6 +89,65 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
         std::function<void()> check;
         bool duringWalk = false;  // acts while the disc is walked instead
     };
+    // Each case on a fresh catalogue: the disc included through the window, the case's action taken while
+    // it is written (or walked).
+    void runCases(const std::vector<Case> &cases);
+
+    QString database;
+    QString root;
+    FakeDrives drives;
+};
+
+void WriteSafety::runCases(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAllWindows();
+        dialogs.clear();
+        if (onServer()) {
+            createCatalogue();
+        } else {
+            settings::setValue(settings::kRedeLocal, settings::kSemRede);
+            exec("DROP TRIGGER IF EXISTS cheio");
+            exec("DELETE FROM arquivos");
+            exec("DELETE FROM cadcd");
+        }
+        modcontrole::abrirbanco();
+        c.prepare(*this);
+
+        auto *w = openWindow<frmcontrolemidia>();
+        child<QLineEdit>(w, "txtititulo")->setText(kTitle);
+        child<QLineEdit>(w, "txticomentario")->setText(kComment);
+        child<QComboBox>(w, "cboidados")->setEditText(kType);
+        bool acted = false, writing = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *d = existingWindow<frmadicionando>();
+            const bool now = c.duringWalk
+                                 ? existingWindow<frmcarregando>() != nullptr
+                                 : d && d->lbladicionando->text().startsWith(QStringLiteral("Adiconando arquivo 1 de"));
+            if (acted || !now)
+                return;
+            acted = true;
+            writing = writeInProgress();
+            c.act(w);
+        });
+        watch.start();
+        QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+        watch.stop();
+        EXPECT_TRUE(acted) << "the action ran during the write";
+        EXPECT_EQ(writing, !c.duringWalk);
+        EXPECT_EQ(dialogs.messages(), c.messages);
+        EXPECT_EQ(discRows(database), std::make_pair(c.written, c.written)) << "no row lost, merged or misfiled";
+        EXPECT_TRUE(child<QLineEdit>(w, "txtititulo")->isEnabled());
+        c.check();
+    }
+}
+
+TEST_F(WriteSafety, ActionsDuringAWrite)
+{
+    ZEL_FILE_ONLY();  // backups, restores and tests of other files during a write
     const QString copy = folder() + QStringLiteral("/copia.mde");
     const QString other = folder() + QStringLiteral("/outro.mde");
     const QString failLast = QStringLiteral(
@@ -176,47 +227,63 @@ TEST_F(WriteSafety, ActionsDuringAWrite)
          [] {},
          true},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        closeAllWindows();
-        dialogs.clear();
-        settings::setValue(settings::kRedeLocal, settings::kSemRede);
-        modcontrole::abrirbanco();
-        exec("DROP TRIGGER IF EXISTS cheio");
-        exec("DELETE FROM arquivos");
-        exec("DELETE FROM cadcd");
-        QFile::remove(copy);
-        QFile::remove(other);
-        c.prepare(*this);
+    runCases(cases);
+}
 
-        auto *w = openWindow<frmcontrolemidia>();
-        child<QLineEdit>(w, "txtititulo")->setText(kTitle);
-        child<QLineEdit>(w, "txticomentario")->setText(kComment);
-        child<QComboBox>(w, "cboidados")->setEditText(kType);
-        bool acted = false, writing = false;
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto *d = existingWindow<frmadicionando>();
-            const bool now = c.duringWalk
-                                 ? existingWindow<frmcarregando>() != nullptr
-                                 : d && d->lbladicionando->text().startsWith(QStringLiteral("Adiconando arquivo 1 de"));
-            if (acted || !now)
-                return;
-            acted = true;
-            writing = writeInProgress();
-            c.act(w);
-        });
-        watch.start();
-        QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
-        watch.stop();
-        EXPECT_TRUE(acted) << "the action ran during the write";
-        EXPECT_EQ(writing, !c.duringWalk);
-        EXPECT_EQ(dialogs.messages(), c.messages);
-        EXPECT_EQ(discRows(database), std::make_pair(c.written, c.written)) << "no row lost, merged or misfiled";
-        EXPECT_TRUE(child<QLineEdit>(w, "txtititulo")->isEnabled());
-        c.check();
-    }
+// On a server the disc goes in one transaction: a backup taken meanwhile holds none of it, a search sees
+// none of it, an item saved meanwhile has its own transaction, and a failure keeps nothing.
+TEST_F(WriteSafety, ActionsDuringAServerWrite)
+{
+    if (!onServer())
+        GTEST_SKIP() << "about a catalogue on a server";
+    const QString copy = folder() + QStringLiteral("/copia.mde");
+    auto saveItem = [](frmcontrolemidia *) {
+        frmcadcd *editor = frmcadcd::openForAdd();
+        activate(editor);
+        auto *title = editor->findChild<QLineEdit *>(QStringLiteral("txtitulo"));
+        title->setFocus();
+        QTest::keyClicks(title, QStringLiteral("Salvo durante a gravacao"));
+        QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("cmdinserir")), Qt::LeftButton);
+    };
+    const QString saved = QStringLiteral("Os dados foram cadastrados com sucesso no banco de dados!");
+    int foundMeanwhile = -1;
+    const std::vector<Case> cases = {
+        {"Realizar backup",
+         [&](WriteSafety &) {
+             QFile::remove(copy);
+             dialogs.answerFile(copy);
+         },
+         [](frmcontrolemidia *) { open::backup(nullptr); },
+         {QStringLiteral("Backup realizado com sucesso!"), kAllWritten},
+         15,
+         [&] { EXPECT_EQ(discRows(copy), std::make_pair(0, 0)) << "the backup holds none of the disc"; }},
+        {"Exibir Tudo in the same window",
+         [](WriteSafety &) {},
+         [&](frmcontrolemidia *w) {
+             QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
+             foundMeanwhile = w->searchModel()->count();
+         },
+         {kAllWritten},
+         15,
+         [&] { EXPECT_EQ(foundMeanwhile, 0) << "none of the disc before its commit"; }},
+        {"an item saved in the media editor",
+         [](WriteSafety &) {},
+         saveItem,
+         {saved, kAllWritten},
+         15,
+         [&] { EXPECT_EQ(column("select titulo from cadcd"), QStringList{"Salvo durante a gravacao"}); }},
+        {"an item saved in the media editor, the write failing later",
+         [this](WriteSafety &) { refuseFileNamed("f1.txt"); },
+         saveItem,
+         {saved, "Ocorreu o seguinte erro ao tenta cadastrar os arquivos: disco cheio - 19\nNenhum arquivo deste "
+                 "cd/dvd foi gravado no banco de dados."},
+         0,
+         [&] {
+             EXPECT_EQ(column("select titulo from cadcd"), QStringList{"Salvo durante a gravacao"})
+                 << "the item has its own transaction";
+         }},
+    };
+    runCases(cases);
 }
 
 // A catalogue that can only be read (a CD, a read-only share) opens: the lists show it, and every write is

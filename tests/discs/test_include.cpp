@@ -21,6 +21,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <QTableView>
 
 using namespace zel;
@@ -459,6 +463,61 @@ TEST_F(Include, AnotherComputersLongReadIsWaitedForAndNoRowIsDropped)
             .size() >= 2)
         << seen.join('\n').toStdString();
     EXPECT_EQ(child<QLabel>(w, "lblstat")->text(), "15 arquivos.");
+}
+
+// On a server, another computer writing a disc of the same title (letter case aside) holds the title: the
+// write waits with the same message as for the file, and stores the disc once the other gives up.
+TEST_F(Include, AnotherComputerWritingTheSameTitleIsWaitedFor)
+{
+    if (!onServer())
+        GTEST_SKIP() << "about a catalogue on a server";
+    createCatalogue();
+    ListModel list(discs::includeListHeaders());
+    for (int i = 1; i <= 3; ++i)
+        list.appendTexts({QStringLiteral("g%1").arg(i), "0,00 MB", "Arquivo G1", QStringLiteral("/g/g%1").arg(i)});
+    std::atomic<bool> holding{false}, release{false};
+    discs::StoreHooks hooks;
+    hooks.batchRows = 1;
+    hooks.committed = [&](int, int) {
+        holding = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    hooks.stopRequested = [&] { return release.load(); };
+    discs::StoreResult theirs;
+    std::thread otherComputer([&] {
+        theirs = discs::storeDisc(databasePath(), {}, list, {"ESPEROU", "Misto", ""}, QDate(2024, 1, 1), hooks);
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    QStringList seen;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *d = existingWindow<frmadicionando>())
+            if (seen.isEmpty() || seen.last() != d->lbladicionando->text())
+                seen << d->lbladicionando->text();
+        if (clock.elapsed() > 2500)
+            release = true;
+    });
+    watch.start();
+    auto *w = window(QStringLiteral("Esperou"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+    watch.stop();
+    release = true;
+    otherComputer.join();
+    EXPECT_EQ(theirs.status, discs::StoreResult::Status::Stopped);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Todos os arquivos foram incluídos com sucesso no banco de dados"});
+    EXPECT_EQ(rows(), 15);
+    EXPECT_FALSE(
+        seen
+            .filter(QRegularExpression(
+                "^O banco de dados está em uso por outro computador; aguardando para gravar \\([0-9]+ s\\)\\.\\.\\.$"))
+            .isEmpty())
+        << seen.join('\n').toStdString();
 }
 
 TEST_F(Include, CatalogueLostBeforeTheWriteClosesTheDialogAndSaysNothingWasWritten)
