@@ -335,6 +335,13 @@ void backupServer(QWidget *owner, const QString &location, const QString &target
 
 void restoreServer(QWidget *owner, const QString &source, const QString &location)
 {
+    // A login that may only read is told so before anything is asked.
+    if (Connection *db = catalogueConnection(); !db) {
+        return;
+    } else if (db->readOnly()) {
+        showError(owner, readOnlyDescription(*db));
+        return;
+    }
     // Every computer using the catalogue sees the change: asked first.
     if (!dialogs().question(owner, QStringLiteral("Restaurar backup"),
                             QStringLiteral("Todos os itens, livros e arquivos do catálogo no servidor \"%1\" serão "

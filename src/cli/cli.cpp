@@ -271,7 +271,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     if (!db)
         return NoCatalogue;
     if (db->readOnly())
-        return fail(err, texts::writeFailed(zel::readOnlyDescription(), 0));
+        return fail(err, texts::writeFailed(zel::readOnlyDescription(*db), 0));
     try {
         if (titleExists(*db, title))
             return fail(err, texts::duplicateTitle());

@@ -228,12 +228,30 @@ TableCounts copyCatalogueRows(Connection &from, Connection &to, CopyInto mode, c
             to.exec((std::string("DELETE FROM ") + t.name).c_str());
     }
 
+    // Into an empty server catalogue, the trigram indexes are made once over every row instead of row by row
+    // (the copy of a million files takes about two thirds of the time): dropped here, made again before the
+    // commit. Not on a restore: dropping an index would keep other computers' reads waiting.
+    QList<QByteArray> remake;
+    if (to.isServer() && mode == CopyInto::EmptyCatalogue) {
+        Statement gin(to, "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() AND "
+                          "tablename = 'arquivos' AND indexdef like '% USING gin %'");
+        QList<QByteArray> names;
+        while (gin.next()) {
+            names << QByteArray(gin.utf8(0));
+            remake << QByteArray(gin.utf8(1));
+        }
+        for (QByteArray name : names)
+            to.exec(("DROP INDEX \"" + name.replace('"', "\"\"") + '"').constData());
+    }
+
     Snapshot read(from);
     const TableCounts counts = countRows(from);
     const qint64 all = total(counts);
     qint64 copied = 0;
     for (const CatalogueTable &t : tables)
         copyTable(from, to, t, copied, all, progress);
+    for (const QByteArray &definition : remake)
+        to.exec(definition.constData());
 
     alignServerCodes(to);
     const TableCounts stored = countRows(to);
@@ -242,6 +260,18 @@ TableCounts copyCatalogueRows(Connection &from, Connection &to, CopyInto mode, c
                                      "gravado.")
                           .arg(describeCounts(counts), describeCounts(stored)));
     written.commit();
+    if (to.isServer()) {
+        // The planner's figures and the visibility map for the rows just written, now rather than when the
+        // server's own cleaning comes round to them.
+        try {
+            std::string names;
+            for (const CatalogueTable &t : tables)
+                names += (names.empty() ? "" : ", ") + std::string(t.name);
+            to.exec(("VACUUM (ANALYZE) " + names).c_str());
+        } catch (const DbError &e) {
+            qCWarning(zelData) << "VACUUM after the copy failed, carrying on:" << e.description();
+        }
+    }
     return counts;
 }
 

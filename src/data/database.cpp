@@ -95,6 +95,16 @@ QString readOnlyDescription()
                           "permitem gravação); nada foi alterado.");
 }
 
+QString serverReadOnlyDescription()
+{
+    return QStringLiteral("o usuário do servidor só tem permissão para ler o catálogo; nada foi alterado.");
+}
+
+QString readOnlyDescription(const Connection &c)
+{
+    return c.isServer() ? serverReadOnlyDescription() : readOnlyDescription();
+}
+
 QString fileReplacedDescription()
 {
     return QStringLiteral("o arquivo do banco de dados foi substituído ou movido por outro programa durante a "
@@ -222,6 +232,9 @@ void Connection::openServer(const QString &location, const QByteArray &password)
         throw;
     }
     m_needsPassword = false;
+    m_readOnly = !server->canWrite();
+    if (m_readOnly)
+        qCInfo(zelData) << "the server's login may only read the catalogue";
     m_server = std::move(server);
     m_path = location;
     m_generation = nextGeneration();
@@ -343,6 +356,8 @@ void Connection::setBusyTimeout(int ms)
 void Connection::exec(const char *sql)
 {
     if (m_server) {
+        if (m_readOnly && serverStatementWrites(sql))
+            throw DbError(serverReadOnlyDescription(), SQLITE_READONLY, sql);
         m_server->exec(sql);
         return;
     }
@@ -379,6 +394,8 @@ Statement::Statement(Connection &connection, const char *sql) : m_conn(connectio
     if (!connection.isOpen())
         throw DbError(notOpenDescription(), 0, sql);
     if (PgConnection *server = connection.server()) {
+        if (connection.readOnly() && serverStatementWrites(sql))
+            throw DbError(serverReadOnlyDescription(), SQLITE_READONLY, sql);
         m_server = std::make_unique<PgStatement>(*server, sql);
         return;
     }

@@ -46,6 +46,8 @@ QString describeEngineError(int code, int extendedCode, const QString &engineTex
 QString notOpenDescription();
 // The description of a write refused because the catalogue could only be opened for reading.
 QString readOnlyDescription();
+// The description of a write refused because the server's login may only read the catalogue.
+QString serverReadOnlyDescription();
 // The description of a write that could not wait any longer for another computer's lock.
 QString busyDescription();
 // The description of a write to a file that another program replaced or moved meanwhile (a restore).
@@ -72,6 +74,7 @@ public:
     // Opens an existing catalogue file; never creates one. A file that can be read but not written (its
     // permissions, its folder's, or a read-only medium) opens for reading only: readOnly() is then true and
     // every statement that would write is refused with readOnlyDescription() before it runs. Throws DbError.
+    // The same holds on a server whose login may only read the catalogue (serverReadOnlyDescription()).
     // A location that names a server (postgresql://…) connects to it instead, and key is not used: the
     // password is the one remembered for the location in this process (rememberServerPassword), or one
     // of libpq's own ways (the address, ~/.pgpass, PGPASSWORD). A server that asks for a password none
@@ -187,6 +190,9 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     std::unique_ptr<PgStatement> m_server;
 };
+
+// readOnlyDescription() or serverReadOnlyDescription(), as the connection's catalogue lives.
+QString readOnlyDescription(const Connection &c);
 
 // Rolls back unless commit() was called. Never commits in the destructor.
 class Transaction {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <poll.h>
 
@@ -31,6 +32,10 @@ DbError connectFailure(const QString &location, const QByteArray &text, bool nee
         return DbError(serverPasswordNeededDescription(location), SQLITE_AUTH);
     if (contains(text, "does not exist") && contains(text, "database"))
         return DbError(serverDatabaseMissingDescription(location), SQLITE_CANTOPEN);
+    if (contains(text, "role \"") && contains(text, "does not exist"))
+        return DbError(serverUnknownUserDescription(location), SQLITE_AUTH);
+    if (contains(text, "password authentication failed"))
+        return DbError(serverWrongPasswordDescription(location), SQLITE_AUTH);
     if (contains(text, "authentication failed") || contains(text, "role \"") || contains(text, "pg_hba.conf") ||
         contains(text, "password") || contains(text, "permission denied for database"))
         return DbError(serverLoginRefusedDescription(location), SQLITE_AUTH);
@@ -84,6 +89,9 @@ void PgConnection::open(const QString &location, const QByteArray &password)
     PQsetNoticeProcessor(conn, logNotice, nullptr);
     m_conn = conn;
     setLockTimeout(5000);
+    PGresult *r = run(kServerCanWrite, {}, {}, {});
+    m_canWrite = !(PQntuples(r) == 1 && std::strcmp(PQgetvalue(r, 0, 0), "f") == 0);
+    PQclear(r);
 }
 
 bool PgConnection::healthy() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
@@ -105,8 +113,9 @@ void PgConnection::fail(PGresult *result, const QByteArray &sql)
     if (isConnectionLost(sqlstate.isEmpty() ? nullptr : sqlstate.constData()))
         throw DbError(serverConnectionLostDescription(), code, sql);
     if (code == SQLITE_PERM)
-        throw DbError(QStringLiteral("o usuário do servidor não tem permissão para alterar o catálogo; nada foi "
-                                     "alterado."),
+        throw DbError(serverStatementWrites(sql.constData())
+                          ? serverReadOnlyDescription()
+                          : QStringLiteral("o usuário do servidor não tem permissão para ler o catálogo."),
                       code, sql);
     if (!own.isEmpty())
         throw DbError(own, code, sql);

@@ -26,6 +26,8 @@ public:
     // password asked for and none given (needsPassword() then true), the database missing.
     void open(const QString &location, const QByteArray &password);
     bool needsPassword() const { return m_needsPassword; }
+    // False when the login may only read the catalogue (asked of the server at the open).
+    bool canWrite() const { return m_canWrite; }
     // False once the connection broke (the server went away): the catalogue must be opened again.
     bool healthy() const;
 
@@ -65,6 +67,7 @@ private:
 
     pg_conn *m_conn = nullptr;
     bool m_needsPassword = false;
+    bool m_canWrite = true;
     int m_changes = 0;
     std::function<bool()> m_waiting;
 };

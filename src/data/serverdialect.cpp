@@ -182,6 +182,39 @@ bool startsWith(const char *sqlstate, const char *prefix)
 
 QByteArray serverSql(const char *sql) { return Translator(sql).run(); }
 
+bool serverStatementWrites(const char *sql)
+{
+    const char *p = sql;
+    // Blanks, comments and opening parentheses before the first word.
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '(')
+            ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char *end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
+    }
+    QByteArray word;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))
+        word += char(*p++ | 0x20);
+    static const char *const writes[] = {"insert",   "update", "delete", "create", "drop", "alter",
+                                         "truncate", "copy",   "grant",  "revoke", "lock", "vacuum"};
+    for (const char *w : writes)
+        if (word == w)
+            return true;
+    if (word == "begin") {
+        while (*p == ' ')
+            ++p;
+        return qstrnicmp(p, "immediate", 9) == 0 || qstrnicmp(p, "exclusive", 9) == 0;
+    }
+    return false;
+}
+
 bool isConnectionLost(const char *sqlstate)
 {
     // Connection exceptions, the server shutting down or crashing, and no state at all (libpq lost the
@@ -230,6 +263,19 @@ QString serverConnectionLostDescription()
 QString serverLoginRefusedDescription(const QString &location)
 {
     return QStringLiteral("o servidor do banco de dados \"%1\" recusou o usuário ou a senha.")
+        .arg(locationForDisplay(location));
+}
+
+QString serverUnknownUserDescription(const QString &location)
+{
+    return QStringLiteral("o usuário indicado em \"%1\" não existe no servidor do banco de dados.")
+        .arg(locationForDisplay(location));
+}
+
+QString serverWrongPasswordDescription(const QString &location)
+{
+    return QStringLiteral("o servidor do banco de dados \"%1\" recusou a senha informada para o usuário (um usuário "
+                          "que não existe é recusado da mesma forma quando o servidor pede senha).")
         .arg(locationForDisplay(location));
 }
 

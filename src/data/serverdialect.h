@@ -27,6 +27,18 @@ QString locationForDisplay(const QString &location);
 // - "BEGIN IMMEDIATE" becomes "BEGIN" (a writer on the server blocks no reader).
 QByteArray serverSql(const char *sql);
 
+// True when a statement in the file's dialect would change the catalogue (or begin a write transaction):
+// a login that may only read is refused it before it is sent.
+bool serverStatementWrites(const char *sql);
+
+// The statement that tells whether the login may write the catalogue: one row, true or false (a server
+// or a session set to read only, or a login without INSERT, UPDATE and DELETE on one of its tables).
+inline constexpr const char *kServerCanWrite =
+    "SELECT current_setting('transaction_read_only') = 'off' AND "
+    "coalesce(bool_and(has_table_privilege(c.oid, 'INSERT, UPDATE, DELETE')), true) FROM pg_class c "
+    "WHERE c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace AND c.relname IN ('cadcd', 'livros', "
+    "'arquivos', 'cdartista', 'cddist', 'cdgenero', 'cddiretor', 'livautor', 'liveditora', 'livgenero')";
+
 // The server's name of the ordering collation ("pt-BR-x-icu").
 inline constexpr const char *kServerCollation = "\"pt-BR-x-icu\"";
 
@@ -41,6 +53,8 @@ bool isConnectionLost(const char *sqlstate);
 QString serverUnreachableDescription(const QString &location);
 QString serverConnectionLostDescription();
 QString serverLoginRefusedDescription(const QString &location);
+QString serverUnknownUserDescription(const QString &location);
+QString serverWrongPasswordDescription(const QString &location);
 QString serverDatabaseMissingDescription(const QString &location);
 QString serverPasswordNeededDescription(const QString &location);
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -303,6 +304,33 @@ int &cursorPage()
     return rows;
 }
 
+// The connection a server's searches read through, kept between searches: opening one costs the start of a
+// session at the server, many times the statement that finds a rare name through the trigram index. It is
+// opened again when the catalogue's connection was (another location, or a reconnection).
+struct SearchReader {
+    Connection connection;
+    quint64 generation = 0;
+    bool inUse = false;
+};
+
+SearchReader &searchReader()
+{
+    static SearchReader reader;
+    return reader;
+}
+
+// A pattern the trigram indexes can serve: three characters in a row, none of them a wildcard.
+bool trigramHelps(const QString &pattern)
+{
+    int run = 0;
+    for (const QChar ch : pattern) {
+        run = (ch == u'%' || ch == u'_') ? 0 : run + 1;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
+
 // On a server: one statement (the patterns bound in order) read through a cursor, page by page, on a
 // connection of its own, so that the rest of the program may use the catalogue's connection while events
 // run. tick() runs while a page is awaited and between pages; false from it stops the statement at the
@@ -310,25 +338,63 @@ int &cursorPage()
 RowBatch readThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, IconCaller caller,
                            const ReadTick &tick, unsigned notNull = 0)
 {
-    Connection reader;
-    reader.open(c.path(), {});
+    SearchReader &kept = searchReader();
+    // A search begun while another one reads (from another window) gets a connection of its own.
+    std::optional<Connection> own;
+    Connection *reader = &kept.connection;
+    if (kept.inUse) {
+        reader = &own.emplace();
+        reader->open(c.path(), {});
+    } else if (!kept.connection.isOpen() || !kept.connection.healthy() || kept.connection.path() != c.path() ||
+               kept.generation != c.generation()) {
+        kept.connection.close();
+        kept.connection.open(c.path(), {});
+        kept.generation = c.generation();
+    }
     bool stopped = false;
     const ReadTick once = [&] {
         stopped = stopped || !tick();
         return !stopped;
     };
-    reader.setWaiting(once);
+    struct Use {
+        SearchReader &kept;
+        Connection *reader;
+        bool shared;
+        ~Use()
+        {
+            reader->setWaiting({});
+            // The cursor and its transaction end here, whatever happened; a connection that cannot end them
+            // is not used again.
+            try {
+                if (reader->isOpen() && reader->inTransaction())
+                    reader->exec("ROLLBACK");
+            } catch (const DbError &) {
+                reader->close();
+            }
+            if (shared)
+                kept.inUse = false;
+        }
+    } use{kept, reader, !own};
+    if (!own)
+        kept.inUse = true;
+    reader->setWaiting(once);
     const quint64 generation = c.generation();
     RowBatch rows;
     try {
-        reader.exec("BEGIN READ ONLY");
-        Statement declare(reader, ("DECLARE busca NO SCROLL CURSOR FOR " + select).c_str());
+        reader->exec("BEGIN READ ONLY");
+        // Every page is read: plan for the whole result, not for its first rows.
+        reader->exec("SET LOCAL cursor_tuple_fraction = 1");
+        // A pattern without three plain characters in a row gets nothing from the trigram indexes but a scan
+        // of a whole index: reading the table is quicker.
+        if (!patterns.isEmpty() && std::none_of(patterns.begin(), patterns.end(), trigramHelps))
+            reader->exec("SET LOCAL enable_bitmapscan = off");
+        Statement declare(*reader, ("DECLARE busca NO SCROLL CURSOR FOR " + select).c_str());
         for (int i = 0; i < patterns.size(); ++i)
             declare.bind(i + 1, patterns.at(i));
         declare.run();
         const int pageRows = cursorPage();
         const std::string fetch = "FETCH " + std::to_string(pageRows) + " FROM busca";
-        Statement page(reader, fetch.c_str());
+        Statement page(*reader, fetch.c_str());
         // The catalogue opened again elsewhere meanwhile: what follows is not this search's.
         while (readRowsInto(rows, page, caller, once, notNull) == size_t(pageRows) && once() &&
                c.generation() == generation)

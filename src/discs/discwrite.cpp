@@ -83,7 +83,7 @@ StoreResult storeDisc(const QString &path, const QByteArray &key, const ListMode
     }
     if (c.readOnly()) {
         result.status = StoreResult::Status::ReadOnly;
-        result.error = readOnlyDescription();
+        result.error = readOnlyDescription(c);
         return result;
     }
     c.setBusyTimeout(kBusySliceMs);

@@ -299,7 +299,7 @@ void frmcontrolemidia::incluir()
     if (!db)
         return;  // the user has been told why
     if (db->readOnly()) {
-        zel::critical(this, QStringLiteral("Erro"), texts::writeFailed(zel::readOnlyDescription(), 0));
+        zel::critical(this, QStringLiteral("Erro"), texts::writeFailed(zel::readOnlyDescription(*db), 0));
         return;
     }
     try {
@@ -636,7 +636,7 @@ void frmcontrolemidia::removerCd()
     if (!db)
         return;  // the user has been told why
     if (db->readOnly()) {
-        zel::showError(this, zel::readOnlyDescription());
+        zel::showError(this, zel::readOnlyDescription(*db));
         return;
     }
     if (!zel::dialogs().question(this, QStringLiteral("Remover cd"),

@@ -107,7 +107,7 @@ void frmeditar::salvar()
     const QString oldTitle = txtantigo->text();
     const QString taken = QStringLiteral("O nome digitado já existe por favor selecione outro nome!");
     if (db->readOnly()) {
-        zel::showError(this, zel::readOnlyDescription(),
+        zel::showError(this, zel::readOnlyDescription(*db),
                        QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
         return;
     }

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace zel;
 using namespace zel::test;
 
@@ -293,11 +295,23 @@ TEST_F(WriteSafety, AReadOnlyCatalogueOpensForReadingAndRefusesEveryWrite)
     exec("insert into cadcd (titulo) values ('Somente leitura')");
     exec("insert into arquivos (nomearq, titulocd, comentarios, tipodados) values ('a.txt', 'Disco A', '', 'Misto')");
     fixtureConnection().close();
-    ReadOnlyPlace place(folder() + "/cd", {database});
-    if (!place.ok())
-        GTEST_SKIP() << "no read-only place on this machine";
-    settings::setValue(settings::kRedeLocal, place.file(database));
-    const QString readOnly = readOnlyDescription();
+    // A file on a read-only place; on a server, a login that may only read the catalogue.
+    std::unique_ptr<ReadOnlyPlace> place;
+    QString location;
+    if (onServer()) {
+        exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zt_leitor') THEN "
+             "CREATE ROLE zt_leitor LOGIN; END IF; END $$");
+        exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO zt_leitor");
+        location = QString(database).replace(QStringLiteral("user=zelmora"), QStringLiteral("user=zt_leitor"));
+        ASSERT_NE(location, database);
+    } else {
+        place = std::make_unique<ReadOnlyPlace>(folder() + "/cd", QStringList{database});
+        if (!place->ok())
+            GTEST_SKIP() << "no read-only place on this machine";
+        location = place->file(database);
+    }
+    settings::setValue(settings::kRedeLocal, location);
+    const QString readOnly = onServer() ? serverReadOnlyDescription() : readOnlyDescription();
 
     auto *list = openWindow<frmcd>();
     EXPECT_EQ(list->model()->count(), 1);
@@ -326,8 +340,20 @@ TEST_F(WriteSafety, AReadOnlyCatalogueOpensForReadingAndRefusesEveryWrite)
     EXPECT_EQ(dialogs.messages(), QStringList{"Ocorreu o seguinte erro: " + readOnly});
     EXPECT_TRUE(std::none_of(dialogs.calls().begin(), dialogs.calls().end(),
                              [](const DialogCall &c) { return c.kind == "question"; }));
+    if (onServer()) {
+        // Restoring a backup is refused before the question.
+        const QString saved = folder() + "/copia.mde";
+        backup::copyServerCatalogueTo(location, saved);
+        dialogs.clear();
+        dialogs.answerFile(saved);
+        dialogs.answerYes();
+        open::restore(nullptr);
+        EXPECT_EQ(dialogs.messages(), QStringList{"Ocorreu o seguinte erro: " + readOnly});
+        EXPECT_TRUE(std::none_of(dialogs.calls().begin(), dialogs.calls().end(),
+                                 [](const DialogCall &c) { return c.kind == "question"; }));
+    }
     Connection check;
-    check.open(place.file(database), databaseKey());
+    check.open(location, databaseKey());
     EXPECT_TRUE(check.readOnly());
     Statement st(check, "select (select count(*) from cadcd) || ' ' || (select count(*) from arquivos)");
     ASSERT_TRUE(st.next());

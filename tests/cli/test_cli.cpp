@@ -964,7 +964,8 @@ TEST_F(Cli, AServersPasswordComesFromLibpqsWaysWithoutATerminal)
                            "(postgresql://usuario:senha@servidor/catalogo), em uma linha de ~/.pgpass ou na "
                            "variável de ambiente PGPASSWORD.\n";
     const QString refused = kOpenError + "o servidor do banco de dados \"" + location +
-                            "\" recusou o usuário ou a senha.\n";
+                            "\" recusou a senha informada para o usuário (um usuário que não existe é recusado da "
+                            "mesma forma quando o servidor pede senha).\n";
     struct Case {
         const char *what;
         QString address, pgpassword, pgpass;

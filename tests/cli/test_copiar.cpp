@@ -220,7 +220,7 @@ TEST_F(Copiar, ReadsOneMomentAndShowsNothingBeforeTheEnd)
             Statement st(other, "SELECT count(*) FROM arquivos");
             seenByOthers = st.next() ? st.integer(0) : -2;
         } catch (const DbError &) {
-            seenByOthers = -3;  // a file being written keeps its readers out once its changes spill to it
+            seenByOthers = -3;
         }
         // And another writes to the source.
         Connection writer;
@@ -236,7 +236,9 @@ TEST_F(Copiar, ReadsOneMomentAndShowsNothingBeforeTheEnd)
     });
     EXPECT_EQ(copied[2], 45003);
     EXPECT_GE(pages, 3);
-    EXPECT_TRUE(seenByOthers == 0 || (!onServer() && seenByOthers == -3)) << seenByOthers;
+    // Never a part of the copy: nothing yet, or a wait (a file being written once its changes spill to it; a
+    // server while the copy makes the search indexes of the empty catalogue again).
+    EXPECT_TRUE(seenByOthers == 0 || seenByOthers == -3) << seenByOthers;
     EXPECT_TRUE(sourceWriteWaited) << "the source's writer waits for the copy's read to end";
     EXPECT_EQ(catalogueRows(destination).size(), before.size());
 }

@@ -1,6 +1,7 @@
 // The location setting, the opening errors and the created schema.
 #include "data/catalog.h"
 #include "data/schema.h"
+#include "data/serverdialect.h"
 #include "data/settings.h"
 #include "support/testenv.h"
 
@@ -441,4 +442,57 @@ TEST_F(AbrirBanco, EngineFailuresAreDescribedInPortugueseAndLogged)
         EXPECT_TRUE(e.description().contains(QStringLiteral("não é um banco de dados do software")));
     }
     qInstallMessageHandler(previous);
+}
+
+// A server tells apart a login it does not know, a password it refuses and a database it lacks, each in
+// words of its own; a login that may only read opens the catalogue for reading.
+TEST_F(AbrirBanco, ServerLoginsAreToldApart)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "about a catalogue on a server";
+    const QString location = createCatalogue();
+    exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zt_leitor') THEN "
+         "CREATE ROLE zt_leitor LOGIN; END IF; END $$");
+    exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO zt_leitor");
+    auto as = [&](const char *user) {
+        return QString(location).replace(QStringLiteral("user=zelmora"), QString::fromLatin1(user));
+    };
+    const QString withPassword = test::passwordServerLocation();
+    const struct {
+        QString location;
+        QString says;
+    } refused[] = {
+        {as("user=zt_ninguem"), serverUnknownUserDescription(as("user=zt_ninguem"))},
+        {withPassword + QStringLiteral("&password=errada"),
+         serverWrongPasswordDescription(withPassword + QStringLiteral("&password=errada"))},
+        {QString(location).replace(QStringLiteral("/zt_"), QStringLiteral("/nao_existe_")),
+         serverDatabaseMissingDescription(
+             QString(location).replace(QStringLiteral("/zt_"), QStringLiteral("/nao_existe_")))},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.location.toStdString());
+        Connection conn;
+        try {
+            openCatalogue(conn, c.location, {});
+            ADD_FAILURE() << "opened";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.description(), c.says);
+            EXPECT_FALSE(e.description().contains(QStringLiteral("errada"))) << "no password in a message";
+        }
+    }
+    Connection reader;
+    openCatalogue(reader, as("user=zt_leitor"), {});
+    EXPECT_TRUE(reader.readOnly());
+    Statement count(reader, "select count(*) from arquivos");
+    EXPECT_TRUE(count.next());
+    try {
+        Statement(reader, "insert into arquivos (nomearq) values ('x')");
+        ADD_FAILURE() << "a write was let through";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.description(), serverReadOnlyDescription());
+    }
+    EXPECT_THROW(Transaction{reader}, DbError);
+    Connection writer;
+    openCatalogue(writer, location, {});
+    EXPECT_FALSE(writer.readOnly());
 }
