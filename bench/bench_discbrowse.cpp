@@ -136,30 +136,7 @@ int main(int argc, char **argv)
     // "Disco 0000" holds 5,000 files, the others about 996 each.
     QElapsedTimer clock;
     clock.start();
-    {
-        zel::Connection c;
-        c.open(path, zel::databaseKey());
-        zel::Transaction t(c);
-        zel::Statement st(c,
-                          "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
-                          "comentarios) VALUES (?,?,?,?,?,?,?,?)");
-        const char *ext[] = {"mp3", "txt", "jpg", "doc", "htm", "dll", "zip", "avi", "exe", "pdf"};
-        const char *kinds[] = {"Programas", "Backup", "Músicas", "VideoClips", "Misto"};
-        for (int i = 0; i < files; ++i) {
-            const int disc = i < 5000 ? 0 : 1 + (i - 5000) / 996;
-            // One file in 100,000 carries the rare word of the few-results search.
-            const QByteArray name = (i % 100000 == 7 ? QByteArray("relatorio-raro-") : QByteArray("arquivo ")) +
-                                    QByteArray::number(i) + "." + ext[i % 10];
-            const QByteArray title = "Disco " + QByteArray::number(disc).rightJustified(4, '0');
-            st.bind(1, name).bind(2, title).bind(3, "/media/cdrom/pasta " + QByteArray::number(i % 300) + "/" + name);
-            st.bind(4, QByteArray::number((i % 5000) / 100.0, 'f', 2).replace('.', ',') + " MB").bind(5, "2020-01-01");
-            st.bind(6, QByteArray("Arquivo ") + QByteArray(ext[i % 10]).toUpper()).bind(7, kinds[disc % 5]);
-            st.bind(8, "comentário do disco " + QByteArray::number(disc));
-            st.run();
-            st.reset();
-        }
-        t.commit();
-    }
+    bench::fillDiscFiles(path, files);
     std::printf("catalogue: %d rows written in %.1f s; file %.0f MB; %d warm runs; load average %s\n", files,
                 clock.nsecsElapsed() / 1e9, QFile(path).size() / 1048576.0, runs,
                 [] {

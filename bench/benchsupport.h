@@ -107,6 +107,33 @@ inline double medianMs(int runs, const std::function<void()> &f)
     return medianOf(v);
 }
 
+// Fills arquivos of the catalogue at path with that many files, in one transaction: "Disco 0000" holds the
+// first 5,000, the others about 996 each; one file in 100,000 carries the rare word "relatorio-raro" (the
+// few-results search). The same rows for the same count.
+inline void fillDiscFiles(const QString &path, int files)
+{
+    zel::Connection c;
+    c.open(path, zel::databaseKey());
+    zel::Transaction t(c);
+    zel::Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
+                         "comentarios) VALUES (?,?,?,?,?,?,?,?)");
+    const char *ext[] = {"mp3", "txt", "jpg", "doc", "htm", "dll", "zip", "avi", "exe", "pdf"};
+    const char *kinds[] = {"Programas", "Backup", "Músicas", "VideoClips", "Misto"};
+    for (int i = 0; i < files; ++i) {
+        const int disc = i < 5000 ? 0 : 1 + (i - 5000) / 996;
+        const QByteArray name = (i % 100000 == 7 ? QByteArray("relatorio-raro-") : QByteArray("arquivo ")) +
+                                QByteArray::number(i) + "." + ext[i % 10];
+        const QByteArray title = "Disco " + QByteArray::number(disc).rightJustified(4, '0');
+        st.bind(1, name).bind(2, title).bind(3, "/media/cdrom/pasta " + QByteArray::number(i % 300) + "/" + name);
+        st.bind(4, QByteArray::number((i % 5000) / 100.0, 'f', 2).replace('.', ',') + " MB").bind(5, "2020-01-01");
+        st.bind(6, QByteArray("Arquivo ") + QByteArray(ext[i % 10]).toUpper()).bind(7, kinds[disc % 5]);
+        st.bind(8, "comentário do disco " + QByteArray::number(disc));
+        st.run();
+        st.reset();
+    }
+    t.commit();
+}
+
 // How fillMedia makes its items.
 struct MediaRows {
     // One title in a hundred holds mark-up and characters outside Windows-1252 (the pages' escaping).
