@@ -817,6 +817,49 @@ TEST_F(Cli, SignalsDuringTheWriteStoreNothingAndSaySo)
     EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Parado'"), QStringList{"14"});
 }
 
+// On a server a disc goes in one transaction: a process killed in the middle of its disc (the server still
+// taking its rows) leaves nothing of it, the rest of the catalogue as it was, and the title free again.
+TEST_F(Cli, AWriterKilledInTheMiddleOfADiscLeavesNothingOnAServer)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a killed writer leaves its committed slices in a file";
+    const QString dbPath = createCatalogue();
+    insertFile(QStringLiteral("Outro"), QStringLiteral("fica.txt"));
+    const QString tree = folder() + "/morto";
+    QDir().mkpath(tree);
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "pausa.txt", "x.txt", "y.txt", "z.txt"}) {
+        QFile f(tree + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // The server takes its time over one row in the middle of the disc.
+    exec("CREATE FUNCTION pausa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.nomearq = 'pausa.txt' THEN "
+         "PERFORM pg_sleep(4); END IF; RETURN NEW; END $$");
+    exec("CREATE TRIGGER pausa BEFORE INSERT ON arquivos FOR EACH ROW EXECUTE FUNCTION pausa()");
+    const QProcessEnvironment env = userEnvironment(dbPath);
+    auto p = startCli({"catalogar", "Morto", tree}, env);
+    QElapsedTimer clock;
+    clock.start();
+    bool inTheMiddle = false;
+    while (!inTheMiddle && clock.elapsed() < 60000 && p->state() == QProcess::Running) {
+        inTheMiddle = column("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND query LIKE "
+                             "'COPY arquivos%'") == QStringList{"1"};
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(inTheMiddle) << "the write reached the paused row";
+    ::kill(pid_t(p->processId()), SIGKILL);
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(column("SELECT count(*) FROM arquivos WHERE titulocd = 'Morto'"), QStringList{"0"});
+    EXPECT_EQ(column("SELECT nomearq FROM arquivos"), QStringList{"fica.txt"});
+    // The next try stores the disc whole (once the server has let the dead write go).
+    exec("DROP TRIGGER pausa ON arquivos");
+    exec("DROP FUNCTION pausa()");
+    const Result again = runProcess({"catalogar", "Morto", tree}, env);
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_EQ(column("SELECT count(*) FROM arquivos WHERE titulocd = 'Morto'"), QStringList{"8"});
+    EXPECT_EQ(column("SELECT count(*) FROM arquivos"), QStringList{"9"});
+}
+
 // Titles and comments typed as arguments follow the fields' rule; stored names reach a terminal with their
 // control characters shown, not acted on; CSV keeps them as stored.
 TEST_F(Cli, ControlCharactersAreKeptOutAndNeverSentToATerminal)
