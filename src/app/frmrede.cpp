@@ -70,11 +70,25 @@ void frmrede::Form_Load()
     chkrede_Click();
 }
 
+// A password typed into a server's address is kept in memory for this run, never in the settings: the
+// address is stored, and shown, without it.
+QString frmrede::storedLocation()
+{
+    const QString typed = txtbd->text().trimmed();
+    const QByteArray password = zel::passwordInLocation(typed);
+    if (password.isEmpty())
+        return typed;
+    const QString location = zel::locationForDisplay(typed);
+    zel::rememberServerPassword(location, password);
+    zel::showText(txtbd, location);
+    return location;
+}
+
 void frmrede::chkrede_Click()
 {
     if (chkrede->isChecked()) {
         settings::setValue(settings::kEmRede, QStringLiteral("1"));
-        settings::setValue(settings::kRedeLocal, txtbd->text());
+        settings::setValue(settings::kRedeLocal, storedLocation());
     } else {
         settings::setValue(settings::kEmRede, QStringLiteral("0"));
         settings::setValue(settings::kRedeLocal, settings::kSemRede);
@@ -88,10 +102,9 @@ void frmrede::chkrede_Click()
 
 void frmrede::txtbd_Edited()
 {
-    const QString typed = txtbd->text().trimmed();
-    if (!chkrede->isChecked() || typed.isEmpty())
+    if (!chkrede->isChecked() || txtbd->text().trimmed().isEmpty())
         return;
-    settings::setValue(settings::kRedeLocal, typed);
+    settings::setValue(settings::kRedeLocal, storedLocation());
 }
 
 void frmrede::cmdlocal_Click()

@@ -32,6 +32,7 @@ protected:
 
 private:
     void Form_Load();
+    QString storedLocation();
 
     QString m_chosen;  // the file chosen last with ". . ."
     bool m_centred = false;

@@ -37,6 +37,21 @@ QString locationForDisplay(const QString &location)
     return url.toString(QUrl::RemovePassword);
 }
 
+QByteArray passwordInLocation(const QString &location)
+{
+    if (!isServerLocation(location))
+        return {};
+    const QUrl url(location.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid())
+        return {};
+    if (const QString password = url.password(QUrl::FullyDecoded); !password.isEmpty())
+        return password.toUtf8();
+    for (const QString &item : url.query(QUrl::FullyDecoded).split(QLatin1Char('&')))
+        if (item.startsWith(QLatin1String("password="), Qt::CaseInsensitive))
+            return item.mid(9).toUtf8();
+    return {};
+}
+
 namespace {
 
 bool isWordByte(char c)

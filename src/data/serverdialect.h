@@ -15,6 +15,8 @@ bool isServerLocation(const QString &location);
 
 // The location as it may be shown or logged: a server address without its password.
 QString locationForDisplay(const QString &location);
+// The password a server address carries (in its user part or as password=…), or an empty text.
+QByteArray passwordInLocation(const QString &location);
 
 // The statement text for the server. Throws std::logic_error for a statement it cannot translate (a
 // programming error, found by the tests):

@@ -221,3 +221,33 @@ TEST_F(Rede, AServerAddressIsTypedAndTested)
     EXPECT_EQ(dialogs.messages(), QStringList{"Teste relizado com sucesso!"});
     EXPECT_TRUE(conexao().isServer());
 }
+
+// A password typed into a server's address opens the catalogue for this run, and is stored nowhere: the
+// setting, the field and the settings file hold the address without it.
+TEST_F(Rede, APasswordTypedInTheAddressIsKeptOutOfTheSettings)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "about a catalogue on a server";
+    const QString location = test::passwordServerLocation();
+    const QString password = QString::fromLatin1(test::kServerPassword);
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Space);
+    txt->setFocus();
+    txt->selectAll();
+    QTest::keyClicks(txt, location + QStringLiteral("&password=") + password);
+    QTest::keyClick(txt, Qt::Key_Tab);
+    const QString stored = setting(settings::kRedeLocal);
+    EXPECT_FALSE(stored.contains(password)) << stored.toStdString();
+    EXPECT_FALSE(txt->text().contains(password));
+    EXPECT_TRUE(stored.contains(QStringLiteral("user=zt_senha"))) << stored.toStdString();
+    QTest::mouseClick(test, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Teste relizado com sucesso!"});
+    EXPECT_TRUE(std::none_of(dialogs.calls().begin(), dialogs.calls().end(), [](const test::DialogCall &c) {
+        return c.kind == "password";
+    })) << "the password typed in the address was used";
+    QFile file(folder() + QStringLiteral("/settings.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(password.toUtf8()));
+}
