@@ -327,7 +327,11 @@ void backupServer(QWidget *owner, const QString &location, const QString &target
         BusyPointer busy;
         copyServerCatalogueTo(location, target);
     } catch (const DbError &e) {
-        showError(owner, e.description());
+        // Nothing of a failed backup is kept: a file of that name stays as it was.
+        const QString why = e.description();
+        showError(owner, why.contains(QStringLiteral("não foi gravado"))
+                             ? why
+                             : why + QStringLiteral(" O backup não foi gravado."));
         return;
     }
     info(owner, QStringLiteral("Backup"), QStringLiteral("Backup realizado com sucesso!"));
