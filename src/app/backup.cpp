@@ -325,7 +325,10 @@ void backupServer(QWidget *owner, const QString &location, const QString &target
 {
     try {
         BusyPointer busy;
-        copyServerCatalogueTo(location, target);
+        copyServerCatalogueTo(location, target, [](qint64, qint64) {
+            if (chunkHook())
+                chunkHook()();
+        });
     } catch (const DbError &e) {
         // Nothing of a failed backup is kept: a file of that name stays as it was.
         const QString why = e.description();
@@ -348,7 +351,10 @@ void restoreServer(QWidget *owner, const QString &source, const QString &locatio
         return;
     try {
         BusyPointer busy;
-        restoreServerCatalogueFrom(source, location);
+        restoreServerCatalogueFrom(source, location, [](qint64, qint64) {
+            if (chunkHook())
+                chunkHook()();
+        });
     } catch (const DbError &e) {
         const QString why = e.description();
         showError(owner, why.contains(QStringLiteral("não foi alterado"))

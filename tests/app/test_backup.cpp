@@ -592,3 +592,42 @@ TEST_F(ServerBackup, BackupWhenTheServerGoesAwayWorksOnceItIsBack)
     EXPECT_EQ(catalogueRows(target), catalogueRows(location));
     EXPECT_EQ(catalogueRows(target).size(), 6);
 }
+
+// The server stops while "Restaurar backup" sends the backup's rows (COPY): the message names the lost
+// connection and says the catalogue on the server was not changed, and it was not; the server back, the
+// same restore replaces every row.
+TEST_F(ServerBackup, RestoreWhenTheServerGoesAwayChangesNothingAndWorksOnceItIsBack)
+{
+    const QString saved = folder() + QStringLiteral("/copia.mde");
+    backup::copyServerCatalogueTo(location, saved);
+    const QByteArrayList atBackup = catalogueRows(location);
+    exec("DELETE FROM cadcd");
+    exec("INSERT INTO arquivos (nomearq, titulocd) VALUES ('depois.txt', 'Disco 2')");
+    const QByteArrayList changed = catalogueRows(location);
+    QPointer<frmprincipal> main = openWindow<frmprincipal>();
+    int pages = 0;
+    backup::setCopyChunkHook([&] {
+        if (++pages == 2)
+            zel::test::stopServer();  // one table sent, the next under way
+    });
+    dialogs.answerFile(saved);
+    dialogs.answerYes();
+    child<QAction>(main, "mnurestback")->trigger();
+    backup::setCopyChunkHook({});
+    ASSERT_TRUE(zel::test::serverStopped());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front(),
+              QStringLiteral("Ocorreu o seguinte erro: a conexão com o servidor do banco de dados foi perdida (o "
+                             "servidor ou a rede não responderam). O catálogo no servidor não foi alterado."));
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(main->isVisible());
+
+    zel::test::startServer();
+    EXPECT_EQ(catalogueRows(location), changed);
+    dialogs.clear();
+    dialogs.answerFile(saved);
+    dialogs.answerYes();
+    child<QAction>(main, "mnurestback")->trigger();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Backup restaurado com sucesso!")});
+    EXPECT_EQ(catalogueRows(location), atBackup);
+}
