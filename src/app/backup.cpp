@@ -325,9 +325,16 @@ void backupServer(QWidget *owner, const QString &location, const QString &target
 {
     try {
         BusyPointer busy;
-        copyServerCatalogueTo(location, target);
+        copyServerCatalogueTo(location, target, [](qint64, qint64) {
+            if (chunkHook())
+                chunkHook()();
+        });
     } catch (const DbError &e) {
-        showError(owner, e.description());
+        // Nothing of a failed backup is kept: a file of that name stays as it was.
+        const QString why = e.description();
+        showError(owner, why.contains(QStringLiteral("não foi gravado"))
+                             ? why
+                             : why + QStringLiteral(" O backup não foi gravado."));
         return;
     }
     info(owner, QStringLiteral("Backup"), QStringLiteral("Backup realizado com sucesso!"));
@@ -351,7 +358,10 @@ void restoreServer(QWidget *owner, const QString &source, const QString &locatio
         return;
     try {
         BusyPointer busy;
-        restoreServerCatalogueFrom(source, location);
+        restoreServerCatalogueFrom(source, location, [](qint64, qint64) {
+            if (chunkHook())
+                chunkHook()();
+        });
     } catch (const DbError &e) {
         const QString why = e.description();
         showError(owner, why.contains(QStringLiteral("não foi alterado"))

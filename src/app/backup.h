@@ -22,7 +22,8 @@ QString databaseFile();
 // by page with the current password, and only then renamed over the target:
 // a failed or torn copy leaves an older backup of that name as it was. Throws DbError.
 void copyDatabaseTo(const QString &target);
-// Runs after each block of the copy (tests: another connection acts mid-copy).
+// Runs after each block of the copy, and after each page of rows of a server catalogue's backup or restore
+// made from the menu (tests: another connection acts mid-copy, the server goes away).
 void setCopyChunkHook(std::function<void()> hook);
 
 // Puts a copy of source in the place of dados.mde. The copy is made beside

@@ -94,7 +94,20 @@ void PgConnection::open(const QString &location, const QByteArray &password)
     PQclear(r);
 }
 
-bool PgConnection::healthy() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+bool PgConnection::healthy() const
+{
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    // libpq learns that the server went away (stopped, restarted, the connection cut) only when it reads
+    // from it: an idle connection whose socket has something to read is read now, without waiting. The
+    // server's farewell (only logged, as a notice) and then the end of the connection mark it broken.
+    for (int reads = 0; reads < 8 && !PQisBusy(m_conn) && PQstatus(m_conn) == CONNECTION_OK; ++reads) {
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(m_conn))
+            break;
+    }
+    return PQstatus(m_conn) == CONNECTION_OK;
+}
 
 void PgConnection::fail(PGresult *result, const QByteArray &sql)
 {

@@ -85,6 +85,11 @@ inline QString unreadableList(size_t n, const QStringList &paths)
         text += QStringLiteral("\n(e mais %1)").arg(n - size_t(paths.size()));
     return text;
 }
+// A disc another computer removed or renamed since this one listed it.
+inline QString discGone(const QString &title)
+{
+    return QStringLiteral("o cd/dvd \"%1\" não existe mais no banco de dados.").arg(title);
+}
 // "152 arquivos."
 inline QString fileCount(int n) { return QString::number(n) + QStringLiteral(" arquivos."); }
 

@@ -529,8 +529,14 @@ void frmcontrolemidia::listarArquivos()
         zel::showError(this, e.description());
         return;
     }
-    if (rows.empty())
+    // A stored disc has files: another computer removed or renamed this one since it was listed. The list
+    // is read again once this operation ends.
+    if (rows.empty()) {
+        shown.close();
+        zel::showError(this, texts::discGone(title));
+        m_gate->defer();
         return;
+    }
     setBarEnd(int(rows.size()));
     pump.run();
     showRows(m_arquivos, rows, {});
@@ -644,7 +650,12 @@ void frmcontrolemidia::removerCd()
                                      QStringLiteral(" e todo seu conteúdo?")))
         return;
     try {
-        removeDisc(*db, title);
+        // Another computer removed or renamed the disc since it was listed: the list shows it as it is now.
+        if (removeDisc(*db, title) == 0 && !title.isEmpty()) {
+            zel::showError(this, texts::discGone(title));
+            listaDEcd();
+            return;
+        }
     } catch (const zel::DbError &e) {
         zel::showError(this, e.description());
         return;

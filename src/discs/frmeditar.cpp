@@ -6,6 +6,7 @@
 #include "data/catalog.h"
 #include "discs/discpages.h"
 #include "discs/discstore.h"
+#include "discs/disctexts.h"
 #include "common/frmcarregando.h"
 #include "discs/frmcontrolemidia.h"
 #include "common/pump.h"
@@ -136,6 +137,9 @@ void frmeditar::salvar()
     try {
         const int changed = rewriteDisc(*db, oldTitle,
                                         {newTitle, cbodados->currentText().trimmed(), txtcomentario->text().trimmed()});
+        // Another computer removed or renamed the disc since it was listed: nothing was changed.
+        if (changed == 0)
+            throw zel::DbError(texts::discGone(oldTitle));
         if (frmcarregando *d = shown.dialog())
             d->progressobarra->setValue(std::min(changed, d->progressobarra->maximum()));
     } catch (const zel::DbError &e) {
@@ -145,6 +149,10 @@ void frmeditar::salvar()
         else
             zel::showError(this, e.description(),
                            QStringLiteral("Ocorreu o seguinte erro ao tentar editar os dados: "));
+        // The disc list shows the catalogue as it is now.
+        if (e.description() == texts::discGone(oldTitle))
+            if (frmcontrolemidia *w = zel::existingWindow<frmcontrolemidia>())
+                w->carregarlista();
         return;
     }
     zel::info(this, QStringLiteral("Info"), QStringLiteral("Todos os dados do CD/DVD foram atualizados com sucesso!"));

@@ -1,13 +1,17 @@
 // "Realizar backup" and "Restaurar backup": whole-file copies of dados.mde.
 #include "app/backup.h"
+#include "app/frmprincipal.h"
 #include "app/openers.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "support/testenv.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 using namespace zel;
 using zel::test::AppTest;
 using zel::test::catalogueRows;
+using zel::test::child;
 using zel::test::DialogCall;
 using zel::test::onServer;
 
@@ -553,4 +558,76 @@ TEST_F(ServerBackup, RefusedOrFailedRestoreKeepsTheServerCatalogue)
                  DbError);
     EXPECT_EQ(seen, 3) << "the rows as they were, while the restore runs";
     EXPECT_EQ(catalogueRows(location), changed);
+}
+
+// The server stops while "Realizar backup" reads it: no backup is written (an older file of that name stays
+// as it was, nothing is left beside it), the message names the lost connection and says the backup was not
+// written, the main window stays; the server back, the same backup is made.
+TEST_F(ServerBackup, BackupWhenTheServerGoesAwayWorksOnceItIsBack)
+{
+    QPointer<frmprincipal> main = openWindow<frmprincipal>();
+    const QString target = folder() + QStringLiteral("/copia.mde");
+    writeBytes(target, "an older file of that name");
+    dialogs.answerFile(target);
+    {
+        zel::test::ServerStopInStatement stop("livros");
+        child<QAction>(main, "mnufazerback")->trigger();
+        ASSERT_TRUE(stop.stopped());
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front(),
+              QStringLiteral("Ocorreu o seguinte erro: a conexão com o servidor do banco de dados foi perdida (o "
+                             "servidor ou a rede não responderam). O backup não foi gravado."));
+    EXPECT_EQ(fileBytes(target), "an older file of that name");
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("copia.mde*")}, QDir::Files),
+              QStringList{QStringLiteral("copia.mde")});
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(main->isVisible());
+
+    zel::test::startServer();
+    dialogs.clear();
+    dialogs.answerFile(target);
+    child<QAction>(main, "mnufazerback")->trigger();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Backup realizado com sucesso!")});
+    EXPECT_EQ(catalogueRows(target), catalogueRows(location));
+    EXPECT_EQ(catalogueRows(target).size(), 6);
+}
+
+// The server stops while "Restaurar backup" sends the backup's rows (COPY): the message names the lost
+// connection and says the catalogue on the server was not changed, and it was not; the server back, the
+// same restore replaces every row.
+TEST_F(ServerBackup, RestoreWhenTheServerGoesAwayChangesNothingAndWorksOnceItIsBack)
+{
+    const QString saved = folder() + QStringLiteral("/copia.mde");
+    backup::copyServerCatalogueTo(location, saved);
+    const QByteArrayList atBackup = catalogueRows(location);
+    exec("DELETE FROM cadcd");
+    exec("INSERT INTO arquivos (nomearq, titulocd) VALUES ('depois.txt', 'Disco 2')");
+    const QByteArrayList changed = catalogueRows(location);
+    QPointer<frmprincipal> main = openWindow<frmprincipal>();
+    int pages = 0;
+    backup::setCopyChunkHook([&] {
+        if (++pages == 2)
+            zel::test::stopServer();  // one table sent, the next under way
+    });
+    dialogs.answerFile(saved);
+    dialogs.answerYes();
+    child<QAction>(main, "mnurestback")->trigger();
+    backup::setCopyChunkHook({});
+    ASSERT_TRUE(zel::test::serverStopped());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front(),
+              QStringLiteral("Ocorreu o seguinte erro: a conexão com o servidor do banco de dados foi perdida (o "
+                             "servidor ou a rede não responderam). O catálogo no servidor não foi alterado."));
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(main->isVisible());
+
+    zel::test::startServer();
+    EXPECT_EQ(catalogueRows(location), changed);
+    dialogs.clear();
+    dialogs.answerFile(saved);
+    dialogs.answerYes();
+    child<QAction>(main, "mnurestback")->trigger();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Backup restaurado com sucesso!")});
+    EXPECT_EQ(catalogueRows(location), atBackup);
 }

@@ -1,6 +1,9 @@
 #!/bin/sh
 # A throwaway PostgreSQL cluster for the tests: "start STATE" makes one in a fresh temporary folder (socket
 # there, no TCP) and writes the folder's path to STATE; "stop STATE" stops it and removes the folder.
+# "pause STATE" stops the server at once, as a crash would (its clients lose their connections; what was
+# committed stays), and keeps the folder; "resume STATE" starts the same server again (the tests of a server
+# that goes away and comes back).
 # initdb and the server refuse root: as root they run as the postgres user. Every role logs in without a
 # password (trust) except zt_senha, whose password is zt-senha-5093.
 set -eu
@@ -13,6 +16,12 @@ if [ -z "$bin" ]; then
 fi
 as_server() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+# The server's start, with the options every start of it takes (the folder in $dir).
+start_server() {
+  as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+    -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
 }
 stop() {
   [ -f "$state" ] || return 0
@@ -32,9 +41,7 @@ start)
   as_server "$bin/initdb" -D "$dir/data" -U zelmora -E UTF8 --locale=C.UTF-8 --locale-provider=icu \
     --icu-locale=pt-BR --auth=trust >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
   # Durability is not what the tests check: no fsync makes a database per test program cheap.
-  as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-    -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-    start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+  start_server
   # A role that must log in with a password (the password tests): its line comes before the trust lines.
   "$bin/psql" -h "$dir" -U zelmora -d postgres -qAt -v ON_ERROR_STOP=1 \
     -c "CREATE ROLE zt_senha LOGIN PASSWORD 'zt-senha-5093'" >/dev/null
@@ -47,8 +54,19 @@ start)
 stop)
   stop
   ;;
+pause)
+  dir=$(cat "$state")
+  # Commits are acknowledged before they are written (synchronous_commit=off): what was committed is
+  # written first, so that only what was under way is lost.
+  "$bin/psql" -h "$dir" -U zelmora -d postgres -qAt -c CHECKPOINT >/dev/null
+  as_server "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+  ;;
+resume)
+  dir=$(cat "$state")
+  start_server
+  ;;
 *)
-  echo "usage: $0 start|stop STATE" >&2
+  echo "usage: $0 start|stop|pause|resume STATE" >&2
   exit 2
   ;;
 esac

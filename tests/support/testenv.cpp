@@ -3,6 +3,8 @@
 #include <QDir>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <QFile>
 #include <QFileInfo>
@@ -129,6 +131,8 @@ void AppTest::SetUp()
 void AppTest::TearDown()
 {
     closeAllWindows();
+    if (serverStopped())
+        startServer();
     m_fixture.reset();
     fecharbanco();
     setLocationForThisRun({});
@@ -141,6 +145,77 @@ void AppTest::TearDown()
 }
 
 bool onServer() { return !qEnvironmentVariableIsEmpty("ZELMORA_TEST_SERVER"); }
+
+namespace {
+
+std::atomic<bool> stoppedByTest{false};
+
+// Runs the cluster's script as CTest runs it, on the state file the server run names.
+void runClusterScript(const char *action)
+{
+    if (!onServer())
+        throw std::logic_error("the test cluster's server is only there on the server run");
+    const std::string command = std::string("sh '") + ZELMORA_PGCLUSTER + "' " + action + " '" +
+                                qEnvironmentVariable("ZELMORA_TEST_SERVER").toStdString() + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("pgcluster.sh " + std::string(action) + " failed");
+}
+
+}  // namespace
+
+void stopServer()
+{
+    runClusterScript("pause");
+    stoppedByTest = true;
+}
+
+void startServer()
+{
+    runClusterScript("resume");
+    stoppedByTest = false;
+}
+
+bool serverStopped() { return stoppedByTest; }
+
+ServerStopInStatement::ServerStopInStatement(const char *table) : m_holder(std::make_unique<Connection>())
+{
+    m_holder->open(serverTestLocation(), {});
+    m_holder->exec("BEGIN");
+    m_holder->exec((std::string("LOCK TABLE ") + table + " IN ACCESS EXCLUSIVE MODE").c_str());
+    const QString location = serverTestLocation();
+    m_watch = std::thread([this, location] {
+        try {
+            Connection watcher;
+            watcher.open(location, {});
+            while (!m_done) {
+                Statement waiting(watcher, "SELECT count(*) FROM pg_locks WHERE NOT granted");
+                if (waiting.next() && waiting.integer(0) > 0) {
+                    stopServer();
+                    m_stopped = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "watching for a waiting statement failed: " << e.what();
+        }
+    });
+}
+
+bool ServerStopInStatement::stopped()
+{
+    m_done = true;
+    if (m_watch.joinable())
+        m_watch.join();
+    return m_stopped;
+}
+
+ServerStopInStatement::~ServerStopInStatement()
+{
+    stopped();
+    // Another computer's lock: its connection went with the server, or it ends here.
+    m_holder.reset();
+}
 
 QString serverTestLocation()
 {
@@ -213,7 +288,8 @@ Connection &AppTest::fixtureConnection()
 {
     if (!m_fixture)
         m_fixture = std::make_unique<Connection>();
-    if (!m_fixture->isOpen() || m_fixture->path() != databasePath())
+    // A server stopped and started again since (stopServer) took the connection with it.
+    if (!m_fixture->isOpen() || m_fixture->path() != databasePath() || !m_fixture->healthy())
         m_fixture->open(databasePath(), databaseKey());
     return *m_fixture;
 }

@@ -21,9 +21,11 @@ class QAbstractItemView;
 // Readable QString values in test failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace zel::test {
 
@@ -38,6 +40,33 @@ QString serverTestLocation();
 // password kServerPassword (created at the first call). The location names no password.
 QString passwordServerLocation();
 inline const QByteArray kServerPassword = "zt-senha-5093";
+
+// The test cluster's server stopped at once, as a crash or a power cut stops it (every connection to it is
+// lost; pgcluster.sh pause), and started again on the same databases (pgcluster.sh resume). Server run
+// only. A server a test leaves stopped is started again when the test ends (AppTest::TearDown).
+void stopServer();
+void startServer();
+bool serverStopped();
+
+// Stops the test cluster's server while one of the program's statements is under way: "another computer"
+// holds an exclusive lock on table, so that the program's next statement that reads or writes it waits
+// there; once the server shows a statement waiting for that lock, the server is stopped, from a thread of
+// its own (the waiting statement may hold the program's only thread, with no events running).
+class ServerStopInStatement {
+public:
+    explicit ServerStopInStatement(const char *table);
+    ~ServerStopInStatement();
+    ServerStopInStatement(const ServerStopInStatement &) = delete;
+    ServerStopInStatement &operator=(const ServerStopInStatement &) = delete;
+    // Once the statement has ended: true when the server was stopped while it waited (the watch ends here).
+    bool stopped();
+
+private:
+    std::unique_ptr<Connection> m_holder;
+    std::thread m_watch;
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_done{false};
+};
 
 // For a test that needs the test cluster's server: skipped on the file run.
 #define ZEL_SERVER_ONLY() \
