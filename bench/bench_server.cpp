@@ -209,7 +209,10 @@ void setUp(Server &s)
         QFile f(s.state);
         f.open(QIODevice::ReadOnly);
         s.clusterDir = QString::fromUtf8(f.readAll()).trimmed();
-        s.admin = QStringLiteral("postgresql:///postgres?host=") + s.clusterDir + QStringLiteral("&user=zelmora");
+        QFile port(s.clusterDir + QStringLiteral("/port"));
+        port.open(QIODevice::ReadOnly);
+        s.admin = QStringLiteral("postgresql:///postgres?host=") + s.clusterDir +
+                  QStringLiteral("&port=%1&user=zelmora").arg(QString::fromLatin1(port.readAll().trimmed()));
     } else {
         s.admin = given;
     }

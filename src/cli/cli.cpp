@@ -521,7 +521,12 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
         });
     } catch (const zel::DbError &e) {
         progress.finish();
-        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+        // Whatever failed, the copy's one transaction kept nothing at the destination: said when the failure
+        // does not say it already (a connection lost, a full disk).
+        const QString why = e.description();
+        return fail(err,
+                    QStringLiteral("Ocorreu o seguinte erro: ") + why +
+                        (why.contains(QStringLiteral("nada foi")) ? QString() : QStringLiteral(" Nada foi copiado.")));
     }
     progress.finish();
     out << QStringLiteral("Catálogo copiado: %1.").arg(zel::describeCounts(copied)) << Qt::endl;

@@ -240,6 +240,8 @@ void Connection::openServer(const QString &location, const QByteArray &password)
     m_generation = nextGeneration();
 }
 
+bool Connection::encrypted() const { return m_server && m_server->encrypted(); }
+
 void Connection::setWaiting(std::function<bool()> waiting)
 {
     if (m_server)

@@ -91,6 +91,9 @@ public:
     bool healthy() const;
     // The last open of a server failed because the server asked for a password that was not given.
     bool needsPassword() const { return m_needsPassword; }
+    // True on a server connection encrypted with TLS (the address's sslmode decides whether it must be,
+    // and whether the server's certificate is checked).
+    bool encrypted() const;
     // The server engine of an open server catalogue (data layer only), or nullptr.
     PgConnection *server() const { return m_server.get(); }
     // Asks the server to stop the statement running now; nothing for a file.

@@ -94,6 +94,8 @@ void PgConnection::open(const QString &location, const QByteArray &password)
     PQclear(r);
 }
 
+bool PgConnection::encrypted() const { return m_conn && PQsslInUse(m_conn) == 1; }
+
 bool PgConnection::healthy() const
 {
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)

@@ -26,6 +26,8 @@ public:
     // password asked for and none given (needsPassword() then true), the database missing.
     void open(const QString &location, const QByteArray &password);
     bool needsPassword() const { return m_needsPassword; }
+    // True when the connection is encrypted (TLS).
+    bool encrypted() const;
     // False when the login may only read the catalogue (asked of the server at the open).
     bool canWrite() const { return m_canWrite; }
     // False once the connection broke (the server went away): the catalogue must be opened again.

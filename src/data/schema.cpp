@@ -55,14 +55,16 @@ QString catalogueMismatch(Connection &c)
     // fixed table names go into the text.
     std::vector<std::set<std::string, NameLess>> found(std::size(kTables));
     if (c.isServer()) {
-        // The tables of the schema the connection works in (the first of its search path).
-        Statement st(c, "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
-                        "AND table_name = ?");
-        for (size_t i = 0; i < std::size(kTables); ++i) {
-            st.reset();
-            st.bind(1, kTables[i].name);
-            while (st.next())
-                found[i].insert(st.utf8(0));
+        // The tables of the schema the connection works in (the first of its search path), in one statement
+        // (each is a round trip to the server, and every connection of a write or a search opens with it).
+        Statement st(c, "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                        "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'v', 'p') "
+                        "AND a.attnum > 0 AND NOT a.attisdropped");
+        while (st.next()) {
+            const std::string_view table = st.utf8(0);
+            for (size_t i = 0; i < std::size(kTables); ++i)
+                if (table == kTables[i].name)
+                    found[i].insert(st.utf8(1));
         }
     } else {
         for (size_t i = 0; i < std::size(kTables); ++i) {

@@ -496,3 +496,48 @@ TEST_F(AbrirBanco, ServerLoginsAreToldApart)
     openCatalogue(writer, location, {});
     EXPECT_FALSE(writer.readOnly());
 }
+
+// Over the network: an address that asks for the server's certificate to be checked (sslmode=verify-full)
+// gets an encrypted connection to the server whose certificate the named authority signed, and is refused,
+// in words of its own, by a server whose certificate it did not sign.
+TEST_F(AbrirBanco, ServerCertificateIsCheckedWhenTheAddressAsksForIt)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "about a catalogue on a server";
+    const QString mine = test::serverTestLocation();
+    const qsizetype from = QStringLiteral("postgresql:///").size();
+    const QString database = mine.mid(from, mine.indexOf(u'?') - from);
+    const QString tls = test::serverClusterFolder() + QStringLiteral("/tls/");
+    const QString address = QStringLiteral(
+        "postgresql://zelmora@%1:%2/%3?hostaddr=127.0.0.1&sslmode=verify-full&sslrootcert=%4");
+    Connection secure;
+    openCatalogue(secure, address.arg("localhost").arg(test::serverClusterPort()).arg(database, tls + "ca.crt"), {});
+    EXPECT_TRUE(secure.encrypted());
+    Statement st(secure, "select count(*) from arquivos");
+    EXPECT_TRUE(st.next());
+
+    const struct {
+        const char *what;
+        QString location;
+    } refused[] = {
+        {"another authority", address.arg("localhost").arg(test::serverClusterPort()).arg(database, tls + "outra.crt")},
+        {"a name the certificate does not carry",
+         address.arg("outro.exemplo").arg(test::serverClusterPort()).arg(database, tls + "ca.crt")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        Connection conn;
+        try {
+            openCatalogue(conn, c.location, {});
+            ADD_FAILURE() << "opened";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("a conexão segura com o servidor")))
+                << e.description().toStdString();
+        }
+    }
+    // Without the check the same server is reached through TLS all the same (libpq's default prefers it).
+    Connection plain;
+    openCatalogue(
+        plain, QStringLiteral("postgresql://zelmora@localhost:%1/%2").arg(test::serverClusterPort()).arg(database), {});
+    EXPECT_TRUE(plain.encrypted());
+}

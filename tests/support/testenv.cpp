@@ -217,14 +217,28 @@ ServerStopInStatement::~ServerStopInStatement()
     m_holder.reset();
 }
 
+QString serverClusterFolder()
+{
+    QFile state(qEnvironmentVariable("ZELMORA_TEST_SERVER"));
+    if (!state.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the test cluster's state file cannot be read: it was not started");
+    return QString::fromUtf8(state.readAll()).trimmed();
+}
+
+int serverClusterPort()
+{
+    QFile port(serverClusterFolder() + QStringLiteral("/port"));
+    if (!port.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the test cluster's port file cannot be read");
+    return port.readAll().trimmed().toInt();
+}
+
 QString serverTestLocation()
 {
     static const QString location = [] {
-        QFile state(qEnvironmentVariable("ZELMORA_TEST_SERVER"));
-        if (!state.open(QIODevice::ReadOnly))
-            throw std::runtime_error("the test cluster's state file cannot be read: it was not started");
-        const QString dir = QString::fromUtf8(state.readAll()).trimmed();
-        const QString server = QStringLiteral("postgresql:///%1?host=") + dir + QStringLiteral("&user=zelmora");
+        const QString dir = serverClusterFolder();
+        const QString server = QStringLiteral("postgresql:///%1?host=") + dir +
+                               QStringLiteral("&port=%1&user=zelmora").arg(serverClusterPort());
         // One database per test program run: the programs run side by side.
         const QString name = QStringLiteral("zt_%1").arg(QCoreApplication::applicationPid());
         Connection admin;

@@ -35,6 +35,10 @@ bool onServer();
 // The location of this test program's own database on the test cluster (created, with the catalogue's
 // tables, at the first call).
 QString serverTestLocation();
+// The test cluster's folder (its socket, and tls/ with the test authority's certificate ca.crt and another
+// authority's, outra.crt) and the port it takes TLS connections at on 127.0.0.1.
+QString serverClusterFolder();
+int serverClusterPort();
 
 // A catalogue of its own on the test cluster, owned by the role zt_senha, which must log in with the
 // password kServerPassword (created at the first call). The location names no password.
