@@ -13,8 +13,9 @@ packages+=(libarchive-dev xorriso libarchive-tools)
 # colour emoji (Noto Color Emoji, 10 MB); a line drawn with them is higher than the list font's own.
 packages+=(fonts-droid-fallback fonts-noto-color-emoji)
 # Catalogues on a server: libpq (loaded when a server is first named) and PostgreSQL itself, whose
-# throwaway cluster the tests start; postgresql-contrib brings pg_trgm.
-packages+=(libpq-dev postgresql postgresql-contrib)
+# throwaway cluster the tests start; postgresql-contrib brings pg_trgm; openssl makes the test cluster's
+# certificates.
+packages+=(libpq-dev postgresql postgresql-contrib openssl)
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
