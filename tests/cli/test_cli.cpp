@@ -2,6 +2,7 @@
 // path, no catalogue, wrong password, searches with wildcards, CSV quoting),
 // the rows it stores, and the installed program run as a user runs it.
 #include "cli/cli.h"
+#include "cli/clirun.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "discs/imagefixture.h"
@@ -34,20 +35,7 @@ using namespace zel::test;
 
 namespace {
 
-struct Result {
-    int status;
-    QString out, err;
-};
-
-Result runCli(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int status = cli::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {status, out, err};
-}
+using Result = CliResult;
 
 const QString kOpenError = QStringLiteral("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ");
 const QString kIncluded = QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados\n");
@@ -68,26 +56,7 @@ protected:
     }
     // The environment of zelmora-cli run as a user runs it: a home of its own, whose settings name the
     // catalogue at dbPath.
-    QProcessEnvironment userEnvironment(const QString &dbPath)
-    {
-        const QString home = folder() + "/casa";
-        QSettings user(home + "/.config/Zelmora_CD_DVD/Zelmora_CD_DVD.conf", QSettings::IniFormat);
-        user.setValue(QStringLiteral("Configurações/RedeLocal"), dbPath);
-        user.sync();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/.config");
-        return env;
-    }
-    // Starts zelmora-cli in the background.
-    std::unique_ptr<QProcess> startCli(const QStringList &args, const QProcessEnvironment &env)
-    {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationDirPath() + "/zelmora-cli", args);
-        EXPECT_TRUE(p->waitForStarted());
-        return p;
-    }
+    QProcessEnvironment userEnvironment(const QString &dbPath) { return cliUserEnvironment(folder(), dbPath); }
     // Runs zelmora-cli to its end.
     Result runProcess(const QStringList &args, const QProcessEnvironment &env)
     {

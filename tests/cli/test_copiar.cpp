@@ -2,6 +2,7 @@
 // order kept; the refusals and failures that must leave the destination as it was.
 #include "data/catalogcopy.h"
 #include "cli/cli.h"
+#include "cli/clirun.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "support/testenv.h"
@@ -16,20 +17,7 @@ using namespace zel::test;
 
 namespace {
 
-struct Result {
-    int status;
-    QString out, err;
-};
-
-Result runCli(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int status = cli::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {status, out, err};
-}
+using Result = CliResult;
 
 class Copiar : public AppTest {
 protected:

@@ -2,6 +2,7 @@
 // two others search and list, and this process adds, edits and removes media items on a connection of its
 // own. Runs on the file and on the server (the server run of this program); each prints its figures.
 // Every disc is stored whole and once, every item as last saved; on a server no search sees part of a disc.
+#include "cli/clirun.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "support/testenv.h"
@@ -31,28 +32,7 @@ constexpr int kDiscs = 5;
 constexpr int kFilesPerDisc = 20000;
 constexpr int kItems = 30;
 
-class Load : public AppTest {
-protected:
-    QProcessEnvironment environment(const QString &location)
-    {
-        const QString home = folder() + "/casa";
-        QSettings user(home + "/.config/Zelmora_CD_DVD/Zelmora_CD_DVD.conf", QSettings::IniFormat);
-        user.setValue(QStringLiteral("Configurações/RedeLocal"), location);
-        user.sync();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/.config");
-        return env;
-    }
-    std::unique_ptr<QProcess> start(const QStringList &args, const QProcessEnvironment &env)
-    {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationDirPath() + "/zelmora-cli", args);
-        EXPECT_TRUE(p->waitForStarted());
-        return p;
-    }
-};
+class Load : public AppTest {};
 
 }  // namespace
 
@@ -68,7 +48,7 @@ TEST_F(Load, FiveDiscsTwoSearchersAndAnEditorAtOnce)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
     }
-    const QProcessEnvironment env = environment(location);
+    const QProcessEnvironment env = cliUserEnvironment(folder(), location);
     QElapsedTimer clock;
     clock.start();
 
@@ -126,7 +106,7 @@ TEST_F(Load, FiveDiscsTwoSearchersAndAnEditorAtOnce)
 
     std::vector<std::unique_ptr<QProcess>> writers;
     for (int d = 1; d <= kDiscs; ++d)
-        writers.push_back(start({"catalogar", QStringLiteral("Carga %1").arg(d), tree}, env));
+        writers.push_back(startCli({"catalogar", QStringLiteral("Carga %1").arg(d), tree}, env));
 
     // Two searchers, one after another each, until the writers are done: every search sees whole discs only.
     int searches = 0, partial = 0;
@@ -139,8 +119,8 @@ TEST_F(Load, FiveDiscsTwoSearchersAndAnEditorAtOnce)
     while (writing()) {
         QElapsedTimer one;
         one.start();
-        auto byName = start({"localizar", "--nome", "arquivo99"}, env);
-        auto list = start({"discos"}, env);
+        auto byName = startCli({"localizar", "--nome", "arquivo99"}, env);
+        auto list = startCli({"discos"}, env);
         for (QProcess *p : {byName.get(), list.get()}) {
             ASSERT_TRUE(p->waitForFinished(300000));
             // Before the first disc is stored, nothing is found.
