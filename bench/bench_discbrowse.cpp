@@ -12,6 +12,7 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "benchsupport.h"
+#include "windowbench.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "discs/frmcontrolemidia.h"
@@ -37,51 +38,11 @@
 
 namespace {
 
-class QuietDialogs final : public zel::Dialogs {
-public:
-    QStringList messages;
-    void message(QWidget *, zel::MsgIcon, const QString &, const QString &t) override { messages << t; }
-    bool question(QWidget *, const QString &, const QString &) override { return false; }
-    QString input(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-};
-
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-// The bare query: every row stepped, every column's text read.
-double bareOnce(const char *sql, const QStringList &values, long *rows)
-{
-    QElapsedTimer t;
-    t.start();
-    zel::Statement st(zel::conexao(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        st.bind(i + 1, values.at(i));
-    long n = 0;
-    size_t bytes = 0;
-    while (st.next()) {
-        for (int c = 0; c < st.columnCount(); ++c) {
-            int len = 0;
-            st.utf8(c, &len);
-            bytes += size_t(len);
-        }
-        ++n;
-    }
-    if (rows)
-        *rows = n;
-    if (bytes == 0 && n > 0)
-        std::printf("(no text read)\n");
-    return t.nsecsElapsed() / 1e9;
-}
+using bench::bareOnce;
+using bench::QuietDialogs;
+using bench::statusKb;
+using bench::timed;
+using bench::Timed;
 
 // Reopens the program's connection (its page cache empty) after dropping the system's file cache.
 bool dropCaches()
@@ -96,30 +57,6 @@ bool dropCaches()
     drop.close();
     modcontrole::abrirbanco();
     return dropped;
-}
-
-// Runs an operation and measures it and the longest stretch without events.
-struct Timed {
-    double seconds = 0, longestFreeze = 0, cpuMs = 0;  // cpuMs: processor time, every thread
-};
-Timed timed(const std::function<void()> &operation)
-{
-    QElapsedTimer clock, gap;
-    double longest = 0;
-    QTimer beat;
-    beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.nsecsElapsed() / 1e9);
-        gap.restart();
-    });
-    beat.start();
-    clock.start();
-    gap.start();
-    Timed r;
-    r.cpuMs = bench::processCpuMs(operation);
-    r.seconds = clock.nsecsElapsed() / 1e9;
-    r.longestFreeze = std::max(longest, gap.nsecsElapsed() / 1e9);
-    return r;
 }
 
 }  // namespace

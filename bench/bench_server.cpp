@@ -17,6 +17,7 @@
 // (postgresql:///postgres?host=/run/postgresql&user=zelmora), a database of the benchmark's own made
 // there and dropped at the end (no restart then: its cold runs only open the connection again).
 #include "benchsupport.h"
+#include "windowbench.h"
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/pump.h"
@@ -60,28 +61,13 @@
 
 namespace {
 
+using bench::bareOnce;
+using bench::QuietDialogs;
+using bench::statusKb;
+using bench::timed;
+using bench::Timed;
+
 const char kClusterScript[] = ZELMORA_SOURCE_DIR "/tests/support/pgcluster.sh";
-
-class QuietDialogs final : public zel::Dialogs {
-public:
-    QStringList messages;
-    void message(QWidget *, zel::MsgIcon, const QString &, const QString &t) override { messages << t; }
-    bool question(QWidget *, const QString &, const QString &) override { return false; }
-    QString input(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-};
-
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Starts the peak resident memory (VmHWM) again from what is resident now.
 void resetPeak()
@@ -227,56 +213,6 @@ void setUp(Server &s)
                .constData());
     s.started = true;
     zel::createCatalogue(s.location, {});
-}
-
-// The bare statement: every row read, every column's text (on the server, the whole result at once).
-double bareOnce(const char *sql, const QStringList &values, long *rows)
-{
-    QElapsedTimer t;
-    t.start();
-    zel::Statement st(zel::conexao(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        st.bind(i + 1, values.at(i));
-    long n = 0;
-    size_t bytes = 0;
-    while (st.next()) {
-        for (int c = 0; c < st.columnCount(); ++c) {
-            int len = 0;
-            st.utf8(c, &len);
-            bytes += size_t(len);
-        }
-        ++n;
-    }
-    if (rows)
-        *rows = n;
-    if (bytes == 0 && n > 0)
-        std::printf("(no text read)\n");
-    return t.nsecsElapsed() / 1e9;
-}
-
-struct Timed {
-    double seconds = 0, longestFreeze = 0, cpuMs = 0;
-};
-
-// Runs an operation, measuring it and the longest stretch without events.
-Timed timed(const std::function<void()> &operation)
-{
-    QElapsedTimer clock, gap;
-    double longest = 0;
-    QTimer beat;
-    beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.nsecsElapsed() / 1e9);
-        gap.restart();
-    });
-    beat.start();
-    clock.start();
-    gap.start();
-    Timed r;
-    r.cpuMs = bench::processCpuMs(operation);
-    r.seconds = clock.nsecsElapsed() / 1e9;
-    r.longestFreeze = std::max(longest, gap.nsecsElapsed() / 1e9);
-    return r;
 }
 
 bool dropSystemCache()
