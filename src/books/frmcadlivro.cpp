@@ -2,6 +2,7 @@
 
 #include "common/catalogueui.h"
 #include "common/dialogs.h"
+#include "common/lockwait.h"
 #include "common/textfield.h"
 #include "common/windows.h"
 #include "books/frmlivros.h"
@@ -130,10 +131,14 @@ void frmcadlivro::salvar()
         Connection &db = requireOpen(catalogueConnection());
         const bool adding = addMode(cmdinserir, kAdd);
         const Values values = storedValues(m_fields);
-        if (adding)
-            books::livros().insert(db, values);
-        else
-            books::livros().update(db, txtcodigo->text(), values);
+        const QString code = txtcodigo->text();
+        if (!writeWaiting(this, db, [&] {
+                if (adding)
+                    books::livros().insert(db, values);
+                else
+                    books::livros().update(db, code, values);
+            }))
+            return;
         info(this, QStringLiteral("Info"),
              adding ? QStringLiteral("Livro cadastrado com sucesso!") : QStringLiteral("Livro editado com sucesso!"));
         // A list that cannot be reloaded keeps the editor open, with one box saying why.

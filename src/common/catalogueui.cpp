@@ -1,5 +1,6 @@
 #include "common/catalogueui.h"
 
+#include "common/lockwait.h"
 #include "data/catalog.h"
 
 #include "common/listmodel.h"
@@ -179,7 +180,9 @@ void removeSelected(QWidget *window, const QTreeView *list, const ListModel &mod
                                 QStringLiteral("Tem certeza que deseja remover ") + what + title +
                                     QStringLiteral(" do banco de dados?")))
             return;
-        table.remove(requireOpen(db), code);
+        Connection &open = requireOpen(db);
+        if (!writeWaiting(window, open, [&] { table.remove(open, code); }))
+            return;
         info(window, QStringLiteral("Info"), done);
         reload();
     } catch (const DbError &e) {

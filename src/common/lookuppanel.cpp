@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/listmodel.h"
+#include "common/lockwait.h"
 #include "common/textfield.h"
 #include "common/windows.h"
 #include "data/catalog.h"
@@ -106,7 +107,10 @@ void LookupPanel::inserir()
             txtnome->setFocus(Qt::OtherFocusReason);
             return;
         }
-        m_table.insert(requireOpen(db), txtnome->text());
+        Connection &open = requireOpen(db);
+        const QString name = txtnome->text();
+        if (!writeWaiting(window(), open, [&] { m_table.insert(open, name); }))
+            return;
         txtnome->clear();
         info(window(), text(m_texts.insertTitle), text(m_texts.insertSuccess));
         reload();
@@ -128,7 +132,10 @@ void LookupPanel::editar()
     try {
         Connection &db = requireOpen(catalogueConnection());
         // Another copy of the program may have removed or renamed the entry meanwhile.
-        if (!m_table.rename(db, oldName, newName))
+        bool renamed = false;
+        if (!writeWaiting(window(), db, [&] { renamed = m_table.rename(db, oldName, newName); }))
+            return;
+        if (!renamed)
             throw DbError(QStringLiteral("o nome \"%1\" não está mais cadastrado.").arg(oldName));
         info(window(), text(m_texts.editTitle), text(m_texts.editSuccess));
         reload();
@@ -151,7 +158,10 @@ void LookupPanel::remover()
         row = selectedRow(lstnomes);
         if (row < 0)
             return;
-        m_table.remove(requireOpen(db), m_model->text(row, 0));
+        Connection &open = requireOpen(db);
+        const QString name = m_model->text(row, 0);
+        if (!writeWaiting(window(), open, [&] { m_table.remove(open, name); }))
+            return;
         info(window(), QStringLiteral("Info"), text(m_texts.removeSuccess));
         reload();
     } catch (const DbError &e) {

@@ -2,6 +2,7 @@
 
 #include "common/catalogueui.h"
 #include "common/dialogs.h"
+#include "common/lockwait.h"
 #include "common/textfield.h"
 #include "common/windows.h"
 #include "data/catalog.h"
@@ -175,10 +176,14 @@ void frmcadcd::salvar()
         return;
     try {
         const Values values = storedValues(m_fields);
-        if (adding)
-            media::cadcd().insert(*db, values);
-        else
-            media::cadcd().update(*db, txtcodigo->text(), values);
+        const QString code = txtcodigo->text();
+        if (!writeWaiting(this, *db, [&] {
+                if (adding)
+                    media::cadcd().insert(*db, values);
+                else
+                    media::cadcd().update(*db, code, values);
+            }))
+            return;
         if (frmcd *list = existingWindow<frmcd>())
             list->carregar();
         info(this, QStringLiteral("Cadastro"),

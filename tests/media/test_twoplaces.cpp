@@ -1,15 +1,19 @@
 // The media editor when the catalogue changes under it: the server goes away in the middle of a save and
 // comes back, another computer removes or changes the item being edited.
+#include "common/lockwait.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "media/frmcadcd.h"
 #include "media/frmcd.h"
 #include "mediafixture.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace zel;
 using namespace zel::test;
@@ -125,4 +129,87 @@ TEST_F(EditorAndCatalogue, AnotherComputerChangedTheItemBeforeTheSave)
         EXPECT_EQ(!w.isNull() && w->isVisible(), c.editorStays);
         closeAllWindows();
     }
+}
+
+// Another computer holds the catalogue (the file's write lock, or on a server a lock on the items' table)
+// while a save waits: the editor neither freezes nor gives up after the engine's timeout. A small window
+// says what it waits for and counts the seconds, the other windows stay live, and the save is stored once
+// the lock goes; "Cancelar" there stores nothing and says so.
+TEST_F(EditorAndCatalogue, ASaveWaitsForAnotherComputerAndSaysSo)
+{
+    addFixture();
+    const LockWaitTimes kept = lockWaitTimes();
+    lockWaitTimes() = {50, 200};
+    Connection other;
+    other.open(databasePath(), databaseKey());
+    auto holdLock = [&] {
+        if (other.isServer()) {
+            other.exec("BEGIN");
+            other.exec("LOCK TABLE cadcd IN EXCLUSIVE MODE");
+        } else {
+            other.exec("BEGIN IMMEDIATE");
+        }
+    };
+    auto waitingBox = [] {
+        for (QWidget *t : QApplication::topLevelWidgets()) {
+            if (t->objectName() == QLatin1String("frmaguardando") && t->isVisible())
+                return t;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+
+    // The lock goes after a while: the save is stored, once.
+    holdLock();
+    QPointer<frmcadcd> w = editTitle(QStringLiteral("10"), QStringLiteral("Esperou a vez"));
+    QString shown;
+    bool editorWasOff = false, listOpened = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget *box = waitingBox();
+        if (!box || !shown.isEmpty())
+            return;
+        shown = child<QLabel>(box, "lbltexto")->text();
+        editorWasOff = w && !w->isEnabled();
+        // Meanwhile another window opens and works.
+        listOpened = openWindow<frmcd>()->isVisible();
+        other.exec("ROLLBACK");
+    });
+    watch.start();
+    save(w);
+    watch.stop();
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("O banco de dados está em uso por outro computador; aguardando para gravar (")))
+        << shown.toStdString();
+    EXPECT_TRUE(editorWasOff);
+    EXPECT_TRUE(listOpened);
+    EXPECT_EQ(waitingBox(), nullptr);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Os dados foram editados com sucesso no banco de dados!"});
+    EXPECT_EQ(column("select titulo from cadcd where \"código\" = 10"), QStringList{"Esperou a vez"});
+    EXPECT_EQ(column("select count(*) from cadcd"), QStringList{"5"});
+
+    // Cancelled while waiting: nothing stored, the editor keeps what was typed and works again.
+    dialogs.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the saved editor is gone
+    holdLock();
+    w = editTitle(QStringLiteral("10"), QStringLiteral("Desistiu"));
+    QObject::disconnect(&watch, nullptr, nullptr, nullptr);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget *box = waitingBox())
+            QTest::mouseClick(child<QPushButton>(box, "cmdcancelar"), Qt::LeftButton);
+    });
+    watch.start();
+    save(w);
+    watch.stop();
+    other.exec("ROLLBACK");
+    EXPECT_EQ(dialogs.messages(), QStringList{"A gravação foi cancelada; nada foi gravado no banco de dados."});
+    EXPECT_EQ(column("select titulo from cadcd where \"código\" = 10"), QStringList{"Esperou a vez"});
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(field<QLineEdit>(w, "txtitulo")->text(), "Desistiu");
+    dialogs.clear();
+    save(w);
+    EXPECT_EQ(column("select titulo from cadcd where \"código\" = 10"), QStringList{"Desistiu"});
+    lockWaitTimes() = kept;
 }
