@@ -18,6 +18,10 @@
 #include "discs/frmcontrolemidia.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QTableView>
+#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -33,6 +37,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 #include <functional>
 
@@ -70,10 +75,23 @@ int main(int argc, char **argv)
     bench::Folder folder;
     const QString path = folder.path;
 
-    // "Disco 0000" holds 5,000 files, the others about 996 each.
+    // "Disco 0000" holds 5,000 files, the others about 996 each. A catalogue made once is kept (ten million
+    // rows take minutes to write) in ZEL_BENCH_CACHE (/var/tmp/zelmora-bench) and copied for each run.
     QElapsedTimer clock;
     clock.start();
-    bench::fillDiscFiles(path, files);
+    const QString cacheFolder = qEnvironmentVariable("ZEL_BENCH_CACHE", QStringLiteral("/var/tmp/zelmora-bench"));
+    const QString cached = cacheFolder + QStringLiteral("/discbrowse-%1.mde").arg(files);
+    if (QFile::exists(cached)) {
+        QFile::remove(path);
+        if (!QFile::copy(cached, path)) {
+            std::printf("the kept catalogue %s cannot be copied\n", qPrintable(cached));
+            return 1;
+        }
+    } else {
+        bench::fillDiscFiles(path, files);
+        QDir().mkpath(cacheFolder);
+        QFile::copy(path, cached);
+    }
     std::printf("catalogue: %d rows written in %.1f s; file %.0f MB; %d warm runs; load average %s\n", files,
                 clock.nsecsElapsed() / 1e9, QFile(path).size() / 1048576.0, runs,
                 [] {
@@ -102,8 +120,10 @@ int main(int argc, char **argv)
     modcontrole::abrirbanco();
     long rows = 0;
     auto report = [](const char *what, const char *how, const Timed &ours, double bareSeconds, long n) {
-        std::printf("%-32s %-5s ours %7.4f s | bare query %7.4f s | %5.2fx | rows %7ld | longest freeze %.3f s\n", what,
-                    how, ours.seconds, bareSeconds, ours.seconds / bareSeconds, n, ours.longestFreeze);
+        std::printf("%-32s %-5s ours %7.4f s | bare query %7.4f s | %5.2fx | rows %7ld | longest freeze %.3f s | "
+                    "resident %ld MB\n",
+                    what, how, ours.seconds, bareSeconds, ours.seconds / bareSeconds, n, ours.longestFreeze,
+                    statusKb("VmRSS:") / 1024);
     };
     // The list laid out and painted: what the user sees. The events pending after the operation run (twice:
     // a layout may ask for one more paint), which lays out the list and paints what changed. A forced repaint
@@ -191,6 +211,33 @@ int main(int argc, char **argv)
         "SELECT * FROM arquivos", {});
     std::printf("memory: resident %ld MB before Exibir Tudo, %ld MB after; peak %ld MB\n", before / 1024,
                 statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);
+
+    // Dragging the scroll bar of the full list to places all over it: each place's rows read and painted,
+    // beside the bare statement that reads a page of rows there.
+    if (const char *only = std::getenv("ZEL_BENCH_ONLY"); !only || std::strstr("Exibir Tudo scroll", only)) {
+        auto *list = w->findChild<QTableView *>("lstlocalizar");
+        QScrollBar *bar = list->verticalScrollBar();
+        QRandomGenerator random(42);
+        std::vector<double> drags, pages;
+        for (int i = 0; i < 40; ++i) {
+            const int to = int(random.bounded(bar->maximum() + 1));
+            drags.push_back(bench::ms([&] {
+                bar->setValue(to);
+                shown();
+            }));
+            const qint64 first = random.bounded(qint64(files));
+            pages.push_back(bench::ms([&] {
+                zel::Statement st(zel::conexao(), "SELECT * FROM arquivos WHERE rowid BETWEEN ? AND ?");
+                st.bind(1, first).bind(2, first + 255);
+                while (st.next()) {}
+            }));
+        }
+        std::sort(drags.begin(), drags.end());
+        std::printf("%-32s drag to 40 places: median %.1f ms, slowest %.1f ms | bare page of 256 rows median %.1f ms "
+                    "| resident %ld MB\n",
+                    "Exibir Tudo, scroll", bench::medianOf(drags), drags.back(), bench::medianOf(pages),
+                    statusKb("VmRSS:") / 1024);
+    }
     std::printf("(cold* : the system's file cache could not be dropped; only the connection was reopened)\n");
     if (!dialogs.messages.isEmpty())
         std::printf("messages: %s\n", dialogs.messages.join(" / ").toUtf8().constData());

@@ -5,24 +5,115 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <limits>
 
 namespace zel {
 
 ListModel::ListModel(const QStringList &headers, QObject *parent) : QAbstractTableModel(parent), m_headers(headers) {}
 
+struct ListModel::Page {
+    size_t first = SIZE_MAX;
+    quint64 used = 0;
+    RowBatch rows;
+};
+
+namespace {
+constexpr size_t kPageRows = 256;
+constexpr size_t kKeptPages = 64;
+}  // namespace
+
+ListModel::~ListModel() = default;
+
 void ListModel::clear()
 {
-    if (m_rows.empty())
+    if (m_rows.empty() && !m_source)
         return;
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_arena.clear();
+    m_source.reset();
+    m_sourceRows = 0;
+    m_pages.clear();
     endResetModel();
+}
+
+void ListModel::setSource(std::unique_ptr<RowSource> source)
+{
+    const size_t rows = source ? std::min<size_t>(source->count(), size_t(std::numeric_limits<int>::max())) : 0;
+    // An empty list is filled as appending fills it; one with rows has them all replaced.
+    const bool filling = count() == 0 && rows > 0;
+    if (filling)
+        beginInsertRows({}, 0, int(rows) - 1);
+    else
+        beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_arena.clear();
+    m_pages.clear();
+    m_lastPage = 0;
+    m_sourceRows = rows;
+    m_source = std::move(source);
+    if (filling)
+        endInsertRows();
+    else
+        endResetModel();
+}
+
+void ListModel::dropSource()
+{
+    if (m_source)
+        clear();
+}
+
+RowRef ListModel::sourceRow(size_t row) const
+{
+    const size_t first = row - row % kPageRows;
+    const Page *found = nullptr;
+    if (m_lastPage < m_pages.size() && m_pages[m_lastPage]->first == first) {
+        found = m_pages[m_lastPage].get();
+    } else {
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            if (m_pages[i]->first == first) {
+                m_lastPage = i;
+                found = m_pages[i].get();
+                break;
+            }
+        }
+    }
+    if (!found) {
+        // A page of its own while there is room, else the one read longest ago.
+        size_t slot = m_pages.size();
+        if (slot < kKeptPages) {
+            m_pages.push_back(std::make_unique<Page>());
+        } else {
+            slot = 0;
+            for (size_t i = 1; i < m_pages.size(); ++i) {
+                if (m_pages[i]->used < m_pages[slot]->used)
+                    slot = i;
+            }
+        }
+        Page &page = *m_pages[slot];
+        page.rows.clear();
+        page.first = first;
+        const size_t n = std::min(kPageRows, m_sourceRows - first);
+        m_source->read(first, n, page.rows);
+        // A source that gave too few rows: the missing ones are empty (never another row's cells).
+        while (page.rows.size() < n) {
+            for (int c = 0; c < m_headers.size(); ++c)
+                page.rows.add(std::string_view());
+            page.rows.endRow(0);
+        }
+        m_lastPage = slot;
+        found = &page;
+    }
+    const_cast<Page *>(found)->used = ++m_clock;
+    return found->rows.m_rows[row - first];
 }
 
 void ListModel::append(PackedRow &&row)
 {
+    dropSource();
     const int at = count();
     beginInsertRows({}, at, at);
     push(row.m_data, row.m_icon);
@@ -37,6 +128,7 @@ void ListModel::push(std::string_view packed, int icon)
 
 void ListModel::append(RowBatch &&rows)
 {
+    dropSource();
     if (rows.empty())
         return;
     const int at = count();
@@ -58,6 +150,7 @@ void ListModel::append(RowBatch &&rows)
 
 void ListModel::append(std::vector<PackedRow> &&rows)
 {
+    dropSource();
     if (rows.empty())
         return;
     const int at = count();
@@ -93,9 +186,10 @@ void ListModel::appendFrom(const Statement &st, const std::vector<int> &columns,
 
 std::string_view ListModel::cell(int row, int column) const
 {
-    if (row < 0 || size_t(row) >= m_rows.size())
+    if (row < 0 || row >= count())
         return {};
-    std::string_view s(m_rows[size_t(row)].data, m_rows[size_t(row)].size);
+    const RowRef r = rowRef(row);
+    std::string_view s(r.data, r.size);
     for (int i = 0; i < column; ++i) {
         const size_t end = s.find('\0');
         if (end == std::string_view::npos)
@@ -118,6 +212,56 @@ QString ListModel::text(int row, int column) const
     return t;
 }
 
+qint64 RowKeys::at(size_t i) const
+{
+    std::vector<qint64> one;
+    read(i, 1, one);
+    return one.front();
+}
+
+void RowKeys::read(size_t first, size_t n, std::vector<qint64> &out) const
+{
+    out.clear();
+    if (first >= m_size)
+        return;
+    n = std::min(n, m_size - first);
+    out.reserve(n);
+    size_t block = first / kBlock;
+    size_t i = block * kBlock;
+    while (out.size() < n) {
+        qint64 key = m_firsts[block];
+        const uint8_t *p = m_bytes.data() + m_offsets[block];
+        const size_t end = std::min(m_size, (block + 1) * kBlock);
+        for (;;) {
+            if (i >= first)
+                out.push_back(key);
+            if (++i == end || out.size() == n)
+                break;
+            quint64 z = 0;
+            for (int shift = 0;; shift += 7) {
+                const uint8_t b = *p++;
+                z |= quint64(b & 0x7F) << shift;
+                if (!(b & 0x80))
+                    break;
+            }
+            key = qint64(quint64(key) + ((z >> 1) ^ (~(z & 1) + 1)));
+        }
+        ++block;
+    }
+}
+
+void RowKeys::squeeze()
+{
+    m_firsts.shrink_to_fit();
+    m_offsets.shrink_to_fit();
+    m_bytes.shrink_to_fit();
+}
+
+size_t RowKeys::bytesUsed() const
+{
+    return m_firsts.capacity() * sizeof(qint64) + m_offsets.capacity() * sizeof(size_t) + m_bytes.capacity();
+}
+
 int ListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
 int ListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_headers.size()); }
@@ -129,7 +273,7 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return text(index.row(), index.column());
     if (role == Qt::DecorationRole && index.column() == 0 && m_icons) {
-        const int i = m_rows[size_t(index.row())].icon;
+        const int i = icon(index.row());
         if (i > 0)
             return m_icons(i);
     }

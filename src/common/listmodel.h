@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,59 @@ private:
     size_t m_rowStart = 0;  // where the open row begins in the last block
 };
 
+// Row keys (row numbers of a table) in the order a statement gave them, kept small: in blocks of 128, each
+// its first key and then the differences from one key to the next as variable-length numbers, so the keys
+// of rows that follow each other in the table take one byte each (ten million keys, about 11 MB).
+class RowKeys {
+public:
+    void append(qint64 key)
+    {
+        if ((m_size & (kBlock - 1)) == 0) {
+            m_firsts.push_back(key);
+            m_offsets.push_back(m_bytes.size());
+        } else {
+            // Zigzag: a step back (never given in order of the keys, but kept all the same) stays small.
+            const quint64 step = quint64(key) - quint64(m_last);
+            quint64 z = (step << 1) ^ quint64(qint64(step) >> 63);
+            while (z >= 0x80) {
+                m_bytes.push_back(uint8_t(z | 0x80));
+                z >>= 7;
+            }
+            m_bytes.push_back(uint8_t(z));
+        }
+        m_last = key;
+        ++m_size;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    // Keys [first, first + n) into out (cleared first).
+    void read(size_t first, size_t n, std::vector<qint64> &out) const;
+    qint64 at(size_t i) const;
+    // Gives back the room the growth left unused.
+    void squeeze();
+    size_t bytesUsed() const;
+
+private:
+    static constexpr size_t kBlock = 128;
+    std::vector<qint64> m_firsts;
+    std::vector<size_t> m_offsets;
+    std::vector<uint8_t> m_bytes;
+    size_t m_size = 0;
+    qint64 m_last = 0;
+};
+
+class RowBatch;
+
+// Where a list read on demand takes its rows (ListModel::setSource).
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual size_t count() const = 0;
+    // Rows [first, first + n) into out, in order: exactly n of them (a row that cannot be read any more is
+    // given with empty cells). Never throws.
+    virtual void read(size_t first, size_t n, RowBatch &out) = 0;
+};
+
 // A row as the model keeps it: its packed cells and its icon.
 struct RowRef {
     const char *data;
@@ -140,6 +194,7 @@ class ListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ListModel(const QStringList &headers, QObject *parent = nullptr);
+    ~ListModel() override;
 
     // Columns whose stored ISO date (yyyy-MM-dd) is shown in the short date format.
     void setDateColumns(const QList<int> &columns) { m_dateColumns = columns; }
@@ -148,6 +203,10 @@ public:
     void setIconProvider(std::function<QIcon(int)> provider) { m_icons = std::move(provider); }
 
     void clear();
+    // From now on the rows are read from source as they are shown or written, a page of 256 rows at a time,
+    // the last 64 pages kept: memory does not grow with the rows. Appending to such a list empties it first.
+    void setSource(std::unique_ptr<RowSource> source);
+    RowSource *source() const { return m_source.get(); }
     void append(PackedRow &&row);
     void append(std::vector<PackedRow> &&rows);
     void append(RowBatch &&rows);
@@ -157,12 +216,17 @@ public:
 
     // The cell as the list shows it.
     QString text(int row, int column) const;
-    // The cell as stored (UTF-8), valid until the rows change.
+    // The cell as stored (UTF-8), valid until the rows change (and, for a list read from a source, until
+    // 63 other pages have been read).
     std::string_view cellUtf8(int row, int column) const { return cell(row, column); }
-    // Every cell of a row as stored, each followed by '\0', valid until the rows change.
-    std::string_view rowUtf8(int row) const { return {m_rows[size_t(row)].data, m_rows[size_t(row)].size}; }
-    int icon(int row) const { return m_rows[size_t(row)].icon; }
-    int count() const { return int(m_rows.size()); }
+    // Every cell of a row as stored, each followed by '\0', valid as cellUtf8.
+    std::string_view rowUtf8(int row) const
+    {
+        const RowRef r = rowRef(row);
+        return {r.data, r.size};
+    }
+    int icon(int row) const { return rowRef(row).icon; }
+    int count() const { return m_source ? int(m_sourceRows) : int(m_rows.size()); }
     QStringList headers() const { return m_headers; }
     // Changes the header text of one column (the column count stays).
     void setHeader(int column, const QString &text);
@@ -175,12 +239,27 @@ public:
 private:
     std::string_view cell(int row, int column) const;
     void push(std::string_view packed, int icon);
+    RowRef rowRef(int row) const
+    {
+        if (!m_source)
+            return m_rows[size_t(row)];
+        return sourceRow(size_t(row));
+    }
+    RowRef sourceRow(size_t row) const;
+    void dropSource();
 
     QStringList m_headers;
     QList<int> m_dateColumns;
     std::function<QIcon(int)> m_icons;
     RowArena m_arena;
     std::vector<RowRef> m_rows;
+    // A list read on demand: its source and the pages last read.
+    struct Page;
+    std::unique_ptr<RowSource> m_source;
+    size_t m_sourceRows = 0;
+    mutable std::vector<std::unique_ptr<Page>> m_pages;
+    mutable quint64 m_clock = 0;
+    mutable size_t m_lastPage = 0;
 };
 
 // The height of every list's rows in a font: the line with its accented capitals ("Â", "Ó") and descenders

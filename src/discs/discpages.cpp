@@ -176,6 +176,15 @@ SearchPage::SearchPage(ListModel *found, QWidget *parent) : QFrame(parent), m_fo
     grid->addWidget(cmdllimpar, 3, 2);
     grid->addWidget(new QLabel(QStringLiteral("Resultado da busca:"), this), 5, 0, 1, 3);
     grid->addWidget(lstlocalizar, 6, 0, 1, 3);
+    lbldesatualizada = named(new QLabel(QStringLiteral("O banco de dados foi alterado depois desta busca: a lista "
+                                                       "pode não mostrar o que ele tem agora. Clique em Localizar "
+                                                       "ou em Exibir Tudo para atualizá-la."),
+                                        this),
+                             "lbldesatualizada");
+    lbldesatualizada->setWordWrap(true);
+    lbldesatualizada->setTextFormat(Qt::PlainText);
+    lbldesatualizada->hide();
+    grid->addWidget(lbldesatualizada, 7, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(6, 1);
 
@@ -193,13 +202,17 @@ void SearchPage::clear(bool withResult)
 {
     txtlcomentarios->clear();
     txtltitulo->clear();
-    if (withResult)
+    if (withResult) {
         m_found->clear();
+        setOutOfDate(false);
+    }
     cboldados->setEditText(QString());
     txtlnome->clear();
 }
 
 void SearchPage::layOutFound() { lstlocalizar->doItemsLayout(); }
+
+void SearchPage::setOutOfDate(bool outOfDate) { lbldesatualizada->setVisible(outOfDate); }
 
 // ---- Include -----------------------------------------------------------------
 

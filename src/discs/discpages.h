@@ -69,6 +69,8 @@ public:
     // Lays the result list out now that a load has filled it, before the events the loading dialog lets
     // run: they would paint it before the view's own delayed layout, and again after it.
     void layOutFound();
+    // Says under the result that the catalogue may have changed since it was found (or says nothing).
+    void setOutOfDate(bool outOfDate);
 
 Q_SIGNALS:
     void localizarClicked();
@@ -85,6 +87,7 @@ private:
     QPushButton *cmdlexibirtudo;
     QPushButton *cmdllimpar;
     QTableView *lstlocalizar;
+    QLabel *lbldesatualizada;
     ListModel *m_found;
 };
 

@@ -257,21 +257,21 @@ namespace {
 // The listed columns, in the file lists' order.
 enum ListedColumn : unsigned { Name, Title, Comment, DataType, Media, Path, Size, Date };
 
-// Appends the rows of a select * on arquivos in the file lists' column order, but those with a NULL in one
-// of the columns marked in notNull (bit n: ListedColumn n); tick() runs every 4,096 rows and false from it
-// stops the reading. Returns the rows the statement gave.
-size_t readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick, unsigned notNull = 0)
-{
-    const int name = st.column("nomearq"), title = st.column("titulocd"), comment = st.column("comentarios"),
-              dataType = st.column("tipodados"), media = st.column("tipomidia"), path = st.column("LocalArq"),
-              size = st.column("tamanho"), date = st.column("criacao");
-    const int columns[] = {name, title, comment, dataType, media, path, size, date};
-    // The icon comes from the name, or on a disc's list from the media type: the cell already read.
-    const size_t iconFrom = caller == IconCaller::DiscFiles ? Media : Name;
-    std::string_view cells[std::size(columns)];
-    size_t read = 0;
-    while (st.next()) {
-        ++read;
+// A row of a select * on arquivos in the file lists' column order, with its icon.
+struct ListedRow {
+    ListedRow(Statement &st, IconCaller caller)
+        : columns{st.column("nomearq"),   st.column("titulocd"), st.column("comentarios"), st.column("tipodados"),
+                  st.column("tipomidia"), st.column("LocalArq"), st.column("tamanho"),     st.column("criacao")},
+          // The icon comes from the name, or on a disc's list from the media type: the cell already read.
+          iconFrom(caller == IconCaller::DiscFiles ? Media : Name),
+          caller(caller)
+    {
+    }
+    // Appends the statement's current row, unless one of the columns marked in notNull (bit n: ListedColumn
+    // n) is NULL; returns whether it did.
+    bool append(RowBatch &rows, const Statement &st, unsigned notNull) const
+    {
+        std::string_view cells[std::size(columns)];
         unsigned nulls = 0;
         for (size_t i = 0; i < std::size(columns); ++i) {
             int n = 0;
@@ -280,11 +280,68 @@ size_t readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const Read
             cells[i] = p ? std::string_view(p, size_t(n)) : std::string_view();
         }
         if (nulls & notNull)
-            continue;
+            return false;
         for (const std::string_view cell : cells)
             rows.add(cell);
         rows.endRow(iconOf(cells[iconFrom], caller));
-        if ((rows.size() & 4095) == 0 && tick && !tick())
+        return true;
+    }
+    const int columns[8];
+    const size_t iconFrom;
+    const IconCaller caller;
+};
+
+// Appends the rows of a select * on arquivos in the file lists' column order, but those with a NULL in one
+// of the columns marked in notNull; tick() runs every 4,096 rows and false from it stops the reading.
+// Returns the rows the statement gave.
+size_t readRowsInto(RowBatch &rows, Statement &st, IconCaller caller, const ReadTick &tick, unsigned notNull = 0)
+{
+    const ListedRow listed(st, caller);
+    size_t read = 0;
+    while (st.next()) {
+        ++read;
+        if (listed.append(rows, st, notNull) && (rows.size() & 4095) == 0 && tick && !tick())
+            break;
+    }
+    return read;
+}
+
+// Two bytes drawn from a row's name and path: a row number the file gave again to a row added since (the
+// rows of a removed disc with the highest numbers) is told from the row found (all but one in 65,536). A disc renamed
+// or given another comment keeps its rows' marks.
+quint16 rowMark(std::string_view name, std::string_view path)
+{
+    quint32 h = 2166136261u;
+    for (const char ch : name)
+        h = (h ^ uint8_t(ch)) * 16777619u;
+    h = (h ^ 0xFFu) * 16777619u;
+    for (const char ch : path)
+        h = (h ^ uint8_t(ch)) * 16777619u;
+    return quint16(h ^ (h >> 16));
+}
+
+// The keys of found rows and, on a file, each row's mark (rowMark).
+struct FoundKeys {
+    RowKeys keys;
+    std::vector<quint16> marks;
+};
+
+// Appends the keys (first column) a statement gives and, when it gives them, the marks of the name and
+// path (second and third columns); tick() as readRowsInto. Returns the rows read.
+size_t readKeysInto(FoundKeys &found, Statement &st, const ReadTick &tick)
+{
+    const bool marked = st.columnCount() >= 3;
+    size_t read = 0;
+    while (st.next()) {
+        ++read;
+        found.keys.append(st.integer(0));
+        if (marked) {
+            int n = 0, p = 0;
+            const char *name = st.utf8OrNull(1, &n);
+            const char *path = st.utf8OrNull(2, &p);
+            found.marks.push_back(rowMark({name ? name : "", size_t(n)}, {path ? path : "", size_t(p)}));
+        }
+        if ((found.keys.size() & 4095) == 0 && tick && !tick())
             break;
     }
     return read;
@@ -335,8 +392,10 @@ bool trigramHelps(const QString &pattern)
 // connection of its own, so that the rest of the program may use the catalogue's connection while events
 // run. tick() runs while a page is awaited and between pages; false from it stops the statement at the
 // server and ends the reading with the rows read so far, as on the file.
-RowBatch readThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, IconCaller caller,
-                           const ReadTick &tick, unsigned notNull = 0)
+// readPage reads the rows of one page (FETCH) and returns how many the page gave.
+using PageReader = std::function<size_t(Statement &page, const ReadTick &once)>;
+void readThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, const ReadTick &tick,
+                       const PageReader &readPage)
 {
     SearchReader &kept = searchReader();
     // A search begun while another one reads (from another window) gets a connection of its own.
@@ -379,7 +438,6 @@ RowBatch readThroughCursor(Connection &c, const std::string &select, const QStri
         kept.inUse = true;
     reader->setWaiting(once);
     const quint64 generation = c.generation();
-    RowBatch rows;
     try {
         reader->exec("BEGIN READ ONLY");
         // Every page is read: plan for the whole result, not for its first rows.
@@ -396,15 +454,31 @@ RowBatch readThroughCursor(Connection &c, const std::string &select, const QStri
         const std::string fetch = "FETCH " + std::to_string(pageRows) + " FROM busca";
         Statement page(*reader, fetch.c_str());
         // The catalogue opened again elsewhere meanwhile: what follows is not this search's.
-        while (readRowsInto(rows, page, caller, once, notNull) == size_t(pageRows) && once() &&
-               c.generation() == generation)
+        while (readPage(page, once) == size_t(pageRows) && once() && c.generation() == generation)
             page.reset();
     } catch (const DbError &e) {
         if (!stopped)
             throw;
         qCDebug(zelData) << "reading stopped at the server:" << e.description();
     }
+}
+
+RowBatch readThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, IconCaller caller,
+                           const ReadTick &tick, unsigned notNull = 0)
+{
+    RowBatch rows;
+    readThroughCursor(c, select, patterns, tick, [&](Statement &page, const ReadTick &once) {
+        return readRowsInto(rows, page, caller, once, notNull);
+    });
     return rows;
+}
+
+FoundKeys keysThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, const ReadTick &tick)
+{
+    FoundKeys keys;
+    readThroughCursor(c, select, patterns, tick,
+                      [&](Statement &page, const ReadTick &once) { return readKeysInto(keys, page, once); });
+    return keys;
 }
 
 }  // namespace
@@ -444,60 +518,61 @@ bool Criteria::empty() const
            dataType.trimmed().isEmpty();
 }
 
-RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
-{
-    // Contains: the typed text between wildcards; a "%" or "_" the user typed stays a wildcard. A field left
-    // empty is no condition (its "%%" matched every text, never a NULL).
-    const struct {
-        const char *column;
-        ListedColumn listed;
-        const QString &typed;
-    } fields[] = {{"titulocd", Title, k.title},
-                  {"comentarios", Comment, k.comment},
-                  {"nomearq", Name, k.name},
-                  {"tipodados", DataType, k.dataType}};
-    // Only the typed texts are conditions of the statement. A NULL in a field left empty still excludes the
-    // row, as "%%" did: that is checked on the rows the statement gives, whose columns are read anyway.
-    std::vector<std::string> conditions;
+namespace {
+
+// The conditions of a search, the patterns they bind in order, and the fields left empty.
+struct SearchWhere {
+    explicit SearchWhere(const Criteria &k)
+    {
+        // Contains: the typed text between wildcards; a "%" or "_" the user typed stays a wildcard. A field
+        // left empty is no condition (its "%%" matched every text, never a NULL).
+        const struct {
+            const char *column;
+            ListedColumn listed;
+            const QString &typed;
+        } fields[] = {{"titulocd", Title, k.title},
+                      {"comentarios", Comment, k.comment},
+                      {"nomearq", Name, k.name},
+                      {"tipodados", DataType, k.dataType}};
+        // Only the typed texts are conditions of the statement. A NULL in a field left empty still excludes
+        // the row, as "%%" did: that is checked on the rows the statement gives, whose columns are read
+        // anyway (or, where only keys are read, by the statement: nullConditions).
+        std::vector<std::string> conditions;
+        for (const auto &field : fields) {
+            if (field.typed.isEmpty()) {
+                notNull |= 1u << field.listed;
+                nullConditions += std::string(" AND ") + field.column + " IS NOT NULL";
+                continue;
+            }
+            conditions.push_back(std::string("(") + field.column + " like ?)");
+            patterns << QStringLiteral("%") + field.typed + QStringLiteral("%");
+        }
+        if (conditions.empty())
+            conditions.emplace_back("1 = 1");  // nothing typed: every row whose four fields are not NULL
+        for (size_t i = 0; i < conditions.size(); ++i)
+            where += (i > 0 ? " AND " : "") + conditions[i];
+    }
+    std::string where;
+    std::string nullConditions;
     QStringList patterns;
     unsigned notNull = 0;
-    for (const auto &field : fields) {
-        if (field.typed.isEmpty()) {
-            notNull |= 1u << field.listed;
-            continue;
-        }
-        conditions.push_back(std::string("(") + field.column + " like ?)");
-        patterns << QStringLiteral("%") + field.typed + QStringLiteral("%");
-    }
-    if (conditions.empty())
-        conditions.emplace_back("1 = 1");  // nothing typed: every row whose four fields are not NULL
-    std::string where;
-    for (size_t i = 0; i < conditions.size(); ++i)
-        where += (i > 0 ? " AND " : "") + conditions[i];
-    c.fitCache();
-    if (!tick) {
-        Statement st(c, ("SELECT * FROM arquivos WHERE " + where + " ORDER BY rowid").c_str());
-        for (int i = 0; i < patterns.size(); ++i)
-            st.bind(i + 1, patterns.at(i));
-        RowBatch rows;
-        readRowsInto(rows, st, IconCaller::Search, tick, notNull);
-        return rows;
-    }
-    if (c.isServer())
-        return readThroughCursor(c, "SELECT * FROM arquivos WHERE " + where + " ORDER BY rowid", patterns,
-                                 IconCaller::Search, tick, notNull);
-    // A search that finds little steps once through the whole table: read in slices of row numbers (the
-    // table's own order, so the same rows in the same order), events run between slices, when no statement is
-    // open, and "Cancelar" is answered within a slice.
+};
+
+// A search that finds little steps once through the whole table: read in slices of row numbers (the
+// table's own order, so the same rows in the same order), events run between slices, when no statement is
+// open, and "Cancelar" is answered within a slice. readSlice(statement, tick) reads one slice's statement,
+// bound.
+void searchInSlices(Connection &c, const std::string &select, const std::string &where, const QStringList &patterns,
+                    const ReadTick &tick, const std::function<void(Statement &, const ReadTick &)> &readSlice)
+{
     // Each in its own subquery: together in one they would cost a pass over the table.
     Statement bounds(c, "SELECT (SELECT min(rowid) FROM arquivos), (SELECT max(rowid) FROM arquivos)");
     if (!bounds.next() || bounds.isNull(0))
-        return {};
+        return;
     const qint64 first = bounds.integer(0), last = bounds.integer(1);
     bounds.reset();
     const quint64 generation = c.generation();
-    Statement st(c, ("SELECT * FROM arquivos WHERE rowid BETWEEN ? AND ? AND " + where + " ORDER BY rowid").c_str());
-    RowBatch rows;
+    Statement st(c, (select + " FROM arquivos WHERE rowid BETWEEN ? AND ? AND " + where + " ORDER BY rowid").c_str());
     // About 65,536 rows a slice; row numbers far apart (rows removed, or written by another program) make the
     // slices wider, never more than 4,096 of them.
     const quint64 span = quint64(last) - quint64(first);
@@ -509,20 +584,199 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
         for (int i = 0; i < patterns.size(); ++i)
             st.bind(i + 3, patterns.at(i));
         bool stopped = false;
-        readRowsInto(
-            rows, st, IconCaller::Search,
-            [&] {
-                stopped = !tick();
-                return !stopped;
-            },
-            notNull);
+        readSlice(st, [&] {
+            stopped = !tick();
+            return !stopped;
+        });
         st.reset();
         // The catalogue opened again on another file meanwhile: its rows are not this search's.
         if (to == last || stopped || !tick() || c.generation() != generation)
             break;
         from = to + 1;
     }
+}
+
+}  // namespace
+
+RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
+{
+    const SearchWhere w(k);
+    c.fitCache();
+    RowBatch rows;
+    if (!tick) {
+        Statement st(c, ("SELECT * FROM arquivos WHERE " + w.where + " ORDER BY rowid").c_str());
+        for (int i = 0; i < w.patterns.size(); ++i)
+            st.bind(i + 1, w.patterns.at(i));
+        readRowsInto(rows, st, IconCaller::Search, tick, w.notNull);
+        return rows;
+    }
+    if (c.isServer())
+        return readThroughCursor(c, "SELECT * FROM arquivos WHERE " + w.where + " ORDER BY rowid", w.patterns,
+                                 IconCaller::Search, tick, w.notNull);
+    searchInSlices(c, "SELECT *", w.where, w.patterns, tick, [&](Statement &st, const ReadTick &sliceTick) {
+        readRowsInto(rows, st, IconCaller::Search, sliceTick, w.notNull);
+    });
     return rows;
+}
+
+// ---- Lists read on demand -------------------------------------------------------
+
+namespace {
+
+// The rows of a list by their keys, a page at a time, from the catalogue's connection.
+class FoundRows final : public RowSource {
+public:
+    FoundRows(Connection &c, FoundKeys found, std::function<void()> changed)
+        : m_c(c),
+          m_generation(c.generation()),
+          m_keys(std::move(found.keys)),
+          m_marks(std::move(found.marks)),
+          m_changed(std::move(changed))
+    {
+        m_keys.squeeze();
+        m_marks.shrink_to_fit();
+        m_dataVersion = dataVersion();
+    }
+    size_t count() const override { return m_keys.size(); }
+
+    void read(size_t first, size_t n, RowBatch &out) override
+    {
+        m_keys.read(first, n, m_page);
+        n = m_page.size();
+        if (n == 0)
+            return;
+        // The catalogue opened again elsewhere (another file or server): these keys are not its rows.
+        if (!m_c.isOpen() || m_c.generation() != m_generation) {
+            tell();
+            return;
+        }
+        try {
+            // Another connection wrote to the file since the keys were read: a removed disc's row numbers may
+            // have gone to rows added since. The rows are still read by key, and the list says it is out of date.
+            if (dataVersion() != m_dataVersion)
+                tell();
+            const qint64 low = m_page.front(), high = m_page.back();
+            // Keys close together are read as one range of the table; keys far apart one by one.
+            const bool range = quint64(high) - quint64(low) < 4 * n + 64;
+            std::string sql = "SELECT rowid AS zel_chave, * FROM arquivos WHERE rowid ";
+            if (range) {
+                sql += "BETWEEN ? AND ?";
+            } else {
+                sql += "IN (?";
+                for (size_t i = 1; i < n; ++i)
+                    sql += ", ?";
+                sql += ")";
+            }
+            sql += " ORDER BY rowid";
+            Statement st(m_c, sql.c_str());
+            if (range) {
+                st.bind(1, low).bind(2, high);
+            } else {
+                for (size_t i = 0; i < n; ++i)
+                    st.bind(int(i) + 1, m_page[i]);
+            }
+            const ListedRow listed(st, IconCaller::Search);
+            size_t k = 0;
+            bool missing = false;
+            while (k < n && st.next()) {
+                const qint64 key = st.integer(0);
+                for (; k < n && m_page[k] < key; ++k) {
+                    emptyRow(out);
+                    missing = true;
+                }
+                if (k < n && m_page[k] == key) {
+                    if (m_marks.empty() || m_marks[first + k] == markOf(st, listed))
+                        listed.append(out, st, 0);
+                    else
+                        emptyRow(out), missing = true;  // not the row found under this number
+                    ++k;
+                }
+            }
+            if (k < n)
+                missing = true;  // the model gives the rows left empty cells
+            if (missing)
+                tell();
+        } catch (const DbError &e) {
+            qCInfo(zelData).noquote() << "rows of a found list not read:" << e.description();
+            tell();
+        }
+    }
+
+private:
+    static quint16 markOf(const Statement &st, const ListedRow &listed)
+    {
+        int n = 0, p = 0;
+        const char *name = st.utf8OrNull(listed.columns[Name], &n);
+        const char *path = st.utf8OrNull(listed.columns[Path], &p);
+        return rowMark({name ? name : "", size_t(n)}, {path ? path : "", size_t(p)});
+    }
+    qint64 dataVersion()
+    {
+        if (m_c.isServer())
+            return 0;  // a server gives no row number twice
+        Statement st(m_c, "PRAGMA data_version");
+        return st.next() ? st.integer(0) : 0;
+    }
+    static void emptyRow(RowBatch &out)
+    {
+        for (size_t i = 0; i < std::size(kListedColumns); ++i)
+            out.add(std::string_view());
+        out.endRow(0);
+    }
+    void tell()
+    {
+        if (m_told)
+            return;
+        m_told = true;
+        if (m_changed)
+            m_changed();
+    }
+    static constexpr ListedColumn kListedColumns[] = {Name, Title, Comment, DataType, Media, Path, Size, Date};
+    Connection &m_c;
+    const quint64 m_generation;
+    RowKeys m_keys;
+    std::vector<quint16> m_marks;
+    std::function<void()> m_changed;
+    qint64 m_dataVersion = 0;
+    bool m_told = false;
+    std::vector<qint64> m_page;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick, std::function<void()> changed)
+{
+    FoundKeys found;
+    if (c.isServer()) {
+        found = keysThroughCursor(c, "SELECT rowid FROM arquivos ORDER BY rowid", {},
+                                  tick ? tick : ReadTick([] { return true; }));
+    } else {
+        Statement st(c, "SELECT rowid, nomearq, LocalArq FROM arquivos ORDER BY rowid");
+        readKeysInto(found, st, tick);
+    }
+    return std::make_unique<FoundRows>(c, std::move(found), std::move(changed));
+}
+
+std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &k, const ReadTick &tick,
+                                               std::function<void()> changed)
+{
+    const SearchWhere w(k);
+    const std::string where = w.where + w.nullConditions;
+    c.fitCache();
+    FoundKeys found;
+    if (c.isServer()) {
+        found = keysThroughCursor(c, "SELECT rowid FROM arquivos WHERE " + where + " ORDER BY rowid", w.patterns,
+                                  tick ? tick : ReadTick([] { return true; }));
+    } else if (!tick) {
+        Statement st(c, ("SELECT rowid, nomearq, LocalArq FROM arquivos WHERE " + where + " ORDER BY rowid").c_str());
+        for (int i = 0; i < w.patterns.size(); ++i)
+            st.bind(i + 1, w.patterns.at(i));
+        readKeysInto(found, st, tick);
+    } else {
+        searchInSlices(c, "SELECT rowid, nomearq, LocalArq", where, w.patterns, tick,
+                       [&](Statement &st, const ReadTick &sliceTick) { readKeysInto(found, st, sliceTick); });
+    }
+    return std::make_unique<FoundRows>(c, std::move(found), std::move(changed));
 }
 
 void setServerPageRows(int rows) { cursorPage() = std::max(rows, 1); }

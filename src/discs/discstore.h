@@ -12,10 +12,13 @@
 #include <functional>
 #include <vector>
 
+#include <memory>
+
 namespace zel {
 class Connection;
 class ListModel;
 class RowBatch;
+class RowSource;
 }  // namespace zel
 
 namespace zel::discs {
@@ -119,6 +122,17 @@ struct Criteria {
 // and while a page is awaited, and false from it also stops the statement at the server. The rows are
 // those of the moment the statement began.
 RowBatch searchFiles(Connection &c, const Criteria &criteria, const ReadTick &tick = {});
+
+// "Exibir Tudo" and a search as lists read on demand (ListModel::setSource): the rows' keys are read now,
+// with the same rows, order, ticks and stops as allFiles and searchFiles; their cells a page at a time, by key,
+// from the catalogue's connection, as the list shows them or an export writes them. Memory grows by about three
+// bytes per row (its key, and on a file two bytes of its name and path to tell a row number given again),
+// not by the rows' texts. changed() is called, once, when rows read later may no longer be those
+// the list found: another connection wrote to the catalogue, a row was removed, or the catalogue was opened
+// again elsewhere (the rows then read empty). It may be called from a paint: let it only note the fact.
+std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick, std::function<void()> changed = {});
+std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &criteria, const ReadTick &tick,
+                                               std::function<void()> changed = {});
 
 // Gives every row of the disc stored exactly as oldTitle (letter case too: a catalogue may hold discs whose
 // titles differ in case only) the new title, data type and comment, in one transaction (all rows or none).

@@ -548,7 +548,9 @@ void frmcontrolemidia::listarArquivos()
 
 void frmcontrolemidia::exibirTudo()
 {
-    showFound([](zel::Connection &c, const ReadTick &tick) { return allFiles(c, tick); }, true);
+    showFound([](zel::Connection &c, const ReadTick &tick,
+                 std::function<void()> changed) { return allFilesOnDemand(c, tick, std::move(changed)); },
+              true);
 }
 
 void frmcontrolemidia::localizar()
@@ -560,16 +562,24 @@ void frmcontrolemidia::localizar()
         exibirTudo();
         return;
     }
-    showFound([&criteria](zel::Connection &c, const ReadTick &tick) { return searchFiles(c, criteria, tick); }, false);
+    showFound(
+        [&criteria](zel::Connection &c, const ReadTick &tick, std::function<void()> changed) {
+            return searchFilesOnDemand(c, criteria, tick, std::move(changed));
+        },
+        false);
 }
 
-void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connection &, const ReadTick &)> &read,
-                                 bool everything)
+void frmcontrolemidia::showFound(
+    const std::function<std::unique_ptr<zel::RowSource>(zel::Connection &, const ReadTick &, std::function<void()>)>
+        &read,
+    bool everything)
 {
     const OperationGate::Hold busy(m_gate);
     // Exibir Tudo empties the result before it reads; a search once the store has answered.
-    if (everything)
+    if (everything) {
         m_localizar->clear();
+        m_search->setOutOfDate(false);
+    }
     zel::LoadingDialog shown(kSearchCaption, kSearchText);
     zel::cancelado = false;
     zel::EventPump pump;
@@ -578,30 +588,55 @@ void frmcontrolemidia::showFound(const std::function<zel::RowBatch(zel::Connecti
     zel::Connection *db = zel::catalogueConnection();
     if (!db)
         return;
-    zel::RowBatch rows;
+    // The list keeps the rows' keys and reads their cells as they are shown: it says so when they may have
+    // changed since (told from a paint, so only noted here and shown once events run).
+    const quint64 reading = ++m_foundRead;
+    QPointer<frmcontrolemidia> self(this);
+    auto changed = [self, reading] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, reading] {
+                if (self && self->m_foundRead == reading)
+                    self->m_search->setOutOfDate(true);
+            },
+            Qt::QueuedConnection);
+    };
+    std::unique_ptr<zel::RowSource> rows;
     try {
         // A million rows take a while to read: events keep running, and "Cancelar" stops the reading.
-        rows = read(*db, [&pump] {
-            pump.tick();
-            return !zel::cancelado;
-        });
+        rows = read(
+            *db,
+            [&pump] {
+                pump.tick();
+                return !zel::cancelado;
+            },
+            changed);
     } catch (const zel::DbError &e) {
         shown.close();
         zel::showError(this, e.description());
         return;
     }
     if (!everything)
-        m_localizar->clear();
-    if (rows.empty()) {
+        m_search->setOutOfDate(false);
+    const size_t found = rows ? rows->count() : 0;
+    if (found == 0) {
+        if (!everything)
+            m_localizar->clear();
         shown.close();
         zel::info(this, QStringLiteral("Localizar"),
                   everything ? QStringLiteral("Nenhum arquivo foi encontrado!")
                              : QStringLiteral("Nenhum arquivo foi encontrado com os dados informados!"));
         return;
     }
-    setBarEnd(int(rows.size()));
+    setBarEnd(int(found));
     pump.run();
-    showRows(m_localizar, rows, [] { return zel::cancelado; });
+    // The new result takes the place of the one shown (a search's), in one step.
+    if (!zel::cancelado) {
+        m_localizar->setSource(std::move(rows));
+        setBar(int(found));
+    } else if (!everything) {
+        m_localizar->clear();
+    }
     m_search->layOutFound();
     shown.close();
     m_search->clear(false);

@@ -20,6 +20,7 @@ class QTimer;
 namespace zel {
 class Connection;
 class RowBatch;
+class RowSource;
 class ListModel;
 namespace discs {
 class InfoPage;
@@ -75,7 +76,8 @@ private:
     void exibirTudo();
     void localizar();
     // Fills the search result from a reading of arquivos: Exibir Tudo (everything) or Localizar.
-    void showFound(const std::function<zel::RowBatch(zel::Connection &, const std::function<bool()> &)> &read,
+    void showFound(const std::function<std::unique_ptr<zel::RowSource>(zel::Connection &, const std::function<bool()> &,
+                                                                       std::function<void()>)> &read,
                    bool everything);
     void limpar();
     void editarCd();
@@ -96,6 +98,7 @@ private:
     zel::ListModel *m_incluir;
     zel::ListModel *m_arquivos;
     zel::ListModel *m_localizar;
+    quint64 m_foundRead = 0;  // counts the searches, so that a late word from an earlier list is dropped
     zel::discs::OperationGate *m_gate;  // the running operation, a close or reload asked for meanwhile
     QString m_listedTitle;  // the disc last listed, or tried to be
     QString m_shownTitle;  // the disc whose files lstcdsarquivos shows

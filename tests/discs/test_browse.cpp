@@ -865,3 +865,138 @@ TEST_F(Browse, LoadingDialogClosedBeforeTheBoxWhenTheReadingFails)
     EXPECT_TRUE(titles().isEmpty());
     EXPECT_FALSE(w->busy());
 }
+
+namespace {
+
+// Inserts count files of a disc whose names start with prefix (every seventh with marks a page must escape
+// and an emoji), in one statement.
+const char *const kGeneratedDisc =
+    "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < CAST(? AS INTEGER)) "
+    "SELECT ? || i || CASE WHEN i % 7 = 0 THEN ' <&\"😀>.txt' ELSE '.mp3' END, ?, '/m/' || ? || i, "
+    "'0,01 MB', '2020-01-01', 'Arquivo MP3', 'Misto', 'c' FROM n";
+QStringList generated(const char *title, const char *prefix, int count)
+{
+    return {QString::number(count), QString::fromUtf8(prefix), QString::fromUtf8(title), QString::fromUtf8(prefix)};
+}
+
+// Every row of a model, as stored, with its icon.
+QStringList packedRows(const ListModel &m, const std::vector<int> &order)
+{
+    QStringList out;
+    for (const int r : order) {
+        const std::string_view row = m.rowUtf8(r);
+        out << QString::number(m.icon(r)) + QLatin1Char('|') + QString::fromUtf8(row.data(), qsizetype(row.size()));
+    }
+    return out;
+}
+
+// Rows in an order a person's scrolling gives: the end first, jumps back and forth over page edges, then
+// every row from the top.
+std::vector<int> scrollingOrder(int count)
+{
+    std::vector<int> order;
+    for (int r = count - 1; r >= count - 300 && r >= 0; --r)
+        order.push_back(r);
+    for (const int r : {0, 255, 256, 257, 511, 512, count / 2, count - 1, 1})
+        if (r < count)
+            order.push_back(r);
+    for (int r = 0; r < count; ++r)
+        order.push_back(r);
+    return order;
+}
+
+}  // namespace
+
+// "Exibir Tudo" and a search keep only the rows' keys and read the cells page by page as they are shown:
+// the rows, their order, texts and icons are those of the whole result read at once, whatever the order in
+// which they are asked for, with or without slices (a server: one or several rows a cursor page).
+TEST_F(Browse, ListsReadOnDemandGiveTheRowsOfTheWholeResult)
+{
+    exec(kGeneratedDisc, generated("Primeiro", "um", 700));
+    exec(kGeneratedDisc, generated("Segundo", "dois", 600));
+    exec(kGeneratedDisc, generated("Último", "três", 500));
+    Connection &c = *catalogueConnection();
+    const discs::Criteria byName{QString(), QString(), QStringLiteral("s1_"), QString()};
+    const discs::Criteria byTitleAndName{QStringLiteral("e"), QString(), QStringLiteral("<&"), QString()};
+    for (const int pageRows : {8192, 3}) {
+        discs::setServerPageRows(pageRows);
+        for (const bool withTick : {false, true}) {
+            SCOPED_TRACE(pageRows);
+            SCOPED_TRACE(withTick);
+            const discs::ReadTick tick = withTick ? discs::ReadTick([] { return true; }) : discs::ReadTick();
+            struct Case {
+                const char *what;
+                std::function<RowBatch()> whole;
+                std::function<std::unique_ptr<RowSource>()> onDemand;
+            } cases[] = {
+                {"all", [&] { return discs::allFiles(c, tick); }, [&] { return discs::allFilesOnDemand(c, tick); }},
+                {"name", [&] { return discs::searchFiles(c, byName, tick); },
+                 [&] { return discs::searchFilesOnDemand(c, byName, tick); }},
+                {"title and name", [&] { return discs::searchFiles(c, byTitleAndName, tick); },
+                 [&] { return discs::searchFilesOnDemand(c, byTitleAndName, tick); }},
+            };
+            for (const Case &k : cases) {
+                SCOPED_TRACE(k.what);
+                ListModel whole(discs::fileListHeaders());
+                whole.append(k.whole());
+                ListModel paged(discs::fileListHeaders());
+                QAbstractItemModelTester tester(&paged, QAbstractItemModelTester::FailureReportingMode::Warning);
+                paged.setSource(k.onDemand());
+                ASSERT_EQ(paged.count(), whole.count());
+                ASSERT_GT(whole.count(), 0);
+                const std::vector<int> order = scrollingOrder(whole.count());
+                EXPECT_EQ(packedRows(paged, order), packedRows(whole, order));
+                EXPECT_EQ(paged.text(whole.count() - 1, discs::kDateColumn),
+                          whole.text(whole.count() - 1, discs::kDateColumn));
+            }
+        }
+    }
+    discs::setServerPageRows(8192);
+}
+
+// Another connection changes the table while a list read on demand is shown: the rows that stay show what
+// they hold now, a removed disc's rows come empty (never the cells of rows added since, even where the file
+// gives their row numbers again), and the list is told once that it may be out of date.
+TEST_F(Browse, AListReadOnDemandNeverShowsAnotherRowsCells)
+{
+    exec(kGeneratedDisc, generated("Primeiro", "um", 700));
+    exec(kGeneratedDisc, generated("Último", "três", 500));
+    Connection &c = *catalogueConnection();
+    ListModel before(discs::fileListHeaders());
+    before.append(discs::allFiles(c));
+    const int count = before.count();
+    ASSERT_EQ(count, int(std::size(kCatalogue)) + 1200);
+    int told = 0;
+    ListModel after(discs::fileListHeaders());
+    after.setSource(discs::allFilesOnDemand(c, {}, [&] { ++told; }));
+    ASSERT_EQ(after.count(), count);
+    EXPECT_EQ(told, 0);
+
+    // The last disc goes and a new one comes, from another computer (on the file it takes the same row
+    // numbers); a disc is renamed in this program.
+    exec("delete from arquivos where titulocd = 'Último'");
+    exec(kGeneratedDisc, generated("Novo", "novo", 600));
+    discs::rewriteDisc(c, QStringLiteral("Primeiro"),
+                       {QStringLiteral("Renomeado"), QStringLiteral("Misto"), QStringLiteral("c")});
+    const std::vector<int> order = scrollingOrder(count);
+    int empty = 0;
+    for (const int r : order) {
+        const QString title = after.text(r, discs::kFileListTitle);
+        const QString name = after.text(r, discs::kFileListName);
+        EXPECT_NE(title, "Novo") << r;
+        EXPECT_FALSE(name.startsWith("novo")) << r;
+        if (r < int(std::size(kCatalogue))) {
+            EXPECT_EQ(name, before.text(r, discs::kFileListName));
+            EXPECT_EQ(title, before.text(r, discs::kFileListTitle));
+        } else if (r < int(std::size(kCatalogue)) + 700) {
+            EXPECT_EQ(name, before.text(r, discs::kFileListName));
+            EXPECT_EQ(title, "Renomeado");
+        } else {
+            EXPECT_EQ(name, QString()) << r;
+            empty += name.isEmpty();
+        }
+    }
+    EXPECT_GT(empty, 0);
+    EXPECT_EQ(told, 1);
+}
