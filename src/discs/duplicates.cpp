@@ -7,7 +7,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -34,10 +36,16 @@ public:
         }
         m_groups[at->second].copies.push_back({std::string(name), std::string(title), std::string(path)});
     }
-    std::vector<DuplicateGroup> take()
+    // The groups of two copies or more, each in its order, then in theirs; breathe() runs every 1,024 groups
+    // and before the last sort, and false from it ends with nothing.
+    std::optional<std::vector<DuplicateGroup>> take(const std::function<bool()> &breathe)
     {
         std::vector<DuplicateGroup> out;
+        m_index.clear();
+        size_t seen = 0;
         for (DuplicateGroup &g : m_groups) {
+            if ((++seen & 1023) == 0 && !breathe())
+                return std::nullopt;
             // A copy removed between the passes may leave one alone.
             if (g.copies.size() < 2)
                 continue;
@@ -51,6 +59,9 @@ public:
             });
             out.push_back(std::move(g));
         }
+        std::vector<DuplicateGroup>().swap(m_groups);
+        if (!breathe())
+            return std::nullopt;
         std::sort(out.begin(), out.end(), [](const DuplicateGroup &a, const DuplicateGroup &b) {
             if (a.extraHundredths() != b.extraHundredths())
                 return a.extraHundredths() > b.extraHundredths();
@@ -123,19 +134,40 @@ Duplicates fileDuplicates(Connection &c, const ReadTick &tick)
         }
     }
 
-    // The rows whose hash is shared: the copies, and now and then a row whose key only hashes alike.
-    std::sort(keys.begin(), keys.end(), [](const RowKey &a, const RowKey &b) { return a.hash < b.hash; });
+    // The rows whose hash is shared: the copies, and now and then a row whose key only hashes alike. The keys
+    // are put in order by hash in 256 pieces (by its top byte), with events between pieces.
     std::vector<qint64> candidates;
-    for (size_t i = 0; i < keys.size();) {
-        size_t j = i + 1;
-        while (j < keys.size() && keys[j].hash == keys[i].hash)
-            ++j;
-        if (j - i > 1)
-            for (size_t k = i; k < j; ++k)
-                candidates.push_back(keys[k].rowid);
-        i = j;
+    {
+        std::array<size_t, 257> starts{};
+        for (const RowKey &k : keys)
+            ++starts[size_t(k.hash >> 56) + 1];
+        for (size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        std::vector<RowKey> byPiece(keys.size());
+        std::array<size_t, 256> at{};
+        std::copy(starts.begin(), starts.end() - 1, at.begin());
+        for (const RowKey &k : keys)
+            byPiece[at[size_t(k.hash >> 56)]++] = k;
+        std::vector<RowKey>().swap(keys);
+        for (size_t b = 0; b < 256; ++b) {
+            const auto first = byPiece.begin() + qsizetype(starts[b]),
+                       last = byPiece.begin() + qsizetype(starts[b + 1]);
+            std::sort(first, last, [](const RowKey &x, const RowKey &y) { return x.hash < y.hash; });
+            for (auto i = first; i != last;) {
+                auto j = i + 1;
+                while (j != last && j->hash == i->hash)
+                    ++j;
+                if (j - i > 1)
+                    for (auto k = i; k != j; ++k)
+                        candidates.push_back(k->rowid);
+                i = j;
+            }
+            if ((b & 15) == 15 && !goOn()) {
+                out.complete = false;
+                return out;
+            }
+        }
     }
-    std::vector<RowKey>().swap(keys);
     std::sort(candidates.begin(), candidates.end());
 
     Gathering groups;
@@ -170,12 +202,19 @@ Duplicates fileDuplicates(Connection &c, const ReadTick &tick)
             at = end;
         }
     }
-    out.groups = groups.take();
+    auto taken = groups.take(goOn);
+    if (!taken) {
+        out.complete = false;
+        return out;
+    }
+    out.groups = std::move(*taken);
     return out;
 }
 
 // On a server: one statement, grouped there (lower() folds as the catalogue's ILIKE does), giving the rows of
-// the groups with their key, read through a cursor.
+// the groups with their key, read through a cursor. Each row's key is folded once and the rows are put in
+// order by its bytes (a window over the sorted rows), which costs the server less than grouping the keys and
+// joining the table to them again.
 Duplicates serverDuplicates(Connection &c, const ReadTick &tick)
 {
     Duplicates out;
@@ -186,8 +225,9 @@ Duplicates serverDuplicates(Connection &c, const ReadTick &tick)
         return !stopped;
     };
     const std::string select =
-        std::string("SELECT a.nomearq, a.tamanho, a.titulocd, a.LocalArq, d.chave FROM (") + duplicateKeysSql() +
-        ") AS d JOIN arquivos AS a ON lower(coalesce(a.nomearq, '')) = d.chave AND coalesce(a.tamanho, '') = d.t";
+        "SELECT nomearq, t, titulocd, LocalArq, chave FROM (SELECT *, count(*) OVER (PARTITION BY chave COLLATE \"C\", "
+        "t COLLATE \"C\") AS n FROM (SELECT nomearq, coalesce(tamanho, '') AS t, titulocd, LocalArq, "
+        "lower(coalesce(nomearq, '')) AS chave FROM arquivos) AS f) AS w WHERE n > 1";
     std::string key;
     readServerCursor(c, select, {},
                      [&](Statement &page, const ReadTick &once) {
@@ -205,13 +245,14 @@ Duplicates serverDuplicates(Connection &c, const ReadTick &tick)
                          return read;
                      },
                      watched,
-                     // The groups are hashed in memory rather than sorted on disc.
+                     // The rows are put in order in memory rather than on disc.
                      {"SET LOCAL work_mem = '256MB'"});
-    if (stopped) {
+    auto taken = stopped ? std::nullopt : groups.take(watched);
+    if (!taken) {
         out.complete = false;
         return out;
     }
-    out.groups = groups.take();
+    out.groups = std::move(*taken);
     return out;
 }
 
