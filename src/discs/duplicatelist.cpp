@@ -17,18 +17,9 @@
 namespace zel::discs {
 namespace {
 
-const char *const kRightsLine = "© Zelmora. Todos os direitos reservados.";
-
 std::string utf8(const QString &text) { return text.toStdString(); }
 
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-QString generatedLine(const QDateTime &now)
-{
-    const QLocale locale;
-    return QStringLiteral("Gerado em ") + locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(" às ") +
-           locale.toString(now.time(), QLocale::LongFormat);
-}
 
 // The cells of the list row of copy c of group g.
 struct RowCells {
@@ -122,7 +113,7 @@ bool writeDuplicatesHtml(QIODevice &device, const Duplicates &d, const RowVisit 
         out.line(line);
     out.markup("<font face='Courier' style='font-size: 14pt'>").markup(duplicatesSummary(d)).line("<br>");
     out.line("Gerado com o Zelmora de CD/DVD/VHS e livro<br>");
-    out.markup(QString::fromUtf8(kRightsLine)).line("<br>");
+    out.markup(QString::fromUtf8(rightsLine())).line("<br>");
     const QString site = reports::escapeHtml(zel::siteAddress());
     out.markup(QStringLiteral("<a href='%1'>%1</a> </font></td>").arg(site)).endLine();
     for (const char *line : {"</tr>", "</table>", "</body>", "</html>"})
@@ -162,7 +153,7 @@ bool writeDuplicatesText(QIODevice &device, const Duplicates &d, const QDateTime
     line({utf8(generatedLine(now))});
     line({});
     line({"Zelmora de CD/DVD/VHS e livro"});
-    line({kRightsLine});
+    line({rightsLine()});
     line({utf8(zel::siteAddress())});
 
     cp1252::Encoder encoder;
@@ -235,16 +226,7 @@ void printDuplicates(printing::PrintDevice &p, const Duplicates &d, const std::f
         p.tab(0);
         p.printLine(QString());
     }
-
-    modimpressao::quebraPagina();
-    p.tab(0);
-    p.printLine(QStringLiteral("Estatísticas"));
-    p.printRule(QLatin1Char('_'), 132);
-    p.printLine(QString());
-    p.tab(0);
-    p.printLine(duplicatesSummary(d));
-    p.printRule(QLatin1Char('_'), 132);
-    modimpressao::rodape();
+    printClosingBlock(p, duplicatesSummary(d));
 }
 
 }  // namespace zel::discs
