@@ -376,6 +376,8 @@ TEST_F(Duplicados, PrintoutOnARealPdfFileReadsBack)
     const QString pdf = folder() + "/duplicados.pdf";
     setDeviceFactory([&](QWidget *) { return openPdfDevice(pdf); });
     ASSERT_TRUE(runPrintout(nullptr, [&](PrintDevice &p) { printDuplicates(p, d); }));
+    if (const QByteArray grab = qgetenv("ZELMORA_GRAB_FOLDER"); !grab.isEmpty())
+        QFile::copy(pdf, QString::fromLocal8Bit(grab) + "/duplicados.pdf");
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(60000));
