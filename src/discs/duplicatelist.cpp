@@ -170,7 +170,7 @@ bool writeDuplicatesText(QIODevice &device, const Duplicates &d, const QDateTime
 namespace {
 
 // Tab stops of the printout: a group's line, then one line per copy below it.
-constexpr int kStopName = 0, kStopSize = 66, kStopCopies = 82, kStopExtra = 98;
+constexpr int kStopName = 0, kStopSize = 60, kStopCopies = 76, kStopExtra = 88;
 constexpr int kStopTitle = 4, kStopPath = 42;
 
 void duplicatesHeader()

@@ -393,8 +393,10 @@ TEST_F(MainWindow, EveryWindowCarriesTheProgramsIcon)
         EXPECT_EQ(icon.pixmap(32, 32).toImage(), programIcon);
     }
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{"fmrretcd",         "frmadicionando", "frmcadcd",      "frmcadcdR",   "frmcadlivro",
-                                 "frmcadlivroR",     "frmcalendario",  "frmcarregando", "frmcd",       "frmconfigret",
-                                 "frmcontrolemidia", "frmeditar",      "frmestcd",      "frmestcddvd", "frmestlivro",
-                                 "frmjurosdesconto", "frmlivros",      "frmprincipal",  "frmrede",     "frmretlivro"}));
+    EXPECT_EQ(seen,
+              (QStringList{"fmrretcd",         "frmadicionando",   "frmcadcd",      "frmcadcdR",    "frmcadlivro",
+                           "frmcadlivroR",     "frmcalendario",    "frmcarregando", "frmcd",        "frmconfigret",
+                           "frmcontrolemidia", "frmduplicados",    "frmeditar",     "frmestcd",     "frmestcddvd",
+                           "frmestlivro",      "frmjurosdesconto", "frmlivros",     "frmprincipal", "frmrede",
+                           "frmretlivro"}));
 }
