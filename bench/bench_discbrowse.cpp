@@ -44,25 +44,11 @@
 namespace {
 
 using bench::bareOnce;
+using bench::dropCaches;
 using bench::QuietDialogs;
 using bench::statusKb;
 using bench::timed;
 using bench::Timed;
-
-// Reopens the program's connection (its page cache empty) after dropping the system's file cache.
-bool dropCaches()
-{
-    zel::conexao().close();
-    // The closed connection's page cache goes back to the system, as in a program just started: the next
-    // run, ours or the bare query, pays alike for the memory it fills.
-    ::malloc_trim(0);
-    ::sync();
-    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
-    const bool dropped = drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
-    drop.close();
-    modcontrole::abrirbanco();
-    return dropped;
-}
 
 }  // namespace
 

@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <malloc.h>
+#include <unistd.h>
+
 namespace bench {
 
 class QuietDialogs final : public zel::Dialogs {
@@ -63,6 +66,22 @@ inline double bareOnce(const char *sql, const QStringList &values, long *rows)
     if (bytes == 0 && n > 0)
         std::printf("(no text read)\n");
     return t.nsecsElapsed() / 1e9;
+}
+
+// Reopens the program's connection (its page cache empty) after dropping the system's file cache; false when
+// the cache could not be dropped (not root).
+inline bool dropCaches()
+{
+    zel::conexao().close();
+    // The closed connection's page cache goes back to the system, as in a program just started: the next
+    // run, ours or the bare query, pays alike for the memory it fills.
+    ::malloc_trim(0);
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    const bool dropped = drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+    drop.close();
+    modcontrole::abrirbanco();
+    return dropped;
 }
 
 // Runs an operation and measures it and the longest stretch without events.

@@ -88,6 +88,7 @@ constexpr MenuEntry kMenus[] = {
      [](QWidget *, const char *) { zel::shell().start(zel::textEditorProgram()); }},
     {1, "mnucalcjuros", "Calculo de juros e descontos",
      [](QWidget *, const char *) { zel::open::interestCalculator(); }},
+    {1, "mnuduplicados", "Arquivos duplicados", [](QWidget *, const char *) { zel::open::duplicateFiles(); }},
     {0, "mnusobre", "Sobre"},
     {1, "mnusoftware", "O software", [](QWidget *, const char *) { site("/produtos/zelmora"); }},
     {1, "mnusuporte", "Suporte Técnico", [](QWidget *, const char *) { site("/suporte.aspx"); }},

@@ -6,6 +6,7 @@
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
 #include "discs/frmcontrolemidia.h"
+#include "discs/frmduplicados.h"
 #include "media/frmcadcdR.h"
 #include "media/frmcd.h"
 #include "books/frmcadlivroR.h"
@@ -96,6 +97,8 @@ void categoryStatistics(const char *menu)
 }
 
 void fileStatistics() { frmestcddvd::abrir(); }
+
+void duplicateFiles() { frmduplicados::abrir(); }
 
 void backup(QWidget *owner) { zel::backup::realizarBackup(owner); }
 

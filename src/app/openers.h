@@ -16,6 +16,7 @@ void personalisedReport(bool books);  // frmconfigret with the panel of books or
 void generalReport(bool books);  // frmretlivro or fmrretcd filled with every row
 void categoryStatistics(const char *menu);  // frmestcd or frmestlivro on the statistic of an "Estatísticas" entry
 void fileStatistics();  // frmestcddvd
+void duplicateFiles();  // frmduplicados
 void backup(QWidget *owner);
 void restore(QWidget *owner);
 void networkSetting();  // frmrede

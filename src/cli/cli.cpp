@@ -15,6 +15,7 @@
 #include "discs/discwalk.h"
 #include "discs/discwrite.h"
 #include "discs/drives.h"
+#include "discs/duplicatelist.h"
 #include "discs/fileexports.h"
 #include "output/exportfile.h"
 
@@ -54,6 +55,7 @@ QString generalHelp()
         "  localizar   localiza arquivos catalogados\n"
         "  discos      lista os cd/dvd catalogados com o número de arquivos de cada um\n"
         "  exportar    salva a lista de arquivos de um cd/dvd em HTML ou TXT\n"
+        "  duplicados  lista os arquivos guardados mais de uma vez (mesmo nome e tamanho)\n"
         "  copiar      copia um catálogo inteiro entre um arquivo .mde e um servidor PostgreSQL\n"
         "\n"
         "Use \"zelmora-cli COMANDO --help\" para ver as opções de cada comando.\n"
@@ -140,6 +142,26 @@ QString exportarHelp()
                           "  --html ARQUIVO   salva em HTML\n"
                           "  --txt ARQUIVO    salva em texto\n"
                           "  --help           mostra esta ajuda\n");
+}
+
+QString duplicadosHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli duplicados [--csv]\n"
+        "\n"
+        "Lista os arquivos catalogados mais de uma vez, como a janela \"Arquivos duplicados\": mesmo nome\n"
+        "(maiúsculas e minúsculas não contam) e mesmo tamanho, em cd/dvd diferentes ou duas vezes no\n"
+        "mesmo. Os grupos vêm do que mais ocupa espaço com as cópias extras para o que menos ocupa.\n"
+        "O tamanho é guardado em MB com duas casas decimais: arquivos pequenos se agrupam só pelo nome.\n"
+        "\n"
+        "Cada grupo é uma linha (nome, tamanho, cópias, espaço das cópias extras, separados por\n"
+        "tabulações) seguida de uma linha por cópia, começando por uma tabulação (título do cd/dvd,\n"
+        "local do arquivo); no fim, o total.\n"
+        "\n"
+        "Opções:\n"
+        "  --csv    saída em CSV com cabeçalho, uma linha por cópia (grupo, nome, tamanho, cópias,\n"
+        "           espaço das cópias extras, título do cd/dvd, local do arquivo)\n"
+        "  --help   mostra esta ajuda\n");
 }
 
 QString copiarHelp()
@@ -493,6 +515,58 @@ int exportar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bo
     return Ok;
 }
 
+int duplicados(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool terminal, bool outTerminal)
+{
+    if (!a.arguments().isEmpty())
+        return usageError(err, QStringLiteral("duplicados"),
+                          QStringLiteral("argumento inesperado: %1").arg(a.arguments().first()));
+    zel::Connection *db = openCatalogue(err);
+    if (!db)
+        return NoCatalogue;
+    stopAsked = false;
+    Progress progress(err, terminal);
+    Duplicates found;
+    try {
+        found = findDuplicates(*db, [&progress] {
+            progress.show(QStringLiteral("Procurando arquivos duplicados..."));
+            return !stopAsked.load();
+        });
+    } catch (const zel::DbError &e) {
+        progress.finish();
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+    progress.finish();
+    if (!found.complete)
+        return fail(err, texts::cancelled());
+    const auto text = [](const std::string &s) { return QString::fromStdString(s); };
+    if (a.isSet("csv")) {
+        // The stored texts as they are.
+        out << QStringLiteral("Grupo,Nome do arquivo,Tamanho,Cópias,Espaço das cópias extras,Título do CD,"
+                              "Local do arquivo\r\n");
+        int group = 0;
+        for (const DuplicateGroup &g : found.groups) {
+            ++group;
+            const QString extra = megabytesText(g.extraHundredths());
+            for (const DuplicateCopy &c : g.copies)
+                out << group << ',' << csvField(text(c.name)) << ',' << csvField(text(g.size)) << ',' << g.copies.size()
+                    << ',' << csvField(extra) << ',' << csvField(text(c.title)) << ',' << csvField(text(c.path))
+                    << "\r\n";
+        }
+        out << Qt::flush;
+        return Ok;
+    }
+    // Lines for a person: control characters shown on a terminal.
+    const auto shown = [&](const std::string &s) { return shownOnTerminal(tsvField(text(s)), outTerminal); };
+    for (const DuplicateGroup &g : found.groups) {
+        out << shown(g.copies.front().name) << '\t' << shown(g.size) << '\t' << g.copies.size() << '\t'
+            << megabytesText(g.extraHundredths()) << '\n';
+        for (const DuplicateCopy &c : g.copies)
+            out << '\t' << shown(c.title) << '\t' << shown(c.path) << '\n';
+    }
+    out << duplicatesSummary(found) << Qt::endl;
+    return Ok;
+}
+
 int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool terminal, bool)
 {
     if (a.arguments().size() != 2 || a.arguments().at(0).trimmed().isEmpty() || a.arguments().at(1).trimmed().isEmpty())
@@ -552,6 +626,7 @@ const QList<Command> &commands()
          localizar},
         {QStringLiteral("discos"), discosHelp, {}, discos},
         {QStringLiteral("exportar"), exportarHelp, {{"html", "ARQUIVO"}, {"txt", "ARQUIVO"}}, exportar},
+        {QStringLiteral("duplicados"), duplicadosHelp, {{"csv"}}, duplicados},
         {QStringLiteral("copiar"), copiarHelp, {}, copiar},
     };
     return table;

@@ -5,6 +5,7 @@
 //   localizar [--nome T] [--titulo T] [--comentario T] [--tipo T] [--csv]
 //   discos
 //   exportar TITULO --html ARQUIVO | --txt ARQUIVO
+//   duplicados [--csv]
 //   copiar ORIGEM DESTINO
 // Exit status: 0 success; 1 refused or failed; 2 wrong use; 3 the catalogue
 // cannot be opened; 4 a disc catalogued without what could not be read.

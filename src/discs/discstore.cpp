@@ -388,14 +388,10 @@ bool trigramHelps(const QString &pattern)
     return false;
 }
 
-// On a server: one statement (the patterns bound in order) read through a cursor, page by page, on a
-// connection of its own, so that the rest of the program may use the catalogue's connection while events
-// run. tick() runs while a page is awaited and between pages; false from it stops the statement at the
-// server and ends the reading with the rows read so far, as on the file.
-// readPage reads the rows of one page (FETCH) and returns how many the page gave.
-using PageReader = std::function<size_t(Statement &page, const ReadTick &once)>;
-void readThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, const ReadTick &tick,
-                       const PageReader &readPage)
+}  // namespace
+
+void readServerCursor(Connection &c, const std::string &select, const QStringList &values, const PageReader &read,
+                      const ReadTick &tick, const std::vector<std::string> &settings)
 {
     SearchReader &kept = searchReader();
     // A search begun while another one reads (from another window) gets a connection of its own.
@@ -412,7 +408,7 @@ void readThroughCursor(Connection &c, const std::string &select, const QStringLi
     }
     bool stopped = false;
     const ReadTick once = [&] {
-        stopped = stopped || !tick();
+        stopped = stopped || (tick && !tick());
         return !stopped;
     };
     struct Use {
@@ -442,19 +438,17 @@ void readThroughCursor(Connection &c, const std::string &select, const QStringLi
         reader->exec("BEGIN READ ONLY");
         // Every page is read: plan for the whole result, not for its first rows.
         reader->exec("SET LOCAL cursor_tuple_fraction = 1");
-        // A pattern without three plain characters in a row gets nothing from the trigram indexes but a scan
-        // of a whole index: reading the table is quicker.
-        if (!patterns.isEmpty() && std::none_of(patterns.begin(), patterns.end(), trigramHelps))
-            reader->exec("SET LOCAL enable_bitmapscan = off");
+        for (const std::string &setting : settings)
+            reader->exec(setting.c_str());
         Statement declare(*reader, ("DECLARE busca NO SCROLL CURSOR FOR " + select).c_str());
-        for (int i = 0; i < patterns.size(); ++i)
-            declare.bind(i + 1, patterns.at(i));
+        for (int i = 0; i < values.size(); ++i)
+            declare.bind(i + 1, values.at(i));
         declare.run();
         const int pageRows = cursorPage();
         const std::string fetch = "FETCH " + std::to_string(pageRows) + " FROM busca";
         Statement page(*reader, fetch.c_str());
         // The catalogue opened again elsewhere meanwhile: what follows is not this search's.
-        while (readPage(page, once) == size_t(pageRows) && once() && c.generation() == generation)
+        while (read(page, once) == size_t(pageRows) && once() && c.generation() == generation)
             page.reset();
     } catch (const DbError &e) {
         if (!stopped)
@@ -463,21 +457,38 @@ void readThroughCursor(Connection &c, const std::string &select, const QStringLi
     }
 }
 
+namespace {
+
+// A pattern without three plain characters in a row gets nothing from the trigram indexes but a scan of a
+// whole index: reading the table is quicker.
+std::vector<std::string> searchSettings(const QStringList &patterns)
+{
+    std::vector<std::string> settings;
+    if (!patterns.isEmpty() && std::none_of(patterns.begin(), patterns.end(), trigramHelps))
+        settings.emplace_back("SET LOCAL enable_bitmapscan = off");
+    return settings;
+}
+
+// On a server: one statement (the patterns bound in order) read through a cursor, page by page, on a
+// connection of its own (readServerCursor).
 RowBatch readThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, IconCaller caller,
                            const ReadTick &tick, unsigned notNull = 0)
 {
     RowBatch rows;
-    readThroughCursor(c, select, patterns, tick, [&](Statement &page, const ReadTick &once) {
-        return readRowsInto(rows, page, caller, once, notNull);
-    });
+    readServerCursor(
+        c, select, patterns,
+        [&](Statement &page, const ReadTick &once) { return readRowsInto(rows, page, caller, once, notNull); }, tick,
+        searchSettings(patterns));
     return rows;
 }
 
+// The same, giving the rows' keys.
 FoundKeys keysThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, const ReadTick &tick)
 {
     FoundKeys keys;
-    readThroughCursor(c, select, patterns, tick,
-                      [&](Statement &page, const ReadTick &once) { return readKeysInto(keys, page, once); });
+    readServerCursor(
+        c, select, patterns, [&](Statement &page, const ReadTick &once) { return readKeysInto(keys, page, once); },
+        tick, searchSettings(patterns));
     return keys;
 }
 

@@ -10,15 +10,16 @@
 #include <QStringList>
 
 #include <functional>
-#include <vector>
-
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zel {
 class Connection;
 class ListModel;
 class RowBatch;
 class RowSource;
+class Statement;
 }  // namespace zel
 
 namespace zel::discs {
@@ -108,6 +109,15 @@ QList<QPair<QString, qint64>> discFileCounts(Connection &c);
 using ReadTick = std::function<bool()>;
 RowBatch discFiles(Connection &c, const QString &title, const ReadTick &tick = {});
 RowBatch allFiles(Connection &c, const ReadTick &tick = {});
+
+// On a server: reads one statement (the values bound in order) through a cursor on a connection of its own,
+// in pages, so the rest of the program may use the catalogue's connection while events run. read() takes the
+// rows of each page and returns how many the page gave; tick() runs while a page is awaited and between pages,
+// and false from it stops the statement at the server and ends the reading. settings are run first, inside
+// the cursor's read-only transaction ("SET LOCAL ...").
+using PageReader = std::function<size_t(Statement &page, const ReadTick &tick)>;
+void readServerCursor(Connection &c, const std::string &select, const QStringList &values, const PageReader &read,
+                      const ReadTick &tick, const std::vector<std::string> &settings = {});
 
 // The four criteria of the search, as typed.
 struct Criteria {

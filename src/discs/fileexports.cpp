@@ -219,13 +219,6 @@ private:
     std::vector<cp1252::Encoder::Separator> m_rowLines;
 };
 
-QString generatedLine(const QDateTime &now)
-{
-    const QLocale locale;
-    return QStringLiteral("Gerado em ") + locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(" às ") +
-           locale.toString(now.time(), QLocale::LongFormat);
-}
-
 bool needsUtf8(const ListModel &model, FileList list, const QString &generated)
 {
     cp1252::Encoder encoder;
@@ -328,6 +321,28 @@ bool writeFileListText(QIODevice &device, const ListModel &model, FileList list,
 
 QString fileListTitle() { return QStringLiteral("RELATÓRIO DE ARQUIVOS EM CD-ROM/DVD-ROM"); }
 
+QString generatedLine(const QDateTime &now)
+{
+    const QLocale locale;
+    return QStringLiteral("Gerado em ") + locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(" às ") +
+           locale.toString(now.time(), QLocale::LongFormat);
+}
+
+const char *rightsLine() { return kRightsLine; }
+
+void printClosingBlock(printing::PrintDevice &p, const QString &count)
+{
+    modimpressao::quebraPagina();
+    p.tab(0);
+    p.printLine(QStringLiteral("Estatísticas"));
+    p.printRule(QLatin1Char('_'), 132);
+    p.printLine(QString());
+    p.tab(0);
+    p.printLine(count);
+    p.printRule(QLatin1Char('_'), 132);
+    modimpressao::rodape();
+}
+
 void printFileList(printing::PrintDevice &p, const ListModel &model, FileList list, const QString &count,
                    const std::function<void()> &runEvents, const RowVisit &visit)
 {
@@ -375,16 +390,7 @@ void printFileList(printing::PrintDevice &p, const ListModel &model, FileList li
         p.tab(0);
         p.printLine(QString());
     }
-
-    modimpressao::quebraPagina();
-    p.tab(0);
-    p.printLine(QStringLiteral("Estatísticas"));
-    p.printRule(QLatin1Char('_'), 132);
-    p.printLine(QString());
-    p.tab(0);
-    p.printLine(count);
-    p.printRule(QLatin1Char('_'), 132);
-    modimpressao::rodape();
+    printClosingBlock(p, count);
 }
 
 }  // namespace zel::discs

@@ -48,4 +48,11 @@ void printFileList(printing::PrintDevice &p, const ListModel &model, FileList li
 // The printout's title.
 QString fileListTitle();
 
+// What the disc lists' files and printouts share with the other lists of the disc catalogue: the "Gerado em"
+// line of a text file, the rights line of the footers, and the closing block of a printout (a new page when
+// little room is left, "Estatísticas", the count line between two rules, the closing lines).
+QString generatedLine(const QDateTime &now);
+const char *rightsLine();
+void printClosingBlock(printing::PrintDevice &p, const QString &count);
+
 }  // namespace zel::discs

@@ -31,6 +31,17 @@ RowVisit followRows(const std::function<void(int)> &select, EventPump &pump)
 
 void FileListRun::save(const ListModel &model, FileList list, bool html, const std::function<void(int)> &select)
 {
+    save(
+        html,
+        [&](QIODevice &device, bool asHtml, const RowVisit &visit) {
+            return asHtml ? writeFileListHtml(device, model, list, visit)
+                          : writeFileListText(device, model, list, QDateTime::currentDateTime(), visit);
+        },
+        model.count() - 1, select);
+}
+
+void FileListRun::save(bool html, const Writer &write, int lastRow, const std::function<void(int)> &select)
+{
     // The dialog offers the folder and name last chosen, with the extension of this export.
     const QString suffix = html ? QStringLiteral(".html") : QStringLiteral(".txt");
     QString start;
@@ -55,14 +66,11 @@ void FileListRun::save(const ListModel &model, FileList list, bool html, const s
         } else {
             EventPump pump;
             const RowVisit visit = followRows(select, pump);
-            const bool written = html ? writeFileListHtml(file.device(), model, list, visit)
-                                      : writeFileListText(file.device(), model, list, QDateTime::currentDateTime(),
-                                                          visit);
-            if (!file.finish(written))
+            if (!file.finish(write(file.device(), html, visit)))
                 failure = file.failure();
         }
     }
-    select(model.count() - 1);
+    select(lastRow);
     if (!failure.isEmpty()) {
         showError(m_window, failure);
         return;
@@ -73,19 +81,24 @@ void FileListRun::save(const ListModel &model, FileList list, bool html, const s
 void FileListRun::print(const ListModel &model, FileList list, const QString &count, const QString &errorText,
                         const std::function<void(int)> &select)
 {
+    print(
+        [&](printing::PrintDevice &p, const RowVisit &visit) {
+            printFileList(
+                p, model, list, count, [] { QCoreApplication::processEvents(); }, visit);
+        },
+        errorText, model.count() - 1, select);
+}
+
+void FileListRun::print(const Body &body, const QString &errorText, int lastRow, const std::function<void(int)> &select)
+{
     // No include, listing or other export starts meanwhile, so the rows stay as they are while events run.
     const OperationGate::Hold busy(m_gate);
     EventPump pump;
     printing::PrintoutOptions options;
     options.errorText = errorText;
     printing::runPrintout(
-        m_window,
-        [&](printing::PrintDevice &p) {
-            printFileList(
-                p, model, list, count, [] { QCoreApplication::processEvents(); }, followRows(select, pump));
-        },
-        options);
-    select(model.count() - 1);
+        m_window, [&](printing::PrintDevice &p) { body(p, followRows(select, pump)); }, options);
+    select(lastRow);
 }
 
 }  // namespace zel::discs

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QWidget;
 
 namespace zel {
@@ -29,6 +30,13 @@ public:
     // "Imprimir lista": prints the list with its count line; errorText is the box shown when it fails.
     void print(const ListModel &model, FileList list, const QString &count, const QString &errorText,
                const std::function<void(int row)> &select);
+
+    // The same for any list: write(device, visit) writes the file, body(device, visit) prints; lastRow is
+    // selected at the end.
+    using Writer = std::function<bool(QIODevice &device, bool html, const RowVisit &visit)>;
+    void save(bool html, const Writer &write, int lastRow, const std::function<void(int row)> &select);
+    using Body = std::function<void(printing::PrintDevice &p, const RowVisit &visit)>;
+    void print(const Body &body, const QString &errorText, int lastRow, const std::function<void(int row)> &select);
 
 private:
     QWidget *m_window;

@@ -28,6 +28,17 @@ namespace {
 
 void cabecalho(const char *const (&headings)[4])
 {
+    const zel::printing::PrintDevice::Cell cells[] = {{0, QString::fromUtf8(headings[0])},
+                                                      {48, QString::fromUtf8(headings[1])},
+                                                      {96, QString::fromUtf8(headings[2])},
+                                                      {118, QString::fromUtf8(headings[3])}};
+    cabecalhoColunas(cells);
+}
+
+}  // namespace
+
+void cabecalhoColunas(std::span<const zel::printing::PrintDevice::Cell> headings)
+{
     zel::printing::PrintDevice &p = printer();
     pagina += 1;
     p.setY(20);
@@ -39,17 +50,12 @@ void cabecalho(const char *const (&headings)[4])
     p.setBold(false);
     p.setFontSize(10);
     p.fillRule(QLatin1Char('_'));
-    p.printRow({{0, QString::fromUtf8(headings[0])},
-                {48, QString::fromUtf8(headings[1])},
-                {96, QString::fromUtf8(headings[2])},
-                {118, QString::fromUtf8(headings[3])}});
+    p.printRow(p.layoutRow(headings));
     p.setBold(false);
     p.fillRule(QLatin1Char('-'));
     p.endLine();
     s_inicioLinhas = p.y();
 }
-
-}  // namespace
 
 void cabecalhoCD()
 {

@@ -25,6 +25,8 @@ extern QString tituloRelatorio;
 void cabecalhoCD();
 // The same with the book headings.
 void cabecalhoLivro();
+// The same with headings of the caller's own, each at its tab stop.
+void cabecalhoColunas(std::span<const zel::printing::PrintDevice::Cell> headings);
 // The page-number line near the foot of the page; the position returns to where it was.
 void numeroPagina();
 // The y of the page-number line (H - 400): rows end above it.

@@ -121,6 +121,7 @@ TEST_F(MainWindow, TitleStatusAndMenuTree)
         "  mnucalc Calculadora",
         "  mnubloconota Bloco de notas",
         "  mnucalcjuros Calculo de juros e descontos",
+        "  mnuduplicados Arquivos duplicados",
         "mnusobre Sobre",
         "  mnusoftware O software",
         "  mnusuporte Suporte Técnico",
@@ -280,6 +281,7 @@ TEST_F(MainWindow, EachItemOpensItsWindowOnce)
         {false, "mnucadgenerolivro", {"frmcadlivroR"}},
         {false, "mnurede", {"frmrede"}},
         {false, "mnucalcjuros", {"frmjurosdesconto"}},
+        {false, "mnuduplicados", {"frmduplicados"}},
         {true, "retcd", {"frmconfigret"}},
         {true, "retlivros", {"frmconfigret"}},
         {false, "mnuretperscd", {"frmconfigret"}},
@@ -371,7 +373,7 @@ TEST_F(MainWindow, EveryWindowCarriesTheProgramsIcon)
     for (const char *item :
          {"mnucontrolecd", "mnucadcd", "mnucadartcd", "mnucontrolelivro", "mnucadlivro", "mnucadgenerolivro",
           "mnucontrolemidia", "mnuretperscd", "mnurettodoscd", "mnurettodosliv", "mnuestcdartista",
-          "mnuestlivroeditora", "mnuestarquivos", "mnurede", "mnucal", "mnucalcjuros"})
+          "mnuestlivroeditora", "mnuestarquivos", "mnurede", "mnucal", "mnucalcjuros", "mnuduplicados"})
         w->menuClick(QString::fromLatin1(item));
     frmcadcd::openForAdd();
     openWindow<frmcarregando>();
@@ -391,8 +393,10 @@ TEST_F(MainWindow, EveryWindowCarriesTheProgramsIcon)
         EXPECT_EQ(icon.pixmap(32, 32).toImage(), programIcon);
     }
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{"fmrretcd",         "frmadicionando", "frmcadcd",      "frmcadcdR",   "frmcadlivro",
-                                 "frmcadlivroR",     "frmcalendario",  "frmcarregando", "frmcd",       "frmconfigret",
-                                 "frmcontrolemidia", "frmeditar",      "frmestcd",      "frmestcddvd", "frmestlivro",
-                                 "frmjurosdesconto", "frmlivros",      "frmprincipal",  "frmrede",     "frmretlivro"}));
+    EXPECT_EQ(seen,
+              (QStringList{"fmrretcd",         "frmadicionando",   "frmcadcd",      "frmcadcdR",    "frmcadlivro",
+                           "frmcadlivroR",     "frmcalendario",    "frmcarregando", "frmcd",        "frmconfigret",
+                           "frmcontrolemidia", "frmduplicados",    "frmeditar",     "frmestcd",     "frmestcddvd",
+                           "frmestlivro",      "frmjurosdesconto", "frmlivros",     "frmprincipal", "frmrede",
+                           "frmretlivro"}));
 }
