@@ -46,6 +46,10 @@ const char *kExtensions[] = {".mp3", ".txt", ".jpg", ".doc", ".html", ".dll", ".
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The zone named as the program names it when it loads libarchive (archivelibrary.cpp), so that the
+    // floor's mktime calls do not each look at /etc/localtime again.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     bench::Folder folder(false);
     QTemporaryDir &dir = folder.dir;

@@ -2,6 +2,8 @@
 
 #include "data/sharedlibrary.h"
 
+#include <cstdlib>
+
 namespace zel::discs {
 
 const ArchiveLibrary &archiveLibrary()
@@ -17,6 +19,12 @@ const ArchiveLibrary &archiveLibrary()
 #undef ZEL_ARCHIVE_TAKE
         }
         a.failure = lib.failure;
+        // libarchive turns the date of every zip entry into a time through mktime, and glibc, with TZ
+        // unset, looks at /etc/localtime again at each call (a stat of the file): half the time of
+        // listing a zip. Naming the same zone in TZ makes it read the file once. Set here, once, before
+        // any reading thread of ours runs libarchive.
+        if (!std::getenv("TZ"))
+            ::setenv("TZ", ":/etc/localtime", 0);
         return a;
     }();
     return loaded;
