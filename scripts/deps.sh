@@ -9,6 +9,8 @@ missing=()
 packages+=(qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream)
 # Disc images: libarchive reads them; the tests make them with xorriso; the benchmark lists them with bsdtar.
 packages+=(libarchive-dev xorriso libarchive-tools)
+# Archives inside a disc: the tests make zip, 7z (and tar.gz) archives with Debian's own tools.
+packages+=(zip p7zip-full)
 # Fallback fonts as on a desktop, for the lists' drawing test: CJK (Droid Sans Fallback, 1.8 MB) and
 # colour emoji (Noto Color Emoji, 10 MB); a line drawn with them is higher than the list font's own.
 packages+=(fonts-droid-fallback fonts-noto-color-emoji)

@@ -76,7 +76,7 @@ QString generalHelp()
 QString catalogarHelp()
 {
     return QStringLiteral(
-        "Uso: zelmora-cli catalogar TÍTULO CAMINHO [--tipo TIPO] [--comentario TEXTO]\n"
+        "Uso: zelmora-cli catalogar TÍTULO CAMINHO [--tipo TIPO] [--comentario TEXTO] [--compactados]\n"
         "\n"
         "Cataloga todos os arquivos de CAMINHO com o título TÍTULO, como o botão \"ADICIONAR CD/DVD\".\n"
         "CAMINHO é uma pasta, o ponto de montagem de um cd/dvd ou uma imagem de cd/dvd (.iso), lida\n"
@@ -86,6 +86,8 @@ QString catalogarHelp()
         "  --tipo TIPO          tipo de dados: Programas, Backup, Músicas, VideoClips, Misto ou outro\n"
         "                       texto (padrão: Misto)\n"
         "  --comentario TEXTO   comentários do cd/dvd (padrão: vazio)\n"
+        "  --compactados        cataloga também o conteúdo dos arquivos compactados (zip, tar, 7z,\n"
+        "                       rar, gz), como a opção \"Incluir o conteúdo de arquivos compactados\"\n"
         "  --help               mostra esta ajuda\n"
         "\n"
         "Recusa um título vazio, um título já cadastrado (maiúsculas e minúsculas não contam) e a\n"
@@ -323,6 +325,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     QStringList unreadablePaths;
     if (image) {
         DiscImage disc(location);
+        disc.setArchiveContents(a.isSet("compactados"));
         if (!disc.check())
             return fail(err, imageErrorMessage(location, disc.error()));
         const ImageOutcome outcome = scanImage(disc, IconCaller::Include, list, hooks);
@@ -336,6 +339,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
             unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
     } else {
         DiscWalk walk(location);
+        walk.setArchiveContents(a.isSet("compactados"));
         if (location.isEmpty() || !walk.readable())
             return fail(err, texts::unreadableDrive());
         cancelled = scanDisc(walk, IconCaller::Include, list, hooks) == ScanOutcome::Cancelled;
@@ -619,7 +623,10 @@ struct Command {
 const QList<Command> &commands()
 {
     static const QList<Command> table{
-        {QStringLiteral("catalogar"), catalogarHelp, {{"tipo", "TIPO"}, {"comentario", "TEXTO"}}, catalogar},
+        {QStringLiteral("catalogar"),
+         catalogarHelp,
+         {{"tipo", "TIPO"}, {"comentario", "TEXTO"}, {"compactados"}},
+         catalogar},
         {QStringLiteral("localizar"),
          localizarHelp,
          {{"nome", "T"}, {"titulo", "T"}, {"comentario", "T"}, {"tipo", "T"}, {"csv"}},

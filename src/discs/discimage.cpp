@@ -1,9 +1,9 @@
 #include "discs/discimage.h"
 
 #include "common/listmodel.h"
+#include "discs/archivelibrary.h"
 #include "discs/discrows.h"
 #include "data/database.h"
-#include "data/sharedlibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,60 +14,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <unistd.h>
 
 namespace zel::discs {
 namespace {
-
-// libarchive, loaded the first time an image is read rather than with the program: it and the
-// compression and XML libraries it brings cost several milliseconds at every start, for a feature few
-// starts use.
-// The functions used, by the name used here and the library's own.
-#define ZEL_ARCHIVE_FUNCTIONS(X) \
-    X(read_new, archive_read_new) \
-    X(read_free, archive_read_free) \
-    X(support_iso9660, archive_read_support_format_iso9660) \
-    X(open_filename, archive_read_open_filename) \
-    X(next_header, archive_read_next_header) \
-    X(error_string, archive_error_string) \
-    X(error_number, archive_errno) \
-    X(format, archive_format) \
-    X(entry_pathname, archive_entry_pathname) \
-    X(entry_pathname_utf8, archive_entry_pathname_utf8) \
-    X(entry_filetype, archive_entry_filetype) \
-    X(entry_hardlink, archive_entry_hardlink) \
-    X(entry_size, archive_entry_size) \
-    X(entry_size_is_set, archive_entry_size_is_set) \
-    X(entry_symlink, archive_entry_symlink)
-
-struct Archive {
-#define ZEL_ARCHIVE_POINTER(member, symbol) decltype(&::symbol) member = nullptr;
-    ZEL_ARCHIVE_FUNCTIONS(ZEL_ARCHIVE_POINTER)
-#undef ZEL_ARCHIVE_POINTER
-    QString failure;  // why it could not be loaded; empty when it was
-};
-
-const Archive &archiveLibrary()
-{
-    static const Archive loaded = [] {
-        Archive a;
-        // The library of the version 3 interface (the one compiled against); the development link as a
-        // last resort.
-        SharedLibrary lib = SharedLibrary::open({"libarchive.so.13", "libarchive.so"}, QStringLiteral("libarchive"));
-        if (lib.handle) {
-#define ZEL_ARCHIVE_TAKE(member, symbol) lib.take(a.member, #symbol);
-            ZEL_ARCHIVE_FUNCTIONS(ZEL_ARCHIVE_TAKE)
-#undef ZEL_ARCHIVE_TAKE
-        }
-        a.failure = lib.failure;
-        return a;
-    }();
-    return loaded;
-}
 
 constexpr qint64 kSector = 2048;
 constexpr int kMaxLinkDepth = 40;  // hard links: as the system's own limit on links followed
@@ -79,23 +30,7 @@ constexpr uint32_t kMaxSteps = 4096;
 constexpr size_t kStepsBetweenEvents = 256;
 
 // The stored form of a path: no leading "./" or "/", no trailing "/"; the root is empty.
-std::string normalised(const char *p)
-{
-    std::string_view s(p);
-    for (;;) {
-        if (s.starts_with("./"))
-            s.remove_prefix(2);
-        else if (s.starts_with('/'))
-            s.remove_prefix(1);
-        else
-            break;
-    }
-    while (s.ends_with('/'))
-        s.remove_suffix(1);
-    if (s == ".")
-        return {};
-    return std::string(s);
-}
+std::string normalised(const char *p) { return std::string(trimmedPath(p)); }
 
 std::string_view lastPart(std::string_view path)
 {
@@ -108,6 +43,9 @@ std::string_view parentOf(std::string_view path)
     const size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
+
+// A path with a part beginning with ".": not shown on a mounted disc.
+bool hiddenPart(std::string_view path) { return path.starts_with('.') || path.find("/.") != std::string_view::npos; }
 
 // A stored path with an empty part ("a//b"): no mounted disc shows such a name.
 bool hasEmptyPart(std::string_view path)
@@ -133,46 +71,6 @@ QString systemReason(int error)
         return {};
     }
 }
-
-// Names read from an image come in the encoding of the locale that reads
-// them: Joliet names are converted from UTF-16, Rock Ridge names are kept as
-// stored. The image is read in a UTF-8 locale on this thread only, whatever
-// the program's own, so the names are those the folder walk sees.
-class Utf8Names {
-public:
-    Utf8Names()
-    {
-        m_utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-        if (m_utf8)
-            m_previous = ::uselocale(m_utf8);
-    }
-    ~Utf8Names()
-    {
-        if (m_utf8) {
-            ::uselocale(m_previous);
-            ::freelocale(m_utf8);
-        }
-    }
-    Utf8Names(const Utf8Names &) = delete;
-    Utf8Names &operator=(const Utf8Names &) = delete;
-
-private:
-    locale_t m_utf8 = nullptr;
-    locale_t m_previous = nullptr;
-};
-
-struct ArchiveReader {
-    explicit ArchiveReader(const Archive &library) : lib(library), a(library.read_new()) {}
-    ~ArchiveReader()
-    {
-        if (a)
-            lib.read_free(a);
-    }
-    ArchiveReader(const ArchiveReader &) = delete;
-    ArchiveReader &operator=(const ArchiveReader &) = delete;
-    const Archive &lib;
-    archive *a;
-};
 
 }  // namespace
 
@@ -294,11 +192,12 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
     m_byPath.clear();
     startListing();
     m_resolved.clear();
+    m_archives.clear();
     m_linkSteps = 0;
     m_nodes.push_back(Node{});  // the root
     m_byPath.emplace(std::string(), 0);
 
-    const Archive &lib = archiveLibrary();
+    const ArchiveLibrary &lib = archiveLibrary();
     if (!lib.failure.isEmpty()) {
         m_error = lib.failure;
         return Read::Failed;
@@ -319,6 +218,7 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
                                      << (why ? QString::fromLocal8Bit(why) : QStringLiteral("no reason given"))
                                      << " (error " << error << ")";
         m_error = imageFailureReason(error, lib.format(a) != 0);
+        m_archives.clear();
         m_nodes.clear();
         m_byPath.clear();
         return Read::Failed;
@@ -360,6 +260,31 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
             } else if (type == AE_IFREG) {
                 n.kind = Kind::File;
                 n.size = lib.entry_size_is_set(e) ? lib.entry_size(e) : -1;
+                if (archiveContents() && isArchiveName(n.name) && !hiddenPart(path)) {
+                    ArchiveResult result;
+                    CopiedArchive copied;
+                    const std::string shown = joinedPath(rootDisplay(), displayName(path));
+                    switch (copied.copy(lib, a, n.size, during)) {
+                    case CopiedArchive::Copy::Done:
+                        result.read = readArchive(copied.bytes(), shown, result.entries, during);
+                        break;
+                    case CopiedArchive::Copy::Failed:
+                        qCWarning(zelData)
+                            << "archive" << QString::fromStdString(shown) << "cannot be copied out of the image";
+                        result.read = ArchiveRead::Unreadable;
+                        break;
+                    case CopiedArchive::Copy::Cancelled:
+                        result.read = ArchiveRead::Cancelled;
+                        break;
+                    }
+                    if (result.read == ArchiveRead::Cancelled) {
+                        m_nodes.clear();
+                        m_byPath.clear();
+                        m_archives.clear();
+                        return Read::Cancelled;
+                    }
+                    m_archives.emplace(index, std::move(result));
+                }
             } else if (type == AE_IFLNK) {
                 n.kind = Kind::Link;
                 const char *target = lib.entry_symlink(e);
@@ -374,7 +299,9 @@ DiscImage::Read DiscImage::read(const std::function<bool()> &afterFolder, const 
             return Read::Cancelled;
         }
     }
-    if (!queueFolders(during)) {
+    const bool queued = queueFolders(during);
+    m_archives.clear();  // their entries are in the listing now
+    if (!queued) {
         m_nodes.clear();
         m_byPath.clear();
         m_listed.clear();
@@ -456,6 +383,20 @@ DiscImage::Target DiscImage::walkPath(std::string at, std::string_view target, B
     return {Outcome::Found, found->second};
 }
 
+uint32_t DiscImage::dataNode(uint32_t node) const
+{
+    for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
+        const Node &n = m_nodes[node];
+        if (!n.hardLink)
+            return node;
+        const auto found = m_byPath.find(n.link);
+        if (found == m_byPath.end() || m_nodes[found->second].kind != Kind::File)
+            return node;
+        node = found->second;
+    }
+    return node;
+}
+
 qint64 DiscImage::fileSize(uint32_t node, int depth) const
 {
     const Node &n = m_nodes[node];
@@ -483,6 +424,7 @@ bool DiscImage::queueFolders(const std::function<bool()> &during)
     for (size_t i = 0; i < nodes.size() && !stopped; ++i) {
         const Node &folder = m_nodes[nodes[i]];
         std::vector<File> files;
+        std::vector<std::vector<ArchiveEntry>> archives;
         subs.clear();
         for (uint32_t c : folder.children) {
             const Node &n = m_nodes[c];
@@ -492,6 +434,15 @@ bool DiscImage::queueFolders(const std::function<bool()> &during)
                 subs.push_back({c, displayName(n.name)});
             } else if (n.kind == Kind::File) {
                 files.push_back({displayName(n.name), fileSize(c, 0)});
+                if (!m_archives.empty() && isArchiveName(n.name)) {
+                    // A hard link shares the archive read with the file whose data it shares.
+                    const auto read = m_archives.find(dataNode(c));
+                    const ArchiveRead outcome = read == m_archives.end() ? ArchiveRead::Plain : read->second.read;
+                    if (outcome == ArchiveRead::Listed)
+                        attachArchive(files.back(), archives, read->second.entries);
+                    else if (outcome == ArchiveRead::Unreadable)
+                        unreadable(joinedPath(m_listed[i].display, files.back().name));
+                }
             } else if (n.kind == Kind::Link) {
                 // A link is listed only as a file whose target stays on the disc, with the target's length.
                 Budget budget;
@@ -513,6 +464,7 @@ bool DiscImage::queueFolders(const std::function<bool()> &during)
         std::stable_sort(files.begin(), files.end(),
                          [](const File &a, const File &b) { return nameLess(a.name, b.name); });
         m_listed[i].files = std::move(files);
+        m_listed[i].archives = std::move(archives);
         const std::string display = m_listed[i].display;
         for (Sub &s : subs) {
             nodes.push_back(s.node);

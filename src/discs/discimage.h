@@ -59,7 +59,8 @@ public:
     // Reads the image's directory and queues its folders breadth first.
     // afterFolder() runs after each folder entry read and returns false to
     // stop; tick() runs after every entry; during() runs every few hundred
-    // steps while symbolic links are resolved and returns false to stop.
+    // steps while symbolic links are resolved, and every few entries and
+    // megabytes while an archive is read, and returns false to stop.
     Read read(const std::function<bool()> &afterFolder, const std::function<void()> &tick = {},
               const std::function<bool()> &during = {});
 
@@ -129,6 +130,14 @@ private:
     // all children of their folder.
     std::unordered_map<std::string, uint32_t> m_byPath;
     std::vector<Resolved> m_resolved;  // by node, for links
+    // The archives read (archive contents asked for), by node.
+    struct ArchiveResult {
+        ArchiveRead read = ArchiveRead::Unreadable;
+        std::vector<ArchiveEntry> entries;
+    };
+    std::unordered_map<uint32_t, ArchiveResult> m_archives;
+    // The node whose data a file has (itself, or the file a hard link shares them with).
+    uint32_t dataNode(uint32_t node) const;
     const std::function<bool()> *m_during = nullptr;
     size_t m_linkSteps = 0;
 };

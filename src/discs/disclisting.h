@@ -4,12 +4,15 @@
 // as shown, and what could not be read. The listing of those folders into the include list, with its
 // progress, events and cancelling, is one loop for both (listFolders).
 
+#include "discs/archivecontents.h"
 #include "discs/filetypes.h"
 
 #include <QtGlobal>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zel {
@@ -24,7 +27,14 @@ public:
     size_t folderCount() const { return m_listed.size(); }
     // The queued folder as shown: the root with its separator ("/media/cdrom/"), others without.
     const std::string &folder(size_t i) const { return m_listed[i].display; }
+    // Rows listed: files, and the entries of the archives read.
     size_t fileCount() const;
+
+    // Whether the entries of the archives met are listed, each archive's right after its own row, in
+    // the archive's order, with the archive's path before the entry's (/fotos/album.zip/2011/praia.jpg);
+    // off unless asked for. See archivecontents.h for what is an archive and the bounds.
+    void setArchiveContents(bool on) { m_archiveContents = on; }
+    bool archiveContents() const { return m_archiveContents; }
 
     // Folders and entries that could not be read, and the first of their paths (as shown).
     size_t unreadableCount() const { return m_unreadableCount; }
@@ -38,21 +48,31 @@ protected:
     struct File {
         std::string name;  // as shown
         qint64 size = -1;  // -1: length could not be read
+        uint32_t archive = 0;  // 1 + its index in the folder's archives when its entries are listed
     };
     struct Folder {
         std::string display;  // path as shown
         std::vector<File> files;
+        std::vector<std::vector<ArchiveEntry>> archives = {};  // the entries of the archives listed
     };
     // Empties the listing for a new read.
     void startListing();
     // Counts something that could not be read, keeping the first paths.
     void unreadable(const std::string &shownPath);
+    // Lists an archive within the disc's bound on archive entries; entries holds them when Listed.
+    ArchiveRead readArchive(const ArchiveBytes &bytes, std::string_view shownPath, std::vector<ArchiveEntry> &entries,
+                            const std::function<bool()> &during);
+    // Gives file (the last of files) the entries of its archive.
+    static void attachArchive(File &file, std::vector<std::vector<ArchiveEntry>> &archives,
+                              std::vector<ArchiveEntry> entries);
 
     std::vector<Folder> m_listed;
 
 private:
     SizeFormatter m_sizes;
     size_t m_unreadableCount = 0;
+    bool m_archiveContents = false;
+    size_t m_archiveEntries = 0;  // listed from the archives of this read
     std::vector<std::string> m_unreadablePaths;
 };
 

@@ -8,6 +8,7 @@
 #include "discs/discimage.h"
 #include "discs/drives.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -227,6 +228,9 @@ IncludePage::IncludePage(ListModel *files, QWidget *parent) : QFrame(parent)
     txtititulo->setToolTip(QStringLiteral("Título do cd/dvd"));
     txticomentario = field(this, "txticomentario");
     cboidados = dataTypeBox(this, "cboidados", QStringLiteral("Misto"));
+    chkcompactados = named(
+        new QCheckBox(QStringLiteral("Incluir o conteúdo de arquivos compactados (zip, tar, 7z, rar, gz)"), this),
+        "chkcompactados");
     cmdiinluir = named(new QPushButton(QStringLiteral("ADICIONAR CD/DVD"), this), "cmdiinluir");
     cmdverificar = named(new QPushButton(QStringLiteral("Verificar"), this), "cmdverificar");
     lstarquivoinc = zel::makeTableListView(this, "lstarquivoinc", files);
@@ -250,15 +254,16 @@ IncludePage::IncludePage(ListModel *files, QWidget *parent) : QFrame(parent)
     grid->addWidget(cboidados, 4, 1);
     grid->addWidget(cmdiinluir, 2, 2, 2, 1);
     grid->addWidget(cmdverificar, 4, 2);
-    grid->addWidget(lstarquivoinc, 5, 0, 1, 4);
-    grid->addWidget(lblstat, 6, 0, 1, 2);
+    grid->addWidget(chkcompactados, 5, 1, 1, 3);
+    grid->addWidget(lstarquivoinc, 6, 0, 1, 4);
+    grid->addWidget(lblstat, 7, 0, 1, 2);
     auto *exports = new QHBoxLayout;
     exports->addStretch(1);
     for (QPushButton *b : {cmdihtml, cmditxt, cmdiimprimir})
         exports->addWidget(b);
-    grid->addLayout(exports, 7, 0, 1, 4);
+    grid->addLayout(exports, 8, 0, 1, 4);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(6, 1);
     fillDrives();
 
     connect(cmdiinluir, &QPushButton::clicked, this, &IncludePage::incluirClicked);
@@ -287,6 +292,7 @@ IncludePage::IncludePage(ListModel *files, QWidget *parent) : QFrame(parent)
 QString IncludePage::title() const { return txtititulo->text(); }
 QString IncludePage::comment() const { return txticomentario->text(); }
 QString IncludePage::dataType() const { return cboidados->currentText(); }
+bool IncludePage::archiveContents() const { return chkcompactados->isChecked(); }
 void IncludePage::focusTitle() { txtititulo->setFocus(); }
 LockedWhile IncludePage::lockFields() { return LockedWhile({txtititulo, txticomentario, cboidados}); }
 
@@ -298,8 +304,9 @@ void IncludePage::selectRow(int row) { selectViewRow(lstarquivoinc, row); }
 
 void IncludePage::setOperationsEnabled(bool on)
 {
-    for (QPushButton *b : {cmdiinluir, cmdverificar, cmdihtml, cmditxt, cmdiimprimir, cmdpasta})
-        b->setEnabled(on);
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdiinluir, cmdverificar, cmdihtml, cmditxt, cmdiimprimir,
+                                                       cmdpasta, chkcompactados})
+        w->setEnabled(on);
 }
 
 void IncludePage::fillDrives()

@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -101,6 +102,8 @@ public:
     QString title() const;
     QString comment() const;
     QString dataType() const;
+    // "Incluir o conteúdo de arquivos compactados": the entries of the archives met are listed too.
+    bool archiveContents() const;
     void focusTitle();
     // The title, comment and data type stay as they are while the returned lock lives.
     [[nodiscard]] LockedWhile lockFields();
@@ -117,7 +120,7 @@ public:
     // The include list's current row (as the write goes on) and its selected row (as an export goes on).
     void setCurrentRow(int row);
     void selectRow(int row);
-    // Include, verify, the exports and "..." wait while another operation runs.
+    // Include, verify, the exports, "..." and the archive box wait while another operation runs.
     void setOperationsEnabled(bool on);
 
 Q_SIGNALS:
@@ -137,6 +140,7 @@ private:
     QLineEdit *txtititulo;
     QLineEdit *txticomentario;
     QComboBox *cboidados;
+    QCheckBox *chkcompactados;
     QPushButton *cmdiinluir;
     QPushButton *cmdverificar;
     QTableView *lstarquivoinc;

@@ -17,6 +17,21 @@ bool folderLess(std::string_view shownA, std::string_view rawA, std::string_view
     return c != 0 ? c < 0 : rawA < rawB;
 }
 
+std::string_view trimmedPath(std::string_view s)
+{
+    for (;;) {
+        if (s.starts_with("./"))
+            s.remove_prefix(2);
+        else if (s.starts_with('/'))
+            s.remove_prefix(1);
+        else
+            break;
+    }
+    while (s.ends_with('/'))
+        s.remove_suffix(1);
+    return s == "." ? std::string_view() : s;
+}
+
 std::string joinedPath(const std::string &folder, std::string_view name)
 {
     std::string out;

@@ -22,6 +22,10 @@ bool nameLess(std::string_view a, std::string_view b);
 // Subfolders: by the name as shown, then by the name's own bytes.
 bool folderLess(std::string_view shownA, std::string_view rawA, std::string_view shownB, std::string_view rawB);
 
+// A path as a disc image or an archive stores it, in one form: no leading "./" or "/", no trailing "/";
+// "." (the root) is empty.
+std::string_view trimmedPath(std::string_view path);
+
 // folder + "/" + name; no separator is doubled after a root that ends with one.
 std::string joinedPath(const std::string &folder, std::string_view name);
 

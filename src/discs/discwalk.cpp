@@ -129,6 +129,7 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
         return true;
     }
     std::vector<File> files;
+    std::vector<std::vector<ArchiveEntry>> archives;
     struct Sub {
         std::string rawName, shown;
     };
@@ -173,6 +174,11 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
             if (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 size = st.st_size;
             files.push_back({displayName(name), size});
+            if (archiveContents() && isArchiveName(name) &&
+                !readArchiveAt(fd, name, display, files.back(), archives, during)) {
+                stopped = true;
+                break;
+            }
         } else if (type == DT_LNK && !m_canonicalRoot.empty()) {
             // A link is listed only as a file whose target stays on the disc.
             const std::string path = joined(raw, name);
@@ -201,8 +207,41 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
             files, [](const File &a, const File &b) { return nameLess(a.name, b.name); }, during))
         return false;
     m_listed[i].files = std::move(files);
+    m_listed[i].archives = std::move(archives);
     for (Sub &s : subs)
         subfolders.push_back({{joined(raw, s.rawName), i, std::move(s.rawName)}, joined(display, s.shown)});
+    return true;
+}
+
+bool DiscWalk::readArchiveAt(int folderFd, const char *name, const std::string &folderDisplay, File &file,
+                             std::vector<std::vector<ArchiveEntry>> &archives, const std::function<bool()> &during)
+{
+    const std::string shown = joined(folderDisplay, file.name);
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error != ENOENT)  // gone since the folder was listed: nothing to tell
+            unreadable(shown);
+        return true;
+    }
+    std::vector<ArchiveEntry> entries;
+    const ArchiveRead read = readArchive({fd, nullptr, qint64(st.st_size)}, shown, entries, during);
+    ::close(fd);
+    switch (read) {
+    case ArchiveRead::Listed:
+        attachArchive(file, archives, std::move(entries));
+        break;
+    case ArchiveRead::Unreadable:
+        unreadable(shown);
+        break;
+    case ArchiveRead::Plain:
+        break;
+    case ArchiveRead::Cancelled:
+        return false;
+    }
     return true;
 }
 

@@ -19,6 +19,8 @@
 //    two never read alike (see displayName);
 //  - a folder of many entries is read in steps: events run and "Cancelar"
 //    is seen within the read and the sorting of one big folder too;
+//  - with archive contents asked for, the entries of each archive met are
+//    listed after it (see DiscListing::setArchiveContents);
 //  - folders and files are taken in the catalogue's name order (Portuguese
 //    alphabetical order, letter case ignored), as a disc's own directory
 //    lists them, whatever order the file system returns.
@@ -70,6 +72,10 @@ private:
     };
     // Reads folder i; false when during() asked to stop.
     bool read(size_t i, std::vector<Queued> &subfolders, const std::function<bool()> &during);
+    // Lists the archive name of the open folder folderFd into archives, for file (the folder's last);
+    // false when during() asked to stop.
+    bool readArchiveAt(int folderFd, const char *name, const std::string &folderDisplay, File &file,
+                       std::vector<std::vector<ArchiveEntry>> &archives, const std::function<bool()> &during);
     // Opens folder i, through its parents when its path is too long to open at once; -1 on failure.
     int openFolder(size_t i) const;
 

@@ -111,6 +111,7 @@ bool listImage(QWidget *window, const QString &file, zel::ListModel &list, Inclu
                size_t &unreadable, QStringList &unreadablePaths)
 {
     DiscImage image(file);
+    image.setArchiveContents(page.archiveContents());
     auto refuse = [&] {
         zel::critical(window, QStringLiteral("Erro"), imageErrorMessage(file, image.error()));
         return false;
@@ -371,6 +372,7 @@ bool frmcontrolemidia::walkAndList(bool include)
     if (there && isDiscImage(root))
         return listImage(this, root, *m_incluir, *m_include, caller, m_unreadable, m_unreadablePaths);
     DiscWalk walk(root);
+    walk.setArchiveContents(m_include->archiveContents());
     if (!there || root.isEmpty() || !walk.readable()) {
         zel::critical(this, QStringLiteral("erro"), texts::unreadableDrive());
         return false;

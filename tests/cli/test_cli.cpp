@@ -5,6 +5,7 @@
 #include "cli/clirun.h"
 #include "data/catalog.h"
 #include "data/settings.h"
+#include "discs/archivefixture.h"
 #include "discs/imagefixture.h"
 #include "support/permissionbits.h"
 #include "support/smallvolume.h"
@@ -96,6 +97,16 @@ protected:
         exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
              "values (?, ?, ?, ?, '2024-02-29', 'Arquivo TXT', 'Misto', '')",
              {name, title, "/d/" + name, size});
+    }
+    // The stored rows of a disc (name, path with root as <raiz>, size, media type), in the order written.
+    QStringList storedRows(const QString &title, const QString &root)
+    {
+        QStringList out;
+        for (QString row : column("select nomearq || '|' || LocalArq || '|' || tamanho || '|' || tipomidia from "
+                                  "arquivos where titulocd = ? order by rowid",
+                                  {title}))
+            out << row.replace(root + "/", QStringLiteral("<raiz>/"));
+        return out;
     }
     FakeDrives drives;
 };
@@ -291,15 +302,7 @@ TEST_F(Cli, TableOfRuns)
               QStringList({"0"}));
 
     // The folder and the image gave the same rows, with the given data type and comment.
-    auto stored = [&](const QString &title, const QString &root) {
-        QStringList out;
-        for (QString row : column("select nomearq || '|' || LocalArq || '|' || tamanho || '|' || tipomidia from "
-                                  "arquivos where titulocd = ? order by rowid",
-                                  {title}))
-            out << row.replace(root + "/", QStringLiteral("<raiz>/"));
-        return out;
-    };
-    EXPECT_EQ(stored("Imagem", iso), stored("Backup 1", tree));
+    EXPECT_EQ(storedRows("Imagem", iso), storedRows("Backup 1", tree));
     EXPECT_EQ(column("select distinct tipodados || '|' || comentarios from arquivos where titulocd = 'Backup 1'"),
               QStringList({"Backup|cópia, \"nova\""}));
     EXPECT_EQ(column("select distinct tipodados || '|' || comentarios from arquivos where titulocd = 'Imagem'"),
@@ -456,7 +459,8 @@ TEST_F(Cli, HelpInPortugueseForEachCommand)
         QString firstLine;
     } cases[] = {
         {{"--help"}, "Uso: zelmora-cli COMANDO [ARGUMENTOS]"},
-        {{"catalogar", "--help"}, "Uso: zelmora-cli catalogar TÍTULO CAMINHO [--tipo TIPO] [--comentario TEXTO]"},
+        {{"catalogar", "--help"},
+         "Uso: zelmora-cli catalogar TÍTULO CAMINHO [--tipo TIPO] [--comentario TEXTO] [--compactados]"},
         {{"localizar", "--help"},
          "Uso: zelmora-cli localizar [--nome T] [--titulo T] [--comentario T] [--tipo T] [--csv]"},
         {{"discos", "--help"}, "Uso: zelmora-cli discos"},
@@ -1063,4 +1067,39 @@ TEST_F(Cli, AServersPasswordIsAskedOnTheTerminalWithoutEcho)
     const ssize_t n = ::read(terminal, shown, sizeof shown);
     EXPECT_LE(n, 0) << std::string(shown, size_t(std::max<ssize_t>(n, 0)));
     ::close(terminal);
+}
+
+TEST_F(Cli, CompactadosListsTheEntriesOfArchivesFromAFolderAndAnImage)
+{
+    createCatalogue();
+    const QString tree = folder() + "/compactados";
+    makeArchiveTree(tree, folder() + "/preparo");
+    const QString iso = folder() + "/compactados.iso";
+    makeImage(tree, iso, true);
+    const Result plain = runCli({"catalogar", "Simples", tree});
+    EXPECT_EQ(plain.status, 0) << plain.err.toStdString();
+    EXPECT_EQ(plain.out, kIncluded + "9 arquivos.\n");
+    EXPECT_EQ(plain.err, "");
+
+    for (const auto &[title, root] :
+         {std::pair{QStringLiteral("Pasta"), tree}, std::pair{QStringLiteral("Imagem"), iso}}) {
+        SCOPED_TRACE(title.toStdString());
+        const Result r = runCli({"catalogar", title, root, "--compactados"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.out, kIncluded + "19 arquivos.\n");
+        EXPECT_TRUE(r.err.startsWith("2 pastas ou arquivos deste cd/dvd não puderam ser lidos e ficaram fora da "))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(root + "/danificado.zip")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(root + "/secreto.zip")) << r.err.toStdString();
+    }
+    const QStringList fromFolder = storedRows(QStringLiteral("Pasta"), tree);
+    EXPECT_EQ(fromFolder.size(), 19);
+    EXPECT_EQ(storedRows(QStringLiteral("Imagem"), iso), fromFolder);
+    EXPECT_TRUE(fromFolder.contains("praia.jpg|<raiz>/fotos/album.zip/2011/praia.jpg|1,50 MB|Arquivo JPG"));
+    EXPECT_TRUE(fromFolder.contains("n\\xFF.txt|<raiz>/musicas.tar.gz/cd1/n\\xFF.txt|0,00 MB|Arquivo TXT"));
+    EXPECT_TRUE(fromFolder.contains("dentro.zip|<raiz>/caixa.zip/dentro.zip|0,00 MB|Arquivo ZIP"));
+    // Found by the search like any file.
+    const Result found = runCli({"localizar", "--nome", "praia", "--csv"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out.count(QStringLiteral("album.zip/2011/praia.jpg")), 2) << found.out.toStdString();
 }

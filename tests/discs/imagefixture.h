@@ -2,7 +2,10 @@
 // Disc images for the tests, made by xorriso from a folder: Rock Ridge with
 // Joliet (long Joliet names), or Joliet alone, as many burning programs write.
 
+#include "common/listmodel.h"
 #include "discfixture.h"
+#include "discs/disclisting.h"
+#include "discs/discstore.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +13,8 @@
 
 #include <QList>
 #include <QPair>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
@@ -20,6 +25,24 @@
 #include <unistd.h>
 
 namespace zel::test {
+
+// Hooks of a listing nobody watches or cancels.
+inline const zel::discs::ScanHooks kQuietScan{[](int) {}, [](int) {}, [](bool) {}, [] { return false; }};
+
+// Every cell and icon of the include list, paths made relative to the disc's root.
+inline QStringList includeRows(const ListModel &m, const QString &root)
+{
+    using namespace zel::discs;
+    QStringList out;
+    for (int r = 0; r < m.count(); ++r) {
+        QString path = m.text(r, IncPath);
+        EXPECT_TRUE(path.startsWith(root + "/")) << path.toStdString();
+        path = path.mid(root.size());
+        out << QStringList{m.text(r, IncName), m.text(r, IncSize), m.text(r, IncType), path, QString::number(m.icon(r))}
+                   .join(u'|');
+    }
+    return out;
+}
 
 inline const QString kLongJolietName = QStringLiteral(
     "Relatório anual de atividades da associação de moradores do bairro São João — versão final.pdf");

@@ -28,22 +28,6 @@ using namespace zel::test;
 
 namespace {
 
-const ScanHooks kQuiet{[](int) {}, [](int) {}, [](bool) {}, [] { return false; }};
-
-// Every cell and icon of the include list, paths made relative to the disc's root.
-QStringList rowsOf(const ListModel &m, const QString &root)
-{
-    QStringList out;
-    for (int r = 0; r < m.count(); ++r) {
-        QString path = m.text(r, IncPath);
-        EXPECT_TRUE(path.startsWith(root + "/")) << path.toStdString();
-        path = path.mid(root.size());
-        out << QStringList{m.text(r, IncName), m.text(r, IncSize), m.text(r, IncType), path, QString::number(m.icon(r))}
-                   .join(u'|');
-    }
-    return out;
-}
-
 class DiscImageTest : public AppTest {
 protected:
     void SetUp() override
@@ -96,13 +80,14 @@ TEST_F(DiscImageTest, ImageGivesTheRowsOfTheSameTreeAsAFolder)
         for (IconCaller caller : {IconCaller::Include, IconCaller::Verify}) {
             ListModel fromFolder(includeListHeaders()), fromImage(includeListHeaders());
             DiscWalk walk(tree);
-            ASSERT_EQ(scanDisc(walk, caller, fromFolder, kQuiet), ScanOutcome::Listed);
+            ASSERT_EQ(scanDisc(walk, caller, fromFolder, kQuietScan), ScanOutcome::Listed);
             DiscImage disc(iso);
             ASSERT_TRUE(disc.check()) << disc.error().toStdString();
-            ASSERT_EQ(scanImage(disc, caller, fromImage, kQuiet), ImageOutcome::Listed) << disc.error().toStdString();
+            ASSERT_EQ(scanImage(disc, caller, fromImage, kQuietScan), ImageOutcome::Listed)
+                << disc.error().toStdString();
             EXPECT_EQ(disc.folderCount(), walk.folderCount());
-            const QStringList expected = rowsOf(fromFolder, tree);
-            EXPECT_EQ(rowsOf(fromImage, iso), expected);
+            const QStringList expected = includeRows(fromFolder, tree);
+            EXPECT_EQ(includeRows(fromImage, iso), expected);
             EXPECT_EQ(expected.size(), c.files);
             // The fixture holds what it claims.
             EXPECT_TRUE(expected.contains("vazio.dat|0,00 MB|Arquivo DAT|/vazio.dat|6"));
@@ -118,7 +103,7 @@ TEST_F(DiscImageTest, ImageGivesTheRowsOfTheSameTreeAsAFolder)
         // The image's root stands where the drive's would: the image file itself.
         ListModel m(includeListHeaders());
         DiscImage disc(iso);
-        ASSERT_EQ(scanImage(disc, IconCaller::Include, m, kQuiet), ImageOutcome::Listed);
+        ASSERT_EQ(scanImage(disc, IconCaller::Include, m, kQuietScan), ImageOutcome::Listed);
         EXPECT_EQ(m.text(0, IncPath), iso + "/abacate.doc");
         EXPECT_EQ(disc.folder(0), (iso + "/").toStdString());
     }
@@ -288,16 +273,16 @@ TEST_F(DiscImageTest, LinkChainResolvesInBoundedWorkAndWhatItCannotResolveIsCoun
 
     ListModel fromFolder(includeListHeaders()), fromImage(includeListHeaders());
     DiscWalk walk(tree);
-    ASSERT_EQ(scanDisc(walk, IconCaller::Include, fromFolder, kQuiet), ScanOutcome::Listed);
+    ASSERT_EQ(scanDisc(walk, IconCaller::Include, fromFolder, kQuietScan), ScanOutcome::Listed);
     DiscImage disc(iso);
     ASSERT_TRUE(disc.check()) << disc.error().toStdString();
-    ASSERT_EQ(scanImage(disc, IconCaller::Include, fromImage, kQuiet), ImageOutcome::Listed)
+    ASSERT_EQ(scanImage(disc, IconCaller::Include, fromImage, kQuietScan), ImageOutcome::Listed)
         << disc.error().toStdString();
     // The rows of the mounted disc: f.txt and the link that reaches it within the system's limit.
-    const QStringList expected = rowsOf(fromFolder, tree);
+    const QStringList expected = includeRows(fromFolder, tree);
     EXPECT_EQ(expected,
               QStringList({"f.txt|1,00 MB|Arquivo TXT|/f.txt|5", "perto.txt|1,00 MB|Arquivo TXT|/perto.txt|5"}));
-    EXPECT_EQ(rowsOf(fromImage, iso), expected);
+    EXPECT_EQ(includeRows(fromImage, iso), expected);
     // Each link is resolved in a few steps per link the system would follow, not in 2^30.
     constexpr size_t kLinks = 35;
     EXPECT_GT(disc.linkSteps(), 0u);
@@ -337,7 +322,7 @@ TEST_F(DiscImageTest, CancelWhileLinksAreResolvedStopsThere)
     {
         DiscImage disc(iso);
         ListModel list(includeListHeaders());
-        ASSERT_EQ(scanImage(disc, IconCaller::Include, list, kQuiet), ImageOutcome::Listed);
+        ASSERT_EQ(scanImage(disc, IconCaller::Include, list, kQuietScan), ImageOutcome::Listed);
         whole = disc.linkSteps();
         ASSERT_GT(whole, 1u);
     }
@@ -387,8 +372,9 @@ TEST_F(DiscImageTest, EntriesSharingANameAreEachListed)
         DiscImage disc(iso);
         ASSERT_TRUE(disc.check()) << disc.error().toStdString();
         ListModel m(includeListHeaders());
-        ASSERT_EQ(scanImage(disc, IconCaller::Include, m, kQuiet), ImageOutcome::Listed) << disc.error().toStdString();
-        QStringList rows = rowsOf(m, iso);
+        ASSERT_EQ(scanImage(disc, IconCaller::Include, m, kQuietScan), ImageOutcome::Listed)
+            << disc.error().toStdString();
+        QStringList rows = includeRows(m, iso);
         rows.sort();
         EXPECT_EQ(rows, QStringList({
                             "a.txt|5,00 MB|Arquivo TXT|/pastaA/a.txt|5",
@@ -460,7 +446,7 @@ TEST_F(DiscImageTest, ImageFailuresAreToldInPortugueseAndLibarchivesTextIsLogged
         DiscImage disc(bad);
         ListModel m(includeListHeaders());
         if (disc.check()) {
-            EXPECT_EQ(scanImage(disc, IconCaller::Include, m, kQuiet), ImageOutcome::Failed);
+            EXPECT_EQ(scanImage(disc, IconCaller::Include, m, kQuietScan), ImageOutcome::Failed);
         }
         EXPECT_EQ(disc.error(), c.reason);
         EXPECT_EQ(m.count(), 0);
