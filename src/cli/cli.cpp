@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 
 #include <unistd.h>
 
@@ -273,6 +274,30 @@ private:
     QElapsedTimer m_timer;
 };
 
+// True about every 30 ms of work: where a write ends a slice and shows how far it is.
+std::function<bool()> everySlice()
+{
+    return [timer = QElapsedTimer()]() mutable {
+        if (!timer.isValid())
+            timer.start();
+        if (timer.elapsed() < 30)
+            return false;
+        timer.restart();
+        return true;
+    };
+}
+
+// Another computer holds the catalogue: said once per wait (the seconds, on a terminal), then a short pause.
+void tellWaiting(Progress &progress, QTextStream &err, bool terminal, int waitedMs, bool removing)
+{
+    const QString text = texts::waitingForLock(removing, waitedMs / 1000);
+    if (terminal)
+        progress.show(text, true);
+    else if (waitedMs == 0)
+        err << text << Qt::endl;
+    QThread::msleep(50);
+}
+
 // What a listing could not read.
 struct Listing {
     size_t unreadable = 0;
@@ -379,14 +404,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     // Written whole or not at all: a stop asked for (Ctrl+C, the terminal closed, a kill) or a failure
     // removes what was stored before the command ends.
     StoreHooks store;
-    store.sliceDone = [timer = QElapsedTimer()]() mutable {
-        if (!timer.isValid())
-            timer.start();
-        if (timer.elapsed() < 30)
-            return false;
-        timer.restart();
-        return true;
-    };
+    store.sliceDone = everySlice();
     store.committed = [&](int i, int total) {
         progress.show(QStringLiteral("Adicionando arquivo %1 de %2").arg(i).arg(total), i == total);
     };
@@ -394,12 +412,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     // Another computer holds the file: wait for it, as the window does, saying so once per wait (and the
     // seconds on a terminal). Ctrl+C gives up.
     store.waiting = [&](int waitedMs, WaitFor what) {
-        const QString text = texts::waitingForLock(what == WaitFor::Removing, waitedMs / 1000);
-        if (terminal)
-            progress.show(text, true);
-        else if (waitedMs == 0)
-            err << text << Qt::endl;
-        QThread::msleep(50);
+        tellWaiting(progress, err, terminal, waitedMs, what == WaitFor::Removing);
         return true;
     };
     const StoreResult written = storeDisc(zel::databasePath(), zel::databaseKey(), list, fields, QDate::currentDate(),
@@ -482,26 +495,14 @@ int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     }
 
     UpdateHooks hooks;
-    hooks.sliceDone = [timer = QElapsedTimer()]() mutable {
-        if (!timer.isValid())
-            timer.start();
-        if (timer.elapsed() < 30)
-            return false;
-        timer.restart();
-        return true;
-    };
+    hooks.sliceDone = everySlice();
     hooks.sliceEnded = [&](int i, int total) {
         progress.show(QStringLiteral("Atualizando arquivo %1 de %2").arg(i).arg(total));
     };
     hooks.stopRequested = [] { return stopAsked.load(); };
     // Another computer holds the catalogue: wait for it, as catalogar does. Ctrl+C gives up.
     hooks.waiting = [&](int waitedMs) {
-        const QString text = texts::waitingForLock(false, waitedMs / 1000);
-        if (terminal)
-            progress.show(text, true);
-        else if (waitedMs == 0)
-            err << text << Qt::endl;
-        QThread::msleep(50);
+        tellWaiting(progress, err, terminal, waitedMs, false);
         return !stopAsked.load();
     };
     const UpdateResult result = applyUpdate(zel::databasePath(), zel::databaseKey(), compared.disc, list,

@@ -71,6 +71,15 @@ StoredRows readStored(Connection &c, const QString &title, bool keep)
     return out;
 }
 
+// Milliseconds since a wait began: 0 at its first call, which starts the clock.
+int waitedMs(QElapsedTimer &waited)
+{
+    if (waited.isValid())
+        return std::max(1, int(waited.elapsed()));
+    waited.start();
+    return 0;
+}
+
 // Begins the update's transaction, waiting while another computer holds the catalogue (the file's write
 // lock, or on a server the lock of the disc's folded title, which an include of that title takes too).
 // False when the waiting hook gave up.
@@ -92,12 +101,7 @@ bool begin(Connection &c, const QString &title, const UpdateHooks &hooks)
                 c.exec("ROLLBACK");
             if (!isBusy(e.code()) || !hooks.waiting)
                 throw;
-            int ms = 0;
-            if (waited.isValid())
-                ms = std::max(1, int(waited.elapsed()));
-            else
-                waited.start();
-            if (!hooks.waiting(ms))
+            if (!hooks.waiting(waitedMs(waited)))
                 return false;
         }
     }
@@ -114,12 +118,7 @@ bool commit(Connection &c, const UpdateHooks &hooks)
         } catch (const DbError &e) {
             if (c.isServer() || !isBusy(e.code()) || !hooks.waiting)
                 throw;
-            int ms = 0;
-            if (waited.isValid())
-                ms = std::max(1, int(waited.elapsed()));
-            else
-                waited.start();
-            if (!hooks.waiting(ms))
+            if (!hooks.waiting(waitedMs(waited)))
                 return false;
         }
     }

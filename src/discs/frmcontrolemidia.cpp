@@ -25,6 +25,7 @@
 #include "output/modimpressao.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +82,15 @@ void showRows(zel::ListModel *model, zel::RowBatch &rows, const std::function<bo
         setBar(n);
     }
     rows.clear();
+}
+
+// The writing dialog at row i of n, when it is still open.
+void showWriting(int i, int n)
+{
+    if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
+        d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
+        d->progresso->setValue(i);
+    }
 }
 
 // Starts the listing of a disc or image, with the loading dialog shown as created (caption, texts
@@ -416,10 +426,7 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
     pump.run();
 
     auto show = [this, n](int i) {
-        if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
-            d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
-            d->progresso->setValue(i);
-        }
+        showWriting(i, n);
         m_include->setCurrentRow(i - 1);
     };
     int current = 0;
@@ -747,19 +754,17 @@ void frmcontrolemidia::atualizar(const QString &root)
     dialog->progresso->setRange(0, n);
     zel::EventPump pump;
     pump.run();
-    auto show = [n](int i) {
-        if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
-            d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
-            d->progresso->setValue(i);
-        }
-    };
+
     // One transaction: only painting and timers run while it is open, the user's input waits.
     auto paint = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     UpdateHooks hooks;
-    hooks.sliceDone = [&pump] { return pump.due(); };
+    QElapsedTimer slice;  // the pump's clock is not reset by painting alone
+    slice.start();
+    hooks.sliceDone = [&slice] { return slice.elapsed() >= 30; };
     hooks.sliceEnded = [&](int written, int) {
-        show(written);
+        showWriting(written, n);
         paint();
+        slice.restart();
     };
     qint64 askAt = waitBeforeAskingMs();
     hooks.waiting = [&](int waitedMs) {

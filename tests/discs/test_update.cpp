@@ -49,37 +49,6 @@ const QString kUpdated = QStringLiteral("O cd/dvd \"%1\" foi atualizado no banco
 const QString kGone = QStringLiteral("Ocorreu o seguinte erro: o cd/dvd \"%1\" não existe mais no banco de dados.\n"
                                      "Nada foi alterado no banco de dados.");
 
-// Answers the dialogs as the scripted ones do, but first runs what "another computer" does while the
-// question is on the screen.
-class AskingDialogs final : public Dialogs {
-public:
-    AskingDialogs(ScriptedDialogs &inner) : m_inner(inner) {}
-    std::function<void()> atQuestion;
-    void message(QWidget *p, MsgIcon i, const QString &t, const QString &x) override { m_inner.message(p, i, t, x); }
-    bool question(QWidget *p, const QString &t, const QString &x) override
-    {
-        if (atQuestion)
-            std::exchange(atQuestion, {})();
-        return m_inner.question(p, t, x);
-    }
-    QString input(QWidget *p, const QString &t, const QString &x, const QString &y) override
-    {
-        return m_inner.input(p, t, x, y);
-    }
-    QString openFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
-    {
-        return m_inner.openFile(p, t, f, s);
-    }
-    QString saveFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
-    {
-        return m_inner.saveFile(p, t, f, s);
-    }
-    QString folder(QWidget *p, const QString &t, const QString &s) override { return m_inner.folder(p, t, s); }
-
-private:
-    ScriptedDialogs &m_inner;
-};
-
 class Update : public AppTest {
 protected:
     void SetUp() override
@@ -188,7 +157,8 @@ protected:
 
     FakeDrives drives;
     QString root;
-    AskingDialogs asking{dialogs};
+    // The scripted dialogs, and what "another computer" does while a question is on the screen.
+    WatchingDialogs asking{dialogs, [] { return 0; }};
 };
 
 }  // namespace
