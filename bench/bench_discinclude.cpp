@@ -2,6 +2,9 @@
 // from the click to the success message with the windows shown, against the
 // floor: `find` listing the same files with their sizes, plus a bulk insert of
 // the same 100,000 rows into the same encrypted catalogue in one transaction.
+// Then "Atualizar cd/dvd" of that disc once 1 % of its files changed (resized,
+// removed, added), from the choice of the drive to the success message, beside
+// the include: its target is 1.5 times the include.
 #include "common/dialogs.h"
 #include "common/windows.h"
 #include "benchsupport.h"
@@ -9,6 +12,9 @@
 #include "data/settings.h"
 #include "discs/drives.h"
 #include "discs/frmcontrolemidia.h"
+
+#include <QListWidget>
+#include <QMenu>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,7 +54,13 @@ public:
             text = t;
         }
     }
-    bool question(QWidget *, const QString &, const QString &) override { return false; }
+    bool yes = false;
+    bool question(QWidget *, const QString &, const QString &t) override
+    {
+        asked = t;
+        return yes;
+    }
+    QString asked;
     QString input(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
@@ -168,6 +180,56 @@ int main(int argc, char **argv)
                 w->findChild<QLabel *>("lblstat")->text().toUtf8().constData(), total);
     std::printf("message: %s\n", dialogs.text.toUtf8().constData());
     std::printf("peak memory: %ld KB after the floor, %ld KB after ours\n", floorPeak, peakKb());
+
+    // 1 % of the files changed: 400 resized, 300 removed, 300 added.
+    int resized = 0, removed = 0, added = 0;
+    for (int a = 0; a < 50; ++a) {
+        for (int b = 0; b < 100; b += 5) {
+            const QString folder = QStringLiteral("%1/Pasta %2/Sub %3")
+                                       .arg(root)
+                                       .arg(a, 2, 10, QLatin1Char('0'))
+                                       .arg(b, 3, 10, QLatin1Char('0'));
+            const QDir d(folder);
+            const QStringList names = d.entryList(QDir::Files, QDir::Name);
+            if (resized < 400) {
+                QFile f(d.filePath(names.at(0)));
+                f.open(QIODevice::ReadWrite);
+                f.resize(f.size() + 5 * 1048576);
+                ++resized;
+            }
+            if (removed < 300 && (a + b) % 3 == 0) {
+                QFile::remove(d.filePath(names.at(1)));
+                ++removed;
+            } else if (added < 300) {
+                QFile n(d.filePath(QStringLiteral("novo %1.txt").arg(added)));
+                n.open(QIODevice::WriteOnly);
+                n.resize(1000);
+                ++added;
+            }
+        }
+    }
+    std::printf("changed: %d resized, %d removed, %d added\n", resized, removed, added);
+    QProcess::execute(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("find '%1' -type f -printf '%s %p\\n' > /dev/null").arg(root)});
+    w->findChild<QPushButton *>("cmdlistam")->click();
+    auto *discs = w->findChild<QListWidget *>("lstcds");
+    discs->setCurrentRow(0);  // lists its 100,000 files (untimed)
+    QApplication::processEvents();
+    auto *menu = w->findChild<QMenu *>("mnuatualizar");
+    Q_EMIT menu->aboutToShow();
+    QAction *drive = menu->findChild<QAction *>("mnuatualizarunidade");
+    dialogs.at = -1;
+    dialogs.yes = true;
+    clock.restart();
+    drive->trigger();
+    const double updateSeconds = dialogs.at;
+    std::printf("ours: Atualizar cd/dvd, choice of the drive to success message: %.3f s (%.2fx the include; "
+                "target 1.5x); to the end of the operation %.3f s\n",
+                updateSeconds, updateSeconds / oursSeconds, clock.nsecsElapsed() / 1e9);
+    std::printf("asked: %s\nmessage: %s\n", dialogs.asked.toUtf8().replace('\n', ' ').constData(),
+                dialogs.text.toUtf8().constData());
+    std::printf("peak memory after the update: %ld KB\n", peakKb());
     w->close();
     zel::setDialogs(nullptr);
     zel::discs::setDrives(nullptr);

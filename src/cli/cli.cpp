@@ -9,6 +9,7 @@
 #include "data/serverdialect.h"
 #include "discs/discimage.h"
 #include "discs/discstore.h"
+#include "discs/discupdate.h"
 #include "common/textfield.h"
 #include "data/textrules.h"
 #include "discs/disctexts.h"
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 
 #include <unistd.h>
 
@@ -52,6 +54,7 @@ QString generalHelp()
         "\n"
         "Comandos:\n"
         "  catalogar   cataloga os arquivos de uma pasta, unidade ou imagem de cd/dvd (.iso)\n"
+        "  atualizar   compara um cd/dvd catalogado com uma pasta, unidade ou imagem e o atualiza\n"
         "  localizar   localiza arquivos catalogados\n"
         "  discos      lista os cd/dvd catalogados com o número de arquivos de cada um\n"
         "  exportar    salva a lista de arquivos de um cd/dvd em HTML ou TXT\n"
@@ -101,6 +104,31 @@ QString catalogarHelp()
         "Código de saída: 0 catalogado; 1 recusado, cancelado ou com erro (nada foi gravado); 3 o banco\n"
         "de dados não pôde ser aberto; 4 catalogado, mas pastas ou arquivos não puderam ser lidos e\n"
         "ficaram fora (listados na saída de erro).\n");
+}
+
+QString atualizarHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli atualizar TÍTULO CAMINHO [--sim] [--compactados]\n"
+        "\n"
+        "Compara os arquivos catalogados do cd/dvd TÍTULO com os que CAMINHO tem agora, como o botão\n"
+        "\"Atualizar cd/dvd\": CAMINHO é lido como \"catalogar\" o lê, e cada arquivo é procurado pelo\n"
+        "local. Mostra quantos são novos, removidos, alterados (outro tamanho ou tipo) e sem alteração.\n"
+        "\n"
+        "Sem --sim nada é alterado. Com --sim, os arquivos do cd/dvd no banco de dados são substituídos\n"
+        "pelos de CAMINHO, de uma só vez: o título, os comentários e o tipo de dados continuam os\n"
+        "mesmos, e nenhum outro cd/dvd é tocado. Uma falha, Ctrl+C ou um pedido de término durante a\n"
+        "gravação não alteram nada. Se outro computador estiver usando o banco de dados, a gravação\n"
+        "aguarda.\n"
+        "\n"
+        "Opções:\n"
+        "  --sim           atualiza o cd/dvd no banco de dados\n"
+        "  --compactados   lê também o conteúdo dos arquivos compactados, como \"catalogar\"\n"
+        "  --help          mostra esta ajuda\n"
+        "\n"
+        "Código de saída: 0 comparado (e atualizado, com --sim); 1 recusado, cancelado ou com erro (nada\n"
+        "foi alterado); 2 uso incorreto; 3 o banco de dados não pôde ser aberto; 4 como 0, mas pastas ou\n"
+        "arquivos de CAMINHO não puderam ser lidos (listados na saída de erro) e contam como removidos.\n");
 }
 
 QString localizarHelp()
@@ -271,6 +299,87 @@ private:
     QElapsedTimer m_timer;
 };
 
+// True about every 30 ms of work: where a write ends a slice and shows how far it is.
+std::function<bool()> everySlice()
+{
+    return [timer = QElapsedTimer()]() mutable {
+        if (!timer.isValid())
+            timer.start();
+        if (timer.elapsed() < 30)
+            return false;
+        timer.restart();
+        return true;
+    };
+}
+
+// Another computer holds the catalogue: said once per wait (the seconds, on a terminal), then a short pause.
+void tellWaiting(Progress &progress, QTextStream &err, bool terminal, int waitedMs, bool removing)
+{
+    const QString text = texts::waitingForLock(removing, waitedMs / 1000);
+    if (terminal)
+        progress.show(text, true);
+    else if (waitedMs == 0)
+        err << text << Qt::endl;
+    QThread::msleep(50);
+}
+
+// What a listing could not read.
+struct Listing {
+    size_t unreadable = 0;
+    QStringList unreadablePaths;  // the first of them, as shown
+};
+
+// Lists location (a folder or mount point, or an image file) into list exactly as "ADICIONAR CD/DVD" does,
+// the progress on the terminal, a stop asked for read. Returns Ok, or the exit status once the refusal or
+// the cancelling has been told on the error stream.
+int listLocation(const QString &location, bool image, bool archives, zel::ListModel &list, Progress &progress,
+                 QTextStream &err, bool terminal, Listing &listed)
+{
+    stopAsked = false;
+    int folderEnd = 0;
+    bool listing = false;
+    ScanHooks hooks;
+    hooks.setRange = [&](int end) {
+        folderEnd = end;
+        listing = true;
+    };
+    hooks.setValue = [&](int i) {
+        progress.show(listing ? QStringLiteral("Listando pasta %1 de %2").arg(i + 1).arg(folderEnd)
+                              : QStringLiteral("Lendo pastas: %1").arg(i));
+    };
+    hooks.events = [](bool) {};
+    hooks.cancelled = [] { return stopAsked.load(); };
+    bool cancelled = false;
+    if (image) {
+        DiscImage disc(location);
+        disc.setArchiveContents(archives);
+        if (!disc.check())
+            return fail(err, imageErrorMessage(location, disc.error()));
+        const ImageOutcome outcome = scanImage(disc, IconCaller::Include, list, hooks);
+        if (outcome == ImageOutcome::Failed) {
+            progress.finish();
+            return fail(err, imageErrorMessage(location, disc.error()));
+        }
+        cancelled = outcome == ImageOutcome::Cancelled;
+        listed.unreadable = disc.unreadableCount();
+        for (const std::string &path : disc.unreadablePaths())
+            listed.unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
+    } else {
+        DiscWalk walk(location);
+        walk.setArchiveContents(archives);
+        if (location.isEmpty() || !walk.readable())
+            return fail(err, texts::unreadableDrive());
+        cancelled = scanDisc(walk, IconCaller::Include, list, hooks) == ScanOutcome::Cancelled;
+        listed.unreadable = walk.unreadableCount();
+        for (const std::string &path : walk.unreadablePaths())
+            listed.unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
+    }
+    progress.finish();
+    if (cancelled)
+        return fail(err, texts::cancelled());
+    return Ok;
+}
+
 int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool terminal, bool)
 {
     const QStringList positional = a.arguments();
@@ -306,50 +415,13 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     // Walk and listing.
     zel::ListModel list(includeListHeaders());
     Progress progress(err, terminal);
-    stopAsked = false;
-    int folderEnd = 0;
-    bool listing = false;
-    ScanHooks hooks;
-    hooks.setRange = [&](int end) {
-        folderEnd = end;
-        listing = true;
-    };
-    hooks.setValue = [&](int i) {
-        progress.show(listing ? QStringLiteral("Listando pasta %1 de %2").arg(i + 1).arg(folderEnd)
-                              : QStringLiteral("Lendo pastas: %1").arg(i));
-    };
-    hooks.events = [](bool) {};
-    hooks.cancelled = [] { return stopAsked.load(); };
-    bool cancelled = false;
-    size_t unreadable = 0;
-    QStringList unreadablePaths;
-    if (image) {
-        DiscImage disc(location);
-        disc.setArchiveContents(a.isSet("compactados"));
-        if (!disc.check())
-            return fail(err, imageErrorMessage(location, disc.error()));
-        const ImageOutcome outcome = scanImage(disc, IconCaller::Include, list, hooks);
-        if (outcome == ImageOutcome::Failed) {
-            progress.finish();
-            return fail(err, imageErrorMessage(location, disc.error()));
-        }
-        cancelled = outcome == ImageOutcome::Cancelled;
-        unreadable = disc.unreadableCount();
-        for (const std::string &path : disc.unreadablePaths())
-            unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
-    } else {
-        DiscWalk walk(location);
-        walk.setArchiveContents(a.isSet("compactados"));
-        if (location.isEmpty() || !walk.readable())
-            return fail(err, texts::unreadableDrive());
-        cancelled = scanDisc(walk, IconCaller::Include, list, hooks) == ScanOutcome::Cancelled;
-        unreadable = walk.unreadableCount();
-        for (const std::string &path : walk.unreadablePaths())
-            unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
-    }
-    progress.finish();
-    if (cancelled)
-        return fail(err, texts::cancelled());
+    Listing listing;
+    if (const int refused = listLocation(location, image, a.isSet("compactados"), list, progress, err, terminal,
+                                         listing);
+        refused != Ok)
+        return refused;
+    const size_t unreadable = listing.unreadable;
+    const QStringList &unreadablePaths = listing.unreadablePaths;
     const int n = list.count();
     if (n == 0) {
         err << texts::noFiles() << Qt::endl;
@@ -361,14 +433,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     // Written whole or not at all: a stop asked for (Ctrl+C, the terminal closed, a kill) or a failure
     // removes what was stored before the command ends.
     StoreHooks store;
-    store.sliceDone = [timer = QElapsedTimer()]() mutable {
-        if (!timer.isValid())
-            timer.start();
-        if (timer.elapsed() < 30)
-            return false;
-        timer.restart();
-        return true;
-    };
+    store.sliceDone = everySlice();
     store.committed = [&](int i, int total) {
         progress.show(QStringLiteral("Adicionando arquivo %1 de %2").arg(i).arg(total), i == total);
     };
@@ -376,12 +441,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     // Another computer holds the file: wait for it, as the window does, saying so once per wait (and the
     // seconds on a terminal). Ctrl+C gives up.
     store.waiting = [&](int waitedMs, WaitFor what) {
-        const QString text = texts::waitingForLock(what == WaitFor::Removing, waitedMs / 1000);
-        if (terminal)
-            progress.show(text, true);
-        else if (waitedMs == 0)
-            err << text << Qt::endl;
-        QThread::msleep(50);
+        tellWaiting(progress, err, terminal, waitedMs, what == WaitFor::Removing);
         return true;
     };
     const StoreResult written = storeDisc(zel::databasePath(), zel::databaseKey(), list, fields, QDate::currentDate(),
@@ -399,6 +459,97 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
         return Partial;
     }
     return Ok;
+}
+
+int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool terminal, bool outTerminal)
+{
+    const QStringList positional = a.arguments();
+    if (positional.size() != 2)
+        return usageError(err, QStringLiteral("atualizar"), QStringLiteral("informe o TÍTULO e o CAMINHO"));
+    const QString typed = positional.at(0);
+    const QString location = positional.at(1).isEmpty()
+                                 ? QString()
+                                 : QDir::cleanPath(QFileInfo(positional.at(1)).absoluteFilePath());
+    const bool image = isDiscImage(location);
+    if (!image && isSystemDrive(location))
+        return fail(err, texts::systemDrive());
+    zel::Connection *db = openCatalogue(err);
+    if (!db)
+        return NoCatalogue;
+    const bool apply = a.isSet("sim");
+    if (apply && db->readOnly())
+        return fail(err, texts::updateFailed(zel::readOnlyDescription(*db), 0));
+    // The disc named as the disc list shows it; letter case aside, as titles are unique that way.
+    QString title;
+    try {
+        title = storedTitleFor(*db, typed);
+    } catch (const zel::DbError &e) {
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+    if (title.isEmpty())
+        return fail(err, QStringLiteral("Nenhum cd/dvd com o título \"%1\" está cadastrado; nada foi alterado.")
+                             .arg(shownOnTerminal(typed, terminal)));
+
+    zel::ListModel list(includeListHeaders());
+    Progress progress(err, terminal);
+    Listing listing;
+    if (const int refused = listLocation(location, image, a.isSet("compactados"), list, progress, err, terminal,
+                                         listing);
+        refused != Ok)
+        return refused;
+    // What could not be read is missing from the list: it counts as removed.
+    if (listing.unreadable > 0)
+        err << texts::unreadableList(listing.unreadable, listing.unreadablePaths) << Qt::endl;
+    const int finished = listing.unreadable > 0 ? Partial : Ok;
+    if (list.count() == 0)
+        return fail(err, texts::updateNoFiles());
+    DiscComparison compared;
+    try {
+        compared = compareDisc(*db, title, list);
+    } catch (const zel::DbError &e) {
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+    if (compared.disc.rows == 0)
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") +
+                             texts::discGone(shownOnTerminal(title, terminal)) + QLatin1Char('\n') +
+                             texts::nothingChanged());
+    out << texts::updateCounts(compared.changes) << Qt::endl;
+    if (!compared.changes.any()) {
+        out << QStringLiteral("O cd/dvd \"%1\" já está atualizado; nada foi alterado no banco de dados.")
+                   .arg(shownOnTerminal(title, outTerminal))
+            << Qt::endl;
+        return finished;
+    }
+    if (!apply) {
+        out << QStringLiteral("Nada foi alterado no banco de dados; use --sim para atualizar o cd/dvd.") << Qt::endl;
+        return finished;
+    }
+
+    UpdateHooks hooks;
+    hooks.sliceDone = everySlice();
+    hooks.sliceEnded = [&](int i, int total) {
+        progress.show(QStringLiteral("Atualizando arquivo %1 de %2").arg(i).arg(total));
+    };
+    hooks.stopRequested = [] { return stopAsked.load(); };
+    // Another computer holds the catalogue: wait for it, as catalogar does. Ctrl+C gives up.
+    hooks.waiting = [&](int waitedMs) {
+        tellWaiting(progress, err, terminal, waitedMs, false);
+        return !stopAsked.load();
+    };
+    const UpdateResult result = applyUpdate(zel::databasePath(), zel::databaseKey(), compared.disc, list,
+                                            QDate::currentDate(), hooks);
+    progress.finish();
+    if (result.status == UpdateResult::Status::OpenFailed) {
+        err << updateFailureMessage(result, title) << Qt::endl;
+        return NoCatalogue;
+    }
+    if (result.status == UpdateResult::Status::Stopped ||
+        (stopAsked.load() && result.status == UpdateResult::Status::Failed))
+        return fail(err, texts::updateStopped());
+    if (!result.applied())
+        return fail(err, updateFailureMessage(result, shownOnTerminal(title, terminal)));
+    out << texts::updated(shownOnTerminal(title, outTerminal)) << Qt::endl;
+    return finished;
 }
 
 // A CSV field: quoted when it holds a separator, a quote or a line break; quotes doubled.
@@ -627,6 +778,7 @@ const QList<Command> &commands()
          catalogarHelp,
          {{"tipo", "TIPO"}, {"comentario", "TEXTO"}, {"compactados"}},
          catalogar},
+        {QStringLiteral("atualizar"), atualizarHelp, {{"sim"}, {"compactados"}}, atualizar},
         {QStringLiteral("localizar"),
          localizarHelp,
          {{"nome", "T"}, {"titulo", "T"}, {"comentario", "T"}, {"tipo", "T"}, {"csv"}},

@@ -2,13 +2,14 @@
 // zelmora-cli: the disc catalogue from the command line, on the same catalogue
 // as the program (same location setting, password and rules):
 //   catalogar TITULO CAMINHO [--tipo TIPO] [--comentario TEXTO]
+//   atualizar TITULO CAMINHO [--sim]
 //   localizar [--nome T] [--titulo T] [--comentario T] [--tipo T] [--csv]
 //   discos
 //   exportar TITULO --html ARQUIVO | --txt ARQUIVO
 //   duplicados [--csv]
 //   copiar ORIGEM DESTINO
 // Exit status: 0 success; 1 refused or failed; 2 wrong use; 3 the catalogue
-// cannot be opened; 4 a disc catalogued without what could not be read.
+// cannot be opened; 4 a disc catalogued (or compared, updated) without what could not be read.
 // Messages in Portuguese on the error stream.
 
 #include <QStringList>
@@ -24,9 +25,9 @@ enum Exit { Ok = 0, Failed = 1, Usage = 2, NoCatalogue = 3, Partial = 4 };
 // the output is one, so control characters of stored names are shown, not sent.
 int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal = false, bool outTerminal = false);
 
-// Asks a running catalogar to stop (Ctrl+C, the terminal closed, SIGTERM); safe
+// Asks a running catalogar or atualizar to stop (Ctrl+C, the terminal closed, SIGTERM); safe
 // in a signal handler. A stop during the reading stores nothing; during the
-// writing, what was stored is removed before the command ends.
+// writing, what was stored is removed before the command ends (an update stores nothing).
 void requestStop();
 
 }  // namespace cli

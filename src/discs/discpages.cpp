@@ -389,6 +389,11 @@ ListPage::ListPage(ListModel *files, QWidget *parent) : QFrame(parent)
     lblarquivosnocd = named(new QLabel(this), "lblarquivosnocd");
     cmdcremover = named(new QPushButton(QStringLiteral("Remover cd/dvd da lista"), this), "cmdcremover");
     cmdeditarcd = named(new QPushButton(QStringLiteral("Editar dados do cd/dvd"), this), "cmdeditarcd");
+    cmdatualizar = named(new QPushButton(QStringLiteral("Atualizar cd/dvd"), this), "cmdatualizar");
+    cmdatualizar->setToolTip(
+        QStringLiteral("Compara o cd/dvd escolhido com uma unidade, pasta ou imagem e atualiza seus arquivos"));
+    cmdatualizar->setMenu(named(new QMenu(cmdatualizar), "mnuatualizar"));
+    cmdatualizar->setEnabled(false);
     cmdcsalvarhtml = named(new QPushButton(QStringLiteral("Salvar lista em HTML"), this), "cmdcsalvarhtml");
     cmdcsalvartxt = named(new QPushButton(QStringLiteral("Salvar lista em TXT"), this), "cmdcsalvartxt");
     cmdcimprimir = named(new QPushButton(QStringLiteral("Imprimir lista"), this), "cmdcimprimir");
@@ -414,7 +419,7 @@ ListPage::ListPage(ListModel *files, QWidget *parent) : QFrame(parent)
     grid->addWidget(lbllista, 0, 0, 1, 2);
     grid->addWidget(splcds, 1, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdcremover, cmdeditarcd})
+    for (QPushButton *b : {cmdcremover, cmdeditarcd, cmdatualizar})
         buttons->addWidget(b);
     buttons->addStretch(1);
     for (QPushButton *b : {cmdcsalvarhtml, cmdcsalvartxt, cmdcimprimir})
@@ -425,12 +430,14 @@ ListPage::ListPage(ListModel *files, QWidget *parent) : QFrame(parent)
     // The files shown are always those of the chosen disc, however it was chosen: a click, the arrow
     // keys, Home/End or typing its first letters. A click on the disc already chosen lists it again.
     connect(lstcds, &QListWidget::itemSelectionChanged, this, &ListPage::filesWanted);
+    connect(lstcds, &QListWidget::itemSelectionChanged, this, &ListPage::enableUpdate);
     connect(lstcds, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         if (item && item->isSelected() && item->text() == m_titleBeforePress)
             Q_EMIT filesWanted();
     });
     lstcds->viewport()->installEventFilter(this);
     connect(cmdeditarcd, &QPushButton::clicked, this, &ListPage::editarClicked);
+    connect(cmdatualizar->menu(), &QMenu::aboutToShow, this, &ListPage::fillUpdateMenu);
     connect(cmdcremover, &QPushButton::clicked, this, &ListPage::removerClicked);
     connect(cmdcsalvarhtml, &QPushButton::clicked, this, &ListPage::htmlClicked);
     connect(cmdcsalvartxt, &QPushButton::clicked, this, &ListPage::textClicked);
@@ -458,6 +465,40 @@ void ListPage::setOperationsEnabled(bool on)
 {
     for (QPushButton *b : {cmdcsalvarhtml, cmdcsalvartxt, cmdcimprimir})
         b->setEnabled(on);
+    m_operationsOn = on;
+    enableUpdate();
+}
+
+void ListPage::enableUpdate() { cmdatualizar->setEnabled(m_operationsOn && !selectedTitle().isEmpty()); }
+
+void ListPage::fillUpdateMenu()
+{
+    QMenu *menu = cmdatualizar->menu();
+    menu->clear();
+    for (const Drive &d : drives().volumes()) {
+        const QString root = d.root;
+        QAction *drive = menu->addAction(driveCaption(d));
+        drive->setObjectName(QStringLiteral("mnuatualizarunidade"));
+        connect(drive, &QAction::triggered, this, [this, root] { Q_EMIT atualizarWanted(root); });
+    }
+    menu->addSeparator();
+    auto *folder = named(menu->addAction(QStringLiteral("Uma pasta...")), "mnuatualizarpasta");
+    auto *image = named(menu->addAction(QStringLiteral("Uma imagem de cd/dvd (.iso)...")), "mnuatualizarimagem");
+    connect(folder, &QAction::triggered, this, [this] {
+        const QString chosen = zel::dialogs().folder(window(), QStringLiteral("Selecione o local"), m_updateStart);
+        if (chosen.isEmpty())
+            return;
+        m_updateStart = chosen;
+        Q_EMIT atualizarWanted(chosen);
+    });
+    connect(image, &QAction::triggered, this, [this] {
+        const QString chosen = zel::dialogs().openFile(window(), QStringLiteral("Selecione a imagem do cd/dvd"),
+                                                       QStringLiteral("Imagens de cd/dvd (*.iso)"), m_updateStart);
+        if (chosen.isEmpty())
+            return;
+        m_updateStart = chosen;
+        Q_EMIT atualizarWanted(chosen);
+    });
 }
 
 bool ListPage::eventFilter(QObject *watched, QEvent *event)

@@ -164,13 +164,16 @@ public:
     // The file list laid out now that a load has filled it (as SearchPage::layOutFound).
     void layOutFiles();
     void selectRow(int row);
-    // The exports wait while another operation runs.
+    // The exports and "Atualizar cd/dvd" wait while another operation runs.
     void setOperationsEnabled(bool on);
 
 Q_SIGNALS:
     // The chosen disc's files are wanted: another disc was chosen (mouse or keyboard), or the chosen
     // one was clicked again.
     void filesWanted();
+    // "Atualizar cd/dvd": the chosen disc is to be compared with what root (a drive, folder or image)
+    // holds now.
+    void atualizarWanted(const QString &root);
     void editarClicked();
     void removerClicked();
     void htmlClicked();
@@ -181,6 +184,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // "Atualizar cd/dvd" is offered while a disc is chosen and no operation runs.
+    void enableUpdate();
+    // Its menu: the drives mounted now, then a folder or an image picked as "..." picks them.
+    void fillUpdateMenu();
+
     QLabel *lbllista;
     QSplitter *splcds;  // between the disc titles and the files
     QListWidget *lstcds;
@@ -188,10 +196,13 @@ private:
     QLabel *lblarquivosnocd;
     QPushButton *cmdcremover;
     QPushButton *cmdeditarcd;
+    QPushButton *cmdatualizar;
     QPushButton *cmdcsalvarhtml;
     QPushButton *cmdcsalvartxt;
     QPushButton *cmdcimprimir;
     QString m_titleBeforePress;  // the disc chosen when the mouse was pressed on lstcds
+    QString m_updateStart;  // where the folder picker and the image dialog of "Atualizar cd/dvd" start
+    bool m_operationsOn = true;
 };
 
 }  // namespace zel::discs

@@ -12,6 +12,7 @@
 #include "discs/discpages.h"
 #include "discs/discstore.h"
 #include "discs/disctexts.h"
+#include "discs/discupdate.h"
 #include "discs/discwrite.h"
 #include "discs/discwalk.h"
 #include "discs/drives.h"
@@ -24,6 +25,7 @@
 #include "output/modimpressao.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -82,6 +84,15 @@ void showRows(zel::ListModel *model, zel::RowBatch &rows, const std::function<bo
     rows.clear();
 }
 
+// The writing dialog at row i of n, when it is still open.
+void showWriting(int i, int n)
+{
+    if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
+        d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
+        d->progresso->setValue(i);
+    }
+}
+
 // Starts the listing of a disc or image, with the loading dialog shown as created (caption, texts
 // and "Cancelar" of its own): events run once, and the hooks through which the scan moves the bar,
 // lets events run and sees "Cancelar". The pump must outlive the hooks.
@@ -107,11 +118,12 @@ ScanHooks startScan(zel::LoadingDialog &shown, zel::EventPump &pump)
 // same loading dialog, events, cancel and status. An image that cannot be read
 // is reported and lists nothing. What the image held but could not be read is
 // counted in unreadable, with the first of its paths.
-bool listImage(QWidget *window, const QString &file, zel::ListModel &list, IncludePage &page, IconCaller caller,
-               size_t &unreadable, QStringList &unreadablePaths)
+bool listImage(QWidget *window, const QString &file, bool archives, zel::ListModel &list,
+               const std::function<void()> &onCancel, IconCaller caller, size_t &unreadable,
+               QStringList &unreadablePaths)
 {
     DiscImage image(file);
-    image.setArchiveContents(page.archiveContents());
+    image.setArchiveContents(archives);
     auto refuse = [&] {
         zel::critical(window, QStringLiteral("Erro"), imageErrorMessage(file, image.error()));
         return false;
@@ -130,7 +142,7 @@ bool listImage(QWidget *window, const QString &file, zel::ListModel &list, Inclu
     case ImageOutcome::Listed:
         return true;
     case ImageOutcome::Cancelled:
-        page.setStatus(QStringLiteral("A operação foi cancelada"));
+        onCancel();
         return false;
     case ImageOutcome::Failed:
         break;
@@ -210,6 +222,7 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
     connect(m_search, &SearchPage::limparClicked, this, &frmcontrolemidia::limpar);
 
     connect(m_list, &ListPage::filesWanted, this, &frmcontrolemidia::listarArquivos);
+    connect(m_list, &ListPage::atualizarWanted, this, &frmcontrolemidia::atualizar);
     connect(m_list, &ListPage::editarClicked, this, &frmcontrolemidia::editarCd);
     connect(m_list, &ListPage::removerClicked, this, &frmcontrolemidia::removerCd);
     connect(m_list, &ListPage::htmlClicked, this, [this] { salvarLista(false, true); });
@@ -363,30 +376,36 @@ void frmcontrolemidia::noteUnreadable(const QString &title)
 
 bool frmcontrolemidia::walkAndList(bool include)
 {
-    m_unreadable = 0;
-    m_unreadablePaths.clear();
     // The disc may have been ejected or swapped since the drive was chosen.
     const bool there = m_include->driveStillThere();
-    const QString root = m_include->chosenRoot();
-    const IconCaller caller = include ? IconCaller::Include : IconCaller::Verify;
+    return listRoot(m_include->chosenRoot(), there, include ? IconCaller::Include : IconCaller::Verify, *m_incluir,
+                    [this] { m_include->setStatus(QStringLiteral("A operação foi cancelada")); });
+}
+
+bool frmcontrolemidia::listRoot(const QString &root, bool there, IconCaller caller, zel::ListModel &list,
+                                const std::function<void()> &onCancel)
+{
+    m_unreadable = 0;
+    m_unreadablePaths.clear();
     if (there && isDiscImage(root))
-        return listImage(this, root, *m_incluir, *m_include, caller, m_unreadable, m_unreadablePaths);
+        return listImage(this, root, m_include->archiveContents(), list, onCancel, caller, m_unreadable,
+                         m_unreadablePaths);
     DiscWalk walk(root);
     walk.setArchiveContents(m_include->archiveContents());
     if (!there || root.isEmpty() || !walk.readable()) {
         zel::critical(this, QStringLiteral("erro"), texts::unreadableDrive());
         return false;
     }
-    m_incluir->clear();
+    list.clear();
     zel::LoadingDialog shown(zel::LoadingDialog::Opening::AsCreated);
     zel::EventPump pump;
     const ScanHooks hooks = startScan(shown, pump);
-    const ScanOutcome outcome = scanDisc(walk, caller, *m_incluir, hooks);
+    const ScanOutcome outcome = scanDisc(walk, caller, list, hooks);
     m_unreadable = walk.unreadableCount();
     for (const std::string &path : walk.unreadablePaths())
         m_unreadablePaths << QString::fromStdString(path);
     if (outcome == ScanOutcome::Cancelled) {
-        m_include->setStatus(QStringLiteral("A operação foi cancelada"));
+        onCancel();
         return false;
     }
     return true;
@@ -411,10 +430,7 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
     pump.run();
 
     auto show = [this, n](int i) {
-        if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
-            d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
-            d->progresso->setValue(i);
-        }
+        showWriting(i, n);
         m_include->setCurrentRow(i - 1);
     };
     int current = 0;
@@ -699,6 +715,127 @@ void frmcontrolemidia::removerCd()
     }
     zel::info(this, QStringLiteral("Confirmação"), QStringLiteral("O cd-rom foi removido com sucesso!"));
     listaDEcd();
+}
+
+// ---- Updating a disc -----------------------------------------------------------
+
+void frmcontrolemidia::atualizar(const QString &root)
+{
+    if (m_gate->busy())
+        return;
+    const QString caption = QStringLiteral("Atualizar cd/dvd");
+    // The disc chosen now is the one updated, whatever is chosen while the walk lets events run.
+    const QString title = m_list->selectedTitle();
+    if (title.isEmpty()) {
+        zel::warn(this, QStringLiteral("Info"), QStringLiteral("Nenhum cd/dvd selecionado!"));
+        return;
+    }
+    const OperationGate::Hold busy(m_gate);
+    if (isSystemDrive(root)) {
+        zel::warn(this, QStringLiteral("Erro"), texts::systemDrive());
+        return;
+    }
+    zel::Connection *db = zel::catalogueConnection();
+    if (!db)
+        return;  // the user has been told why
+    if (db->readOnly()) {
+        zel::critical(this, QStringLiteral("Erro"), texts::updateFailed(zel::readOnlyDescription(*db), 0));
+        return;
+    }
+    // Listed exactly as an include lists it, into a list of its own (the include list stays as it is).
+    zel::ListModel listed(includeListHeaders());
+    bool cancelled = false;
+    if (!listRoot(root, !root.isEmpty(), IconCaller::Include, listed, [&cancelled] { cancelled = true; })) {
+        if (cancelled)
+            zel::info(this, caption, texts::updateCancelled());
+        return;
+    }
+    // What could not be read is missing from the list: it would count as removed.
+    if (m_unreadable > 0) {
+        QStringList shown;
+        for (const QString &path : std::as_const(m_unreadablePaths))
+            shown << QDir::toNativeSeparators(path);
+        zel::warn(this, caption, texts::unreadableList(m_unreadable, shown));
+    }
+    if (listed.count() == 0) {
+        zel::info(this, caption, texts::updateNoFiles());
+        return;
+    }
+    // Events ran during the walk: the catalogue is reached anew.
+    db = zel::catalogueConnection();
+    if (!db)
+        return;
+    DiscComparison compared;
+    try {
+        compared = compareDisc(*db, title, listed);
+    } catch (const zel::DbError &e) {
+        zel::showError(this, e.description() + QLatin1Char('\n') + texts::nothingChanged());
+        return;
+    }
+    if (compared.disc.rows == 0) {
+        // Removed or renamed elsewhere since it was listed: the disc list is read again afterwards.
+        zel::showError(this, texts::discGone(title) + QLatin1Char('\n') + texts::nothingChanged());
+        m_gate->defer();
+        return;
+    }
+    if (!compared.changes.any()) {
+        zel::info(this, caption, texts::upToDate(title, compared.changes));
+        return;
+    }
+    if (!zel::dialogs().question(this, caption,
+                                 texts::updateQuestion(title, QDir::toNativeSeparators(root), compared.changes)))
+        return;
+
+    // From here to the end nothing may close or replace the catalogue file under the write.
+    const zel::WriteInProgress writing;
+    const int n = listed.count();
+    frmadicionando *dialog = zel::openWindow<frmadicionando>();
+    dialog->progresso->setRange(0, n);
+    zel::EventPump pump;
+    pump.run();
+
+    // One transaction: only painting and timers run while it is open, the user's input waits.
+    auto paint = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    UpdateHooks hooks;
+    QElapsedTimer slice;  // the pump's clock is not reset by painting alone
+    slice.start();
+    hooks.sliceDone = [&slice] { return slice.elapsed() >= 30; };
+    hooks.sliceEnded = [&](int written, int) {
+        showWriting(written, n);
+        paint();
+        slice.restart();
+    };
+    qint64 askAt = waitBeforeAskingMs();
+    hooks.waiting = [&](int waitedMs) {
+        if (waitedMs == 0)
+            askAt = waitBeforeAskingMs();
+        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+            d->lbladicionando->setText(texts::waitingForLock(false, waitedMs / 1000));
+        paint();
+        if (waitedMs < askAt)
+            return true;
+        askAt = waitedMs + waitBeforeAskingMs();
+        return zel::dialogs().question(this, caption, texts::keepWaiting(false, waitedMs / 1000));
+    };
+    const UpdateResult out = applyUpdate(zel::databasePath(), zel::databaseKey(), compared.disc, listed,
+                                         QDate::currentDate(), hooks);
+    if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+        d->close();
+    switch (out.status) {
+    case UpdateResult::Status::Applied:
+        zel::info(this, caption, texts::updated(title));
+        m_listedTitle.clear();  // its files are listed again once this ends
+        return;
+    case UpdateResult::Status::OpenFailed:
+        zel::reportOpenError(out.error);
+        return;
+    case UpdateResult::Status::DiscGone:
+        m_gate->defer();
+        break;
+    default:
+        break;
+    }
+    zel::critical(this, QStringLiteral("Erro"), updateFailureMessage(out, title));
 }
 
 // ---- Exports ------------------------------------------------------------------

@@ -23,6 +23,7 @@ class RowBatch;
 class RowSource;
 class ListModel;
 namespace discs {
+enum class IconCaller;
 class InfoPage;
 class FileListRun;
 class IncludePage;
@@ -68,6 +69,12 @@ private:
     // Lists the chosen drive, folder or image into the include list. True when it was
     // listed to its end; the loading dialog is closed either way.
     bool walkAndList(bool include);
+    // The same for any root into any list; onCancel runs when "Cancelar" stopped it.
+    bool listRoot(const QString &root, bool there, zel::discs::IconCaller caller, zel::ListModel &list,
+                  const std::function<void()> &onCancel);
+    // "Atualizar cd/dvd": the chosen disc compared with what root holds now and, once the user agrees,
+    // its rows replaced.
+    void atualizar(const QString &root);
     // Writes the include list as one disc with these values, on a connection of
     // its own; sets lblstat to the outcome. newTitle: the title must still be free.
     // False when not every row was written.

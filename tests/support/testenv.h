@@ -26,6 +26,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace zel::test {
 
@@ -131,7 +132,8 @@ private:
 };
 
 // Passes every dialog to the scripted dialogs and notes, at each message box, what watch() returns then
-// (the rows an open list shows, say), to tell the order of a message and a reload.
+// (the rows an open list shows, say), to tell the order of a message and a reload; atQuestion acts while a
+// question is on the screen.
 class WatchingDialogs final : public Dialogs {
 public:
     WatchingDialogs(Dialogs &inner, std::function<int()> watch) : m_inner(inner), m_watch(std::move(watch)) {}
@@ -141,7 +143,14 @@ public:
         atMessage << m_watch();
         m_inner.message(p, icon, title, text);
     }
-    bool question(QWidget *p, const QString &t, const QString &x) override { return m_inner.question(p, t, x); }
+    // Runs once, at the next question, before it is answered (what another computer does meanwhile).
+    std::function<void()> atQuestion;
+    bool question(QWidget *p, const QString &t, const QString &x) override
+    {
+        if (atQuestion)
+            std::exchange(atQuestion, {})();
+        return m_inner.question(p, t, x);
+    }
     QString input(QWidget *p, const QString &t, const QString &x, const QString &y) override
     {
         return m_inner.input(p, t, x, y);

@@ -1,0 +1,177 @@
+// zelmora-cli atualizar: the four counts, a dry run by default, the rows of a fresh catalogar once applied
+// with --sim, and the exit statuses of catalogar (refused, wrong use, no catalogue, unreadable parts).
+#include "cli/cli.h"
+#include "cli/clirun.h"
+#include "data/catalog.h"
+#include "discs/discfixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Cópia 100% d'_agosto");
+const QString kTwin = QStringLiteral("Cópia 100X d'xagosto");
+
+class CliUpdate : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        createCatalogue();
+        drives.system = folder() + "/sistema";
+        discs::setDrives(&drives);
+        tree = folder() + "/disco";
+        makeDisc(tree, folder() + "/fora.txt");
+    }
+    void TearDown() override
+    {
+        discs::setDrives(nullptr);
+        AppTest::TearDown();
+    }
+    QStringList discRows(const QString &title)
+    {
+        return column("select nomearq || '|' || titulocd || '|' || LocalArq || '|' || tamanho || '|' || criacao || "
+                      "'|' || tipomidia || '|' || tipodados || '|' || comentarios from arquivos where titulocd = ? "
+                      "order by rowid",
+                      {title});
+    }
+    void catalogar(const QString &title)
+    {
+        const CliResult r = runCli({"catalogar", title, tree, "--tipo", "Backup", "--comentario", "de 'agosto' & <>"});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    }
+    // The rows a fresh catalogar of the tree gives under the disc's title.
+    QStringList fresh(const QString &title)
+    {
+        catalogar(QStringLiteral("Fresca"));
+        QStringList rows = discRows(QStringLiteral("Fresca"));
+        exec("delete from arquivos where titulocd = 'Fresca'");
+        for (QString &r : rows)
+            r = r.section('|', 0, 0) + '|' + title + '|' + r.section('|', 2);
+        return rows;
+    }
+    FakeDrives drives;
+    QString tree;
+};
+
+}  // namespace
+
+TEST_F(CliUpdate, TableOfRuns)
+{
+    catalogar(kTitle);
+    catalogar(kTwin);
+    exec("update arquivos set criacao = '2024-02-29'");
+    const QStringList twin = discRows(kTwin);
+    writeFile(tree + "/alfa/novo.txt");
+    QFile::remove(tree + "/ab");
+    writeFile(tree + "/musica.mp3", 5 * 1048576);
+    const QString notes = "Novos: 1\nRemovidos: 1\nAlterados: 1\nSem alteração: 13\n";
+    const QStringList before = discRows(kTitle);
+
+    struct Case {
+        const char *what;
+        QStringList args;
+        int status;
+        QString out, err;  // err: its beginning
+        std::function<void()> before;
+        bool changes = false;  // the disc is then that of a fresh catalogar
+    } cases[] = {
+        {"no path", {"atualizar", kTitle}, 2, "", "zelmora-cli: informe o TÍTULO e o CAMINHO\n", {}},
+        {"an unknown option",
+         {"atualizar", kTitle, tree, "--sin"},
+         2,
+         "",
+         "zelmora-cli: opção desconhecida: --sin\n",
+         {}},
+        {"no such disc",
+         {"atualizar", "Não existe", tree},
+         1,
+         "",
+         "Nenhum cd/dvd com o título \"Não existe\" está cadastrado; nada foi alterado.\n",
+         {}},
+        {"a wildcard is no wildcard", {"atualizar", "Cópia 100%", tree}, 1, "", "Nenhum cd/dvd com o título", {}},
+        {"the system drive", {"atualizar", kTitle, drives.system}, 1, "", "Não é possível catalogar", {}},
+        {"a path that cannot be read", {"atualizar", kTitle, folder() + "/nada"}, 1, "", "Não foi possível ler", {}},
+        {"no catalogue",
+         {"atualizar", kTitle, tree, "--banco", folder() + "/nada.mde"},
+         3,
+         "",
+         "Ocorreu o seguinte erro ao tentar abrir o banco de dados: ",
+         {}},
+        {"a dry run, letter case aside",
+         {"atualizar", kTitle.toUpper(), tree},
+         0,
+         notes + "Nada foi alterado no banco de dados; use --sim para atualizar o cd/dvd.\n",
+         "",
+         {}},
+        {"a failure in the middle",
+         {"atualizar", kTitle, tree, "--sim"},
+         1,
+         notes,
+         "Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: disco cheio - 19\nNada foi alterado no banco de "
+         "dados.\n",
+         [this] { refuseFileNamed("novo.txt"); }},
+        {"applied",
+         {"atualizar", kTitle, tree, "--sim"},
+         0,
+         notes + "O cd/dvd \"" + kTitle + "\" foi atualizado no banco de dados.\n",
+         "",
+         [this] { allowEveryFile(); },
+         true},
+        {"up to date",
+         {"atualizar", kTitle, tree, "--sim"},
+         0,
+         "Novos: 0\nRemovidos: 0\nAlterados: 0\nSem alteração: 15\nO cd/dvd \"" + kTitle +
+             "\" já está atualizado; nada foi alterado no banco de dados.\n",
+         "",
+         {},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
+        const CliResult r = runCli(c.args);
+        setLocationForThisRun({});  // --banco names the catalogue of one run only
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        if (c.err.isEmpty())
+            EXPECT_EQ(r.err, QString());
+        else
+            EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+        if (c.changes)
+            EXPECT_EQ(discRows(kTitle), fresh(kTitle));
+        else
+            EXPECT_EQ(discRows(kTitle), before);
+        EXPECT_EQ(discRows(kTwin), twin);
+    }
+}
+
+// What could not be read is listed on the error stream and ends the run with status 4, applied or not.
+TEST_F(CliUpdate, UnreadablePartsEndWithTheirOwnStatus)
+{
+    catalogar(kTitle);
+    makeTooDeepLink(tree + "/Zeta");
+    CliResult r = runCli({"atualizar", kTitle, tree});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(r.out.startsWith("Novos: 1\nRemovidos: 0\nAlterados: 0\nSem alteração: 15\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith("1 pasta ou arquivo deste cd/dvd não pôde ser lido e ficou fora da lista:\n"))
+        << r.err.toStdString();
+    r = runCli({"atualizar", kTitle, tree, "--sim"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(r.out.endsWith("foi atualizado no banco de dados.\n"));
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = ?", {kTitle}), QStringList{"16"});
+    removeTree(tree + "/Zeta");
+}
+
+TEST_F(CliUpdate, HelpInPortuguese)
+{
+    const CliResult r = runCli({"atualizar", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("Uso: zelmora-cli atualizar TÍTULO CAMINHO [--sim]\n"));
+    EXPECT_TRUE(runCli({"--help"}).out.contains("  atualizar   compara um cd/dvd catalogado"));
+}

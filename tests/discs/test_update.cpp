@@ -1,0 +1,606 @@
+// "Atualizar cd/dvd": a catalogued disc compared with its tree as it is now and, once the user agrees, its
+// rows replaced by those a fresh include of the tree gives; a disc changed elsewhere meanwhile, a cancel and
+// a failure leave the catalogue as it was; names of any kind; what the user does meanwhile.
+#include "common/frmcarregando.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
+#include "data/catalog.h"
+#include "discfixture.h"
+#include "discs/discstore.h"
+#include "discs/discimage.h"
+#include "discs/discupdate.h"
+#include "discs/discwalk.h"
+#include "discs/discwrite.h"
+#include "discs/frmadicionando.h"
+#include "discs/frmcontrolemidia.h"
+#include "imagefixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+// Hooks of a listing that nobody watches.
+discs::ScanHooks quietScan()
+{
+    discs::ScanHooks hooks;
+    hooks.setRange = [](int) {};
+    hooks.setValue = [](int) {};
+    hooks.events = [](bool) {};
+    hooks.cancelled = [] { return false; };
+    return hooks;
+}
+
+const QString kTitle = QStringLiteral("Cópia 100% d'_agosto");
+// Would match kTitle if "%" or "_" were wildcards: never touched.
+const QString kTwin = QStringLiteral("Cópia 100X d'xagosto");
+const QString kUpdated = QStringLiteral("O cd/dvd \"%1\" foi atualizado no banco de dados.");
+const QString kGone = QStringLiteral("Ocorreu o seguinte erro: o cd/dvd \"%1\" não existe mais no banco de dados.\n"
+                                     "Nada foi alterado no banco de dados.");
+
+class Update : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        createCatalogue();
+        root = folder() + "/disco";
+        makeDisc(root, folder() + "/fora.txt");
+        drives.list = {{root, QStringLiteral("DISCO"), true}};
+        discs::setDrives(&drives);
+        setDialogs(&asking);
+    }
+    void TearDown() override
+    {
+        setDialogs(&dialogs);
+        discs::setDrives(nullptr);
+        removeRawNames(folder());
+        AppTest::TearDown();
+    }
+
+    // Lists the tree and stores it as a disc, as an include does (on the given day).
+    void include(const QString &title, const QString &tree, const QDate &day = QDate(2024, 2, 29),
+                 const QString &comment = QStringLiteral("cópia de 'agosto' & <mais>"),
+                 const QString &dataType = QStringLiteral("Backup"))
+    {
+        ListModel list(discs::includeListHeaders());
+        if (discs::isDiscImage(tree)) {
+            discs::DiscImage image(tree);
+            ASSERT_TRUE(image.check());
+            ASSERT_EQ(discs::scanImage(image, discs::IconCaller::Include, list, quietScan()),
+                      discs::ImageOutcome::Listed);
+        } else {
+            discs::DiscWalk walk(tree);
+            ASSERT_EQ(discs::scanDisc(walk, discs::IconCaller::Include, list, quietScan()), discs::ScanOutcome::Listed);
+        }
+        const discs::StoreResult out = discs::storeDisc(databasePath(), databaseKey(), list, {title, dataType, comment},
+                                                        day, {});
+        ASSERT_TRUE(out.stored()) << discs::storeFailureMessage(out).toStdString();
+    }
+    // Every column of a disc's rows, in the order they were added.
+    QStringList discRows(const QString &title)
+    {
+        return column("select nomearq || '|' || titulocd || '|' || LocalArq || '|' || tamanho || '|' || criacao || "
+                      "'|' || tipomidia || '|' || tipodados || '|' || comentarios from arquivos where titulocd = ? "
+                      "order by rowid",
+                      {title});
+    }
+    // What a fresh include of tree gives today under the disc's title, comment and data type.
+    QStringList freshInclude(const QString &title, const QString &tree)
+    {
+        const QStringList kept = column("select comentarios || '|' || tipodados from arquivos where titulocd = ? "
+                                        "order by rowid limit 1",
+                                        {title});
+        EXPECT_EQ(kept.size(), 1);
+        exec("delete from arquivos where titulocd = 'Fresca'");
+        include(QStringLiteral("Fresca"), tree, QDate::currentDate(), kept.value(0).section('|', 0, 0),
+                kept.value(0).section('|', 1));
+        QStringList rows = discRows(QStringLiteral("Fresca"));
+        exec("delete from arquivos where titulocd = 'Fresca'");
+        for (QString &r : rows)
+            r = r.section('|', 0, 0) + '|' + title + '|' + r.section('|', 2);
+        return rows;
+    }
+
+    frmcontrolemidia *shown()
+    {
+        auto *w = openWindow<frmcontrolemidia>();
+        w->show();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        return w;
+    }
+    // "Lista de CD/DVD", then a click on the disc's title.
+    static void chooseDisc(frmcontrolemidia *w, const QString &title)
+    {
+        QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
+        auto *list = child<QListWidget>(w, "lstcds");
+        const QList<QListWidgetItem *> items = list->findItems(title, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << title.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        ASSERT_EQ(list->currentItem()->text(), title);
+    }
+    // A click on "Atualizar cd/dvd" and, in the menu it opens, on the entry whose text starts with entry;
+    // meanwhile() runs right before that entry is clicked (to set up what happens during the update).
+    static void clickUpdate(frmcontrolemidia *w, const QString &entry, const std::function<void()> &meanwhile = {})
+    {
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "no menu opened";
+            for (QAction *a : menu->actions()) {
+                if (!a->isSeparator() && a->text().startsWith(entry)) {
+                    if (meanwhile)
+                        meanwhile();
+                    clicked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        QTest::mouseClick(child<QPushButton>(w, "cmdatualizar"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(clicked) << "no entry " << entry.toStdString();
+    }
+
+    FakeDrives drives;
+    QString root;
+    // The scripted dialogs, and what "another computer" does while a question is on the screen.
+    WatchingDialogs asking{dialogs, [] { return 0; }};
+};
+
+}  // namespace
+
+// What changed on the disc, counted; once applied, the disc's rows are exactly those of a fresh include of
+// the tree as it is now, and no other disc is touched.
+TEST_F(Update, TableOfChangesGivesTheRowsOfAFreshInclude)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const QString &tree)> change;
+        QString counts;  // empty: nothing changed
+    } cases[] = {
+        {"a file added", [](const QString &t) { writeFile(t + "/alfa/novo.txt", 5000); },
+         "Novos: 1\nRemovidos: 0\nAlterados: 0\nSem alteração: 15"},
+        {"a file removed", [](const QString &t) { QFile::remove(t + "/alfa/sub/s1.txt"); },
+         "Novos: 0\nRemovidos: 1\nAlterados: 0\nSem alteração: 14"},
+        {"a file resized", [](const QString &t) { writeFile(t + "/musica.mp3", 3 * 1048576); },
+         "Novos: 0\nRemovidos: 0\nAlterados: 1\nSem alteração: 14"},
+        {"a file renamed", [](const QString &t) { QFile::rename(t + "/alfa/a1.txt", t + "/Zeta/a2.txt"); },
+         "Novos: 1\nRemovidos: 1\nAlterados: 0\nSem alteração: 14"},
+        {"a type text that no longer is the stored one",
+         [this](const QString &t) {
+             exec("update arquivos set tipomidia = 'Arquivo antigo' where LocalArq = ? and titulocd = ?",
+                  {t + "/pagina.html", kTitle});
+         },
+         "Novos: 0\nRemovidos: 0\nAlterados: 1\nSem alteração: 14"},
+        {"several at once",
+         [](const QString &t) {
+             QFile::remove(t + "/ab");
+             QFile::remove(t + "/Zeta/z1.txt");
+             writeFile(t + "/Beta/b1.doc", 2 * 1048576);
+             makeFolder(t + "/Nova pasta");
+             writeFile(t + "/Nova pasta/um.txt");
+             writeFile(t + "/Nova pasta/dois.txt");
+             writeFile(t + "/Nova pasta/três.txt");
+         },
+         "Novos: 3\nRemovidos: 2\nAlterados: 1\nSem alteração: 12"},
+        {"nothing changed", [](const QString &) {}, QString()},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        closeAllWindows();
+        dialogs.clear();
+        exec("delete from arquivos");
+        const QString tree = folder() + QStringLiteral("/caso%1").arg(++n);
+        makeDisc(tree, folder() + "/fora.txt");
+        drives.list = {{tree, QStringLiteral("CASO"), true}};
+        include(QStringLiteral("Antes"), root);
+        include(kTitle, tree);
+        include(kTwin, tree);
+        include(QStringLiteral("Depois"), root);
+        const QStringList others = discRows(QStringLiteral("Antes")) + discRows(kTwin) + discRows("Depois");
+        const QStringList before = discRows(kTitle);
+        c.change(tree);
+
+        auto *w = shown();
+        chooseDisc(w, kTitle);
+        dialogs.answerYes();
+        clickUpdate(w, QStringLiteral("CASO ("));
+        if (c.counts.isEmpty()) {
+            EXPECT_EQ(dialogs.messages(), QStringList{"O cd/dvd \"" + kTitle +
+                                                      "\" já está atualizado:\n\nNovos: 0\nRemovidos: 0\n"
+                                                      "Alterados: 0\nSem alteração: 15\n\n"
+                                                      "Nada foi alterado no banco de dados."});
+            EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+            EXPECT_EQ(discRows(kTitle), before);  // not even rewritten
+        } else {
+            ASSERT_EQ(dialogs.calls().size(), 2u) << dialogs.messages().join('\n').toStdString();
+            EXPECT_EQ(dialogs.calls()[0].kind, "question");
+            EXPECT_EQ(dialogs.calls()[0].title, "Atualizar cd/dvd");
+            EXPECT_EQ(dialogs.calls()[0].text, "Comparação do cd/dvd \"" + kTitle + "\" com " + tree + ":\n\n" +
+                                                   c.counts +
+                                                   "\n\nAtualizar a lista de arquivos deste cd/dvd no banco de dados?");
+            EXPECT_EQ(dialogs.messages(), QStringList{kUpdated.arg(kTitle)});
+            EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+            EXPECT_EQ(discRows(kTitle), freshInclude(kTitle, tree));
+            // The disc's files are listed again, as they are now.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w->discFilesModel()->count(), discRows(kTitle).size());
+            EXPECT_EQ(child<QLabel>(w, "lblarquivosnocd")->text(),
+                      QStringLiteral("Este cd/dvd possuí %1 arquivos.").arg(discRows(kTitle).size()));
+        }
+        EXPECT_EQ(discRows(QStringLiteral("Antes")) + discRows(kTwin) + discRows("Depois"), others);
+        EXPECT_FALSE(existingWindow<frmcarregando>());
+        EXPECT_FALSE(existingWindow<frmadicionando>());
+        EXPECT_FALSE(w->busy());
+    }
+}
+
+// The answer "No" changes nothing; the button is offered only with a disc chosen.
+TEST_F(Update, OfferedWithAChosenDiscAndAppliedOnlyOnYes)
+{
+    include(kTitle, root);
+    writeFile(root + "/novo.txt");
+    const QStringList before = discRows(kTitle);
+    auto *w = shown();
+    QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
+    EXPECT_FALSE(child<QPushButton>(w, "cmdatualizar")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(w, "cmdatualizar")->text(), "Atualizar cd/dvd");
+    chooseDisc(w, kTitle);
+    EXPECT_TRUE(child<QPushButton>(w, "cmdatualizar")->isEnabled());
+    dialogs.answerNo();
+    clickUpdate(w, QStringLiteral("DISCO ("));
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].kind, "question");
+    EXPECT_EQ(discRows(kTitle), before);
+}
+
+// Names with wildcards, apostrophes, other scripts and bytes that are not UTF-8, in a folder picked with
+// "Uma pasta...": nothing is lost, and the rows are those of a fresh include.
+TEST_F(Update, OddNamesFromAChosenFolder)
+{
+    const QString tree = folder() + "/nomes";
+    makeFolder(tree + "/pasta d'água_%");
+    for (const char *name : {"100%.txt", "a_b.txt", "d'Ávila.mp3", "日本語.txt", "🎵 <&>.wav", "pasta d'água_%/x.txt"})
+        writeFile(tree + "/" + QString::fromUtf8(name), 100);
+    auto raw = [&](const QByteArray &name) {
+        const QByteArray path = QFile::encodeName(tree) + "/" + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    };
+    raw("lat\xe9-1.txt");
+    include(kTitle, tree);
+    include(kTwin, tree);
+    const QStringList twin = discRows(kTwin);
+    raw("outro\xff\xfe.dat");
+    QFile::remove(tree + "/a_b.txt");
+    writeFile(tree + "/100%.txt", 3 * 1048576);
+    writeFile(tree + QString::fromUtf8("/pasta d'água_%/y'%_.txt"));
+
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    dialogs.answerFile(tree);
+    dialogs.answerYes();
+    clickUpdate(w, QStringLiteral("Uma pasta..."));
+    ASSERT_EQ(dialogs.calls().size(), 3u) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.calls()[0].kind, "folder");
+    EXPECT_TRUE(dialogs.calls()[1].text.contains("Novos: 2\nRemovidos: 1\nAlterados: 1\nSem alteração: 5"))
+        << dialogs.calls()[1].text.toStdString();
+    EXPECT_EQ(dialogs.messages(), QStringList{kUpdated.arg(kTitle)});
+    const QStringList rows = discRows(kTitle);
+    EXPECT_EQ(rows, freshInclude(kTitle, tree));
+    EXPECT_EQ(rows.filter("\\xFF\\xFE").size(), 1) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.filter(QString::fromUtf8("y'%_.txt|")).size(), 1);
+    EXPECT_EQ(discRows(kTwin), twin);
+}
+
+// A disc image chosen with "Uma imagem de cd/dvd (.iso)...": the same rows as a fresh include of the image.
+TEST_F(Update, FromAnImage)
+{
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, true);
+    makeImage(tree, folder() + "/antes.iso", true);
+    include(kTitle, folder() + "/antes.iso");
+    writeFile(tree + "/novo.txt", 10);
+    QFile::remove(tree + "/zebra.TXT");
+    makeImage(tree, folder() + "/depois.iso", true);
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    dialogs.answerFile(folder() + "/depois.iso");
+    dialogs.answerYes();
+    clickUpdate(w, QStringLiteral("Uma imagem de cd/dvd"));
+    ASSERT_EQ(dialogs.calls().size(), 3u) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.calls()[0].kind, "open");
+    // Paths are rooted at the image file: every one is new.
+    EXPECT_TRUE(dialogs.calls()[1].text.contains("Removidos: " + QString::number(discRows(kTitle).size())));
+    EXPECT_EQ(dialogs.messages(), QStringList{kUpdated.arg(kTitle)});
+    EXPECT_EQ(discRows(kTitle), freshInclude(kTitle, folder() + "/depois.iso"));
+}
+
+// Another computer changes the disc while this one asks: the update writes nothing and says the disc it
+// compared no longer exists.
+TEST_F(Update, DiscChangedElsewhereMeanwhileIsLeftAlone)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> meanwhile;
+        QString titleAfter;  // whose rows must stay as they are afterwards
+    } cases[] = {
+        {"removed", [&] { exec("delete from arquivos where titulocd = ?", {kTitle}); }, QString()},
+        {"renamed", [&] { exec("update arquivos set titulocd = 'Renomeado' where titulocd = ?", {kTitle}); },
+         QStringLiteral("Renomeado")},
+        {"renamed in letter case only",
+         [&] {
+             exec("update arquivos set titulocd = ? where titulocd = ?", {kTitle.toUpper(), kTitle});
+         },
+         kTitle.toUpper()},
+        {"its title taken by another disc",
+         [&] {
+             exec("update arquivos set titulocd = 'Renomeado' where titulocd = ?", {kTitle});
+             include(kTitle, folder() + "/outro");
+         },
+         kTitle},
+        {"updated by another computer",
+         [&] {
+             exec("delete from arquivos where titulocd = ?", {kTitle});
+             include(kTitle, root, QDate(2024, 3, 1));
+         },
+         kTitle},
+    };
+    makeFolder(folder() + "/outro");
+    writeFile(folder() + "/outro/só.txt");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        closeAllWindows();
+        dialogs.clear();
+        exec("delete from arquivos");
+        include(kTitle, root);
+        include(kTwin, root);
+        const QStringList twin = discRows(kTwin);
+        writeFile(root + "/novo.txt");
+        auto *w = shown();
+        chooseDisc(w, kTitle);
+        QStringList afterMeanwhile;
+        asking.atQuestion = [&] {
+            c.meanwhile();
+            if (!c.titleAfter.isNull())
+                afterMeanwhile = discRows(c.titleAfter);
+        };
+        dialogs.answerYes();
+        clickUpdate(w, QStringLiteral("DISCO ("));
+        EXPECT_EQ(dialogs.messages(), QStringList{kGone.arg(kTitle)});
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        if (!c.titleAfter.isNull()) {
+            EXPECT_FALSE(afterMeanwhile.isEmpty());
+            EXPECT_EQ(discRows(c.titleAfter), afterMeanwhile);
+        } else {
+            EXPECT_TRUE(discRows(kTitle).isEmpty());
+        }
+        EXPECT_EQ(discRows(kTwin), twin);
+        QFile::remove(root + "/novo.txt");
+        // The disc list is read again: it shows the discs as they are now.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(child<QListWidget>(w, "lstcds")->findItems(kTitle, Qt::MatchExactly).size(),
+                  column("select count(*) from arquivos where titulocd = ?", {kTitle}).value(0).toInt() > 0 ? 1 : 0);
+    }
+}
+
+// Removed while its tree is walked: found out before anything is asked.
+TEST_F(Update, DiscRemovedDuringTheWalkIsToldBeforeAnythingIsAsked)
+{
+    include(kTitle, root);
+    writeFile(root + "/novo.txt");
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    clickUpdate(w, QStringLiteral("DISCO ("),
+                [&] { QTimer::singleShot(0, [&] { exec("delete from arquivos where titulocd = ?", {kTitle}); }); });
+    EXPECT_EQ(dialogs.messages(), QStringList{kGone.arg(kTitle)});
+    EXPECT_TRUE(column("select count(*) from arquivos").value(0) == "0");
+}
+
+// "Cancelar" while the tree is walked: nothing is asked or written, and the user is told.
+TEST_F(Update, CancelWhileWalkingChangesNothing)
+{
+    include(kTitle, root);
+    writeFile(root + "/novo.txt");
+    const QStringList before = discRows(kTitle);
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    clickUpdate(w, QStringLiteral("DISCO ("), [&] {
+        QTimer::singleShot(0, [] {
+            auto *d = existingWindow<frmcarregando>();
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->windowTitle(), "Carregando lista");
+            QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
+        });
+    });
+    EXPECT_EQ(dialogs.messages(), QStringList{"A operação foi cancelada.\nNada foi alterado no banco de dados."});
+    EXPECT_EQ(discRows(kTitle), before);
+    EXPECT_FALSE(w->busy());
+    EXPECT_TRUE(child<QPushButton>(w, "cmdatualizar")->isEnabled());
+}
+
+// A row the catalogue refuses halfway through the new rows: the transaction is rolled back whole.
+TEST_F(Update, FailureInTheMiddleOfTheApplyChangesNothing)
+{
+    include(kTitle, root);
+    include(kTwin, root);
+    const QStringList before = discRows(kTitle) + discRows(kTwin);
+    makeFolder(root + "/zz");
+    writeFile(root + "/zz/recusado.txt");  // written last
+    refuseFileNamed("recusado.txt");
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    dialogs.answerYes();
+    clickUpdate(w, QStringLiteral("DISCO ("));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0], "Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: disco cheio - 19\n"
+                                     "Nada foi alterado no banco de dados.");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(discRows(kTitle) + discRows(kTwin), before);
+    EXPECT_FALSE(existingWindow<frmadicionando>());
+    EXPECT_FALSE(writeInProgress());
+}
+
+// The plain function stopped between slices (the command line's Ctrl+C) stores nothing either.
+TEST_F(Update, StoppedBetweenSlicesChangesNothing)
+{
+    include(kTitle, root);
+    const QStringList before = discRows(kTitle);
+    writeFile(root + "/novo.txt");
+    ListModel list(discs::includeListHeaders());
+    discs::DiscWalk walk(root);
+    ASSERT_EQ(discs::scanDisc(walk, discs::IconCaller::Include, list, quietScan()), discs::ScanOutcome::Listed);
+    Connection c;
+    c.open(databasePath(), databaseKey());
+    const discs::DiscComparison compared = discs::compareDisc(c, kTitle, list);
+    EXPECT_EQ(compared.changes.added, 1);
+    int slices = 0;
+    discs::UpdateHooks hooks;
+    hooks.sliceDone = [] { return true; };
+    hooks.sliceEnded = [&](int, int) { ++slices; };
+    hooks.stopRequested = [&] { return slices == 5; };
+    const discs::UpdateResult out = discs::applyUpdate(databasePath(), databaseKey(), compared.disc, list,
+                                                       QDate::currentDate(), hooks);
+    EXPECT_EQ(out.status, discs::UpdateResult::Status::Stopped);
+    EXPECT_EQ(discs::updateFailureMessage(out, kTitle),
+              "A atualização foi interrompida.\nNada foi alterado no banco de dados.");
+    EXPECT_EQ(discRows(kTitle), before);
+    // The same comparison applies once it is let run.
+    hooks.stopRequested = {};
+    EXPECT_TRUE(
+        discs::applyUpdate(databasePath(), databaseKey(), compared.disc, list, QDate::currentDate(), hooks).applied());
+    EXPECT_EQ(discRows(kTitle), freshInclude(kTitle, root));
+    // Applied once, the comparison no longer describes the disc.
+    EXPECT_EQ(
+        discs::applyUpdate(databasePath(), databaseKey(), compared.disc, list, QDate::currentDate(), hooks).status,
+        discs::UpdateResult::Status::DiscGone);
+}
+
+// Rows of one path (an image may hold two files of one name) are paired in their order.
+TEST_F(Update, RowsOfOnePathArePairedInOrder)
+{
+    ListModel stored(discs::includeListHeaders());
+    stored.appendTexts({"a", "0,00 MB", "Arquivo A", "/d/a"});
+    stored.appendTexts({"a", "1,00 MB", "Arquivo A", "/d/a"});
+    stored.appendTexts({"b", "0,00 MB", "Arquivo B", "/d/b"});
+    ASSERT_TRUE(
+        discs::storeDisc(databasePath(), databaseKey(), stored, {kTitle, "Misto", ""}, QDate(2024, 1, 1), {}).stored());
+    Connection c;
+    c.open(databasePath(), databaseKey());
+    struct Case {
+        QList<QStringList> now;
+        int added, removed, changed, unchanged;
+    } cases[] = {
+        {{{"a", "0,00 MB", "Arquivo A", "/d/a"}, {"a", "1,00 MB", "Arquivo A", "/d/a"}}, 0, 1, 0, 2},
+        {{{"a", "1,00 MB", "Arquivo A", "/d/a"}, {"a", "0,00 MB", "Arquivo A", "/d/a"}}, 0, 1, 2, 0},
+        {{{"a", "0,00 MB", "Arquivo A", "/d/a"},
+          {"a", "1,00 MB", "Arquivo A", "/d/a"},
+          {"a", "1,00 MB", "Arquivo A", "/d/a"},
+          {"B", "0,00 MB", "Arquivo B", "/d/B"}},
+         2,
+         1,
+         0,
+         2},
+    };
+    for (const Case &k : cases) {
+        ListModel now(discs::includeListHeaders());
+        for (const QStringList &r : k.now)
+            now.appendTexts(r);
+        const discs::DiscComparison got = discs::compareDisc(c, kTitle, now);
+        EXPECT_EQ(got.disc.rows, 3);
+        EXPECT_EQ(got.changes.added, k.added);
+        EXPECT_EQ(got.changes.removed, k.removed);
+        EXPECT_EQ(got.changes.changed, k.changed);
+        EXPECT_EQ(got.changes.unchanged, k.unchanged);
+    }
+    EXPECT_EQ(discs::compareDisc(c, kTitle.toUpper(), stored).disc.rows, 0) << "found by its exact title";
+}
+
+// While the update runs, what the user reaches cannot misfile rows: during the walk another disc clicked,
+// the disc list reloaded, the removal and an include pressed; during the apply the catalogue is marked as
+// being written (backup, restore and "Testar local" refuse).
+TEST_F(Update, WhatTheUserDoesMeanwhileMisfilesNothing)
+{
+    const QString otherTree = folder() + "/outro";
+    makeFolder(otherTree);
+    writeFile(otherTree + "/só.txt");
+    include(QStringLiteral("Outro"), otherTree);
+    include(kTitle, root);
+    const QStringList other = discRows(QStringLiteral("Outro"));
+    writeFile(root + "/novo.txt");
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    bool busyDuringWalk = false, writingDuringApply = false;
+    dialogs.answerYes();
+    asking.atQuestion = [&] {
+        QTimer::singleShot(
+            0, [&] { writingDuringApply = writeInProgress() && existingWindow<frmadicionando>() && w->busy(); });
+    };
+    clickUpdate(w, QStringLiteral("DISCO ("), [&] {
+        QTimer::singleShot(0, [&] {
+            busyDuringWalk = w->busy() && !child<QPushButton>(w, "cmdatualizar")->isEnabled();
+            auto *list = child<QListWidget>(w, "lstcds");
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->findItems("Outro", Qt::MatchExactly).first()).center());
+            QTest::mouseClick(child<QPushButton>(w, "cmdcremover"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "cmdincluirm"), Qt::LeftButton);
+            child<QLineEdit>(w, "txtititulo")->setFocus();
+            QTest::keyClicks(child<QLineEdit>(w, "txtititulo"), "Intruso");
+            QTest::mouseClick(child<QPushButton>(w, "cmdiinluir"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "cmdlistam"), Qt::LeftButton);
+        });
+    });
+    EXPECT_TRUE(busyDuringWalk);
+    EXPECT_TRUE(writingDuringApply);
+    ASSERT_EQ(dialogs.calls().size(), 2u) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.calls()[0].kind, "question");
+    EXPECT_TRUE(dialogs.calls()[0].text.contains("\"" + kTitle + "\""));
+    EXPECT_EQ(dialogs.messages(), QStringList{kUpdated.arg(kTitle)});
+    EXPECT_EQ(discRows(kTitle), freshInclude(kTitle, root));
+    EXPECT_EQ(discRows(QStringLiteral("Outro")), other);
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Intruso'"), QStringList{"0"});
+    // The reload asked for meanwhile came once the update ended.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<QListWidget>(w, "lstcds")->count(), 2);
+    EXPECT_FALSE(w->busy());
+}
+
+// What the walk could not read is told, with the include's warning, before the question: it is missing
+// from the comparison.
+TEST_F(Update, UnreadablePartsAreToldBeforeTheQuestion)
+{
+    include(kTitle, root);
+    makeTooDeepLink(root + "/Zeta");
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    dialogs.answerYes();
+    clickUpdate(w, QStringLiteral("DISCO ("));
+    ASSERT_EQ(dialogs.calls().size(), 3u) << dialogs.messages().join('\n').toStdString();
+    const DialogCall &told = dialogs.calls()[0];
+    EXPECT_EQ(told.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(told.title, "Atualizar cd/dvd");
+    EXPECT_TRUE(told.text.startsWith("1 pasta ou arquivo deste cd/dvd não pôde ser lido e ficou fora da lista:\n" +
+                                     root + "/Zeta/ppp"))
+        << told.text.toStdString();
+    EXPECT_EQ(dialogs.calls()[1].kind, "question");
+    EXPECT_TRUE(dialogs.calls()[1].text.contains("Novos: 1\nRemovidos: 0\nAlterados: 0\nSem alteração: 15"));
+    EXPECT_EQ(dialogs.calls()[2].text, kUpdated.arg(kTitle));
+    removeTree(root + "/Zeta");
+}
