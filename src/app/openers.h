@@ -19,6 +19,7 @@ void fileStatistics();  // frmestcddvd
 void backup(QWidget *owner);
 void restore(QWidget *owner);
 void networkSetting();  // frmrede
+void cataloguePassword(QWidget *owner);  // "Senha do banco de dados"
 void interestCalculator();  // frmjurosdesconto
 
 }  // namespace zel::open

@@ -93,7 +93,7 @@ struct DialogCall {
     MsgIcon icon = MsgIcon::Information;
     QString title;
     QString text;  // message or prompt; start of a file dialog or folder picker
-    QString preset;  // input preset, file filter for file dialogs
+    QString preset;  // input preset, file filter for file dialogs; "lembrar" for a password field with the box
 };
 
 class ScriptedDialogs final : public Dialogs {
@@ -104,7 +104,8 @@ public:
     void answerYes() { m_questions.push_back(true); }
     void answerNo() { m_questions.push_back(false); }
     void answerInput(const QString &text) { m_texts.push_back(text); }
-    void answerPassword(const QString &text) { m_passwords.push_back(text); }
+    // remember: the answer of the box "Lembrar neste computador" when the field has it.
+    void answerPassword(const QString &text, bool remember = false) { m_passwords.push_back({text, remember}); }
     void answerFile(const QString &path) { m_files.push_back(path); }
 
     const std::vector<DialogCall> &calls() const { return m_calls; }
@@ -116,7 +117,7 @@ public:
     void message(QWidget *, MsgIcon icon, const QString &title, const QString &text) override;
     bool question(QWidget *, const QString &title, const QString &text) override;
     QString input(QWidget *, const QString &title, const QString &prompt, const QString &preset) override;
-    QString password(QWidget *, const QString &title, const QString &prompt) override;
+    QString password(QWidget *, const QString &title, const QString &prompt, bool *remember) override;
     QString openFile(QWidget *, const QString &title, const QString &filter, const QString &start) override;
     QString saveFile(QWidget *, const QString &title, const QString &filter, const QString &start) override;
     QString folder(QWidget *, const QString &title, const QString &start) override;
@@ -126,7 +127,7 @@ private:
     std::vector<DialogCall> m_calls;
     std::deque<bool> m_questions;
     std::deque<QString> m_texts;
-    std::deque<QString> m_passwords;
+    std::deque<std::pair<QString, bool>> m_passwords;
     std::deque<QString> m_files;
 };
 
@@ -146,7 +147,10 @@ public:
     {
         return m_inner.input(p, t, x, y);
     }
-    QString password(QWidget *p, const QString &t, const QString &x) override { return m_inner.password(p, t, x); }
+    QString password(QWidget *p, const QString &t, const QString &x, bool *r) override
+    {
+        return m_inner.password(p, t, x, r);
+    }
     QString openFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
     {
         return m_inner.openFile(p, t, f, s);
@@ -220,6 +224,8 @@ protected:
 // order they were added: "table|cell|cell…", each cell its stored bytes, a NULL as "<NULL>". Two
 // catalogues holding the same rows give the same list, whatever engine each lives in.
 QByteArrayList catalogueRows(const QString &location);
+// The same for a catalogue file opened with exactly that password (none other tried).
+QByteArrayList catalogueRows(const QString &file, const QByteArray &key);
 
 // The child of a window with this objectName and type; throws (the test fails) when there is none.
 template <typename T>
