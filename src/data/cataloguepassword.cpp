@@ -144,6 +144,8 @@ void changeCataloguePassword(const QString &path, const QByteArray &current, con
     }
     step("copied");
 
+    // The engine re-encrypts every page in one transaction. It answers SQLITE_OK even when that transaction's
+    // commit failed (SQLCipher 3.4 ignores it), so only opening the file again tells whether it worked.
     int rc = sqlite3_rekey(c.handle(), replacement.constData(), int(replacement.size()));
     const QString engineText = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(c.handle()));
     c.close();

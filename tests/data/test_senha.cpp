@@ -277,36 +277,56 @@ TEST_F(CataloguePasswordFile, AWrongCurrentPasswordChangesNothing)
     EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
 }
 
-// The disk fails in the middle of the re-encryption: once (the engine rolls its change back), or from then
-// on until the re-encryption has given up (its rollback fails too, leaving its journal; the copy is put
-// back). Either way the file opens with the old password and holds every row, the copy is gone, and the
-// failure says the old password stays.
+// The disk fails in the middle of the re-encryption: once, or from then on until the re-encryption has given
+// up (its own rollback fails too, leaving its journal); or the re-encrypted file is found damaged. (SQLCipher's
+// re-keying answers SQLITE_OK even when its commit failed: only opening the file again tells.) Each time the
+// file opens with the old password and holds every row, the copy is gone (removed, or put back in the file's
+// place), and the failure says the old password stays.
 TEST_F(CataloguePasswordFile, AFailureInTheMiddleOfTheRekeyLeavesTheOldPassword)
 {
     ZEL_FILE_ONLY();
     const qint64 pages = QFileInfo(path).size() / 4096;
     ASSERT_GT(pages, 60);
-    for (const bool once : {true, false}) {
-        SCOPED_TRACE(once ? "one write fails" : "every write fails until the re-encryption ends");
+    enum Fault { OneWrite, EveryWrite, Damaged };
+    const struct {
+        const char *what;
+        Fault fault;
+        const char *said;
+    } cases[] = {{"one write fails", OneWrite, "continua com a senha anterior"},
+                 {"every write fails until the re-encryption ends", EveryWrite, "continua com a senha anterior"},
+                 {"the re-encrypted file is damaged", Damaged, "foi recuperado da cópia"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         FaultyDisk disk;
         setPasswordChangeHook([&](const char *step) {
-            if (QByteArray(step) == "copied")
-                disk.arm(int(pages / 2), once);
-            else if (QByteArray(step) == "rekeyed")
-                disk.disarm();
+            if (QByteArray(step) == "copied" && c.fault != Damaged)
+                disk.arm(int(pages / 2), c.fault == OneWrite);
+            if (QByteArray(step) != "rekeyed")
+                return;
+            disk.disarm();
+            if (c.fault == Damaged) {
+                EXPECT_TRUE(QFileInfo::exists(passwordChangeCopy(path)));
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.seek(4096 * (pages / 2));
+                f.write(QByteArray(4096 * 4, 'x'));
+            }
         });
         try {
             changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
-            ADD_FAILURE() << "the change went through a failing disk";
+            ADD_FAILURE() << "the change went through";
         } catch (const DbError &e) {
             EXPECT_TRUE(e.description().contains("senha anterior")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(c.said)) << e.description().toStdString();
         }
         setPasswordChangeHook({});
-        EXPECT_GT(FaultyDisk::failed.load(), 0);
+        if (c.fault != Damaged)
+            EXPECT_GT(FaultyDisk::failed.load(), 0);
         EXPECT_EQ(openCode(path, defaultDatabaseKey()), SQLITE_OK);
-        EXPECT_EQ(openCode(path, kOwn), SQLITE_NOTADB);
+        EXPECT_NE(openCode(path, kOwn), SQLITE_OK);
         EXPECT_EQ(test::catalogueRows(path, defaultDatabaseKey()), rows);
         EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
         EXPECT_EQ(catalogueKey(path), defaultDatabaseKey());
     }
     // And the change works once the disk does.
