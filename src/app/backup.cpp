@@ -352,11 +352,6 @@ TableCounts restoreServerCatalogueFrom(const QString &source, const QString &loc
 
 namespace {
 
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
-
 void backupServer(QWidget *owner, const QString &location, const QString &target)
 {
     try {

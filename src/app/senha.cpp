@@ -15,11 +15,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Senha do banco de dados");
 
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
-
 // Asks for the current password until the one of the open catalogue is typed; false when cancelled.
 bool currentPasswordTyped(QWidget *owner, const QByteArray &current)
 {

@@ -98,6 +98,9 @@ Dialogs &dialogs()
 
 void setDialogs(Dialogs *d) { current() = d; }
 
+BusyPointer::BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+BusyPointer::~BusyPointer() { QApplication::restoreOverrideCursor(); }
+
 void showError(QWidget *parent, const QString &description, const QString &prefix)
 {
     critical(parent, QStringLiteral("Erro"), prefix + description);

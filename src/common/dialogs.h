@@ -35,6 +35,14 @@ Dialogs &dialogs();
 // Installs another implementation (tests); nullptr restores the Qt one. Not owned.
 void setDialogs(Dialogs *dialogs);
 
+// Shows the busy pointer while it lives.
+struct BusyPointer {
+    BusyPointer();
+    ~BusyPointer();
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
+
 // Shorthands for the program's usual boxes.
 inline void info(QWidget *p, const QString &title, const QString &text)
 {

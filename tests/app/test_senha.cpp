@@ -28,32 +28,13 @@
 using namespace zel;
 using zel::test::AppTest;
 using zel::test::child;
+using zel::test::MemoryKeyring;
 
 namespace {
 
 // Typed key by key into the field, so the keys of a keyboard.
 const QByteArray kOwn = QByteArray("Senha Propria 5093 !@#$%&*'\"<>");
 const QString kTitle = QStringLiteral("Senha do banco de dados");
-
-class MemoryKeyring final : public Keyring {
-public:
-    std::map<QString, QByteArray> entries;
-    std::optional<QByteArray> read(const QString &file) override
-    {
-        const auto found = entries.find(keyringName(file));
-        return found == entries.end() ? std::nullopt : std::optional<QByteArray>(found->second);
-    }
-    bool write(const QString &file, const QByteArray &password) override
-    {
-        entries[keyringName(file)] = password;
-        return true;
-    }
-    bool remove(const QString &file) override
-    {
-        entries.erase(keyringName(file));
-        return true;
-    }
-};
 
 // Plays a person at each password field the program shows, in turn: act gets the field once it is active.
 class PasswordPerson {
@@ -183,40 +164,14 @@ TEST_F(CataloguePasswordWindows, CancelLeavesTheProgramRunningWithoutACatalogue)
     giveOwnPassword();
     setDialogs(nullptr);
     PasswordPerson person({cancels()});
-    dialogs.clear();
-    // The error box goes through the scripted dialogs once the field has been answered.
-    struct Both final : public Dialogs {
-        test::ScriptedDialogs &scripted;
-        explicit Both(test::ScriptedDialogs &s) : scripted(s) {}
-        void message(QWidget *p, MsgIcon i, const QString &t, const QString &x) override
-        {
-            scripted.message(p, i, t, x);
-        }
-        bool question(QWidget *p, const QString &t, const QString &x) override { return scripted.question(p, t, x); }
-        QString input(QWidget *p, const QString &t, const QString &x, const QString &y) override
-        {
-            return scripted.input(p, t, x, y);
-        }
-        QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-        QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-        QString password(QWidget *p, const QString &t, const QString &x, bool *r) override
-        {
-            PasswordDialog box(p, t, x);
-            if (r)
-                box.addRememberBox();
-            const bool ok = box.exec() == QDialog::Accepted;
-            if (r)
-                *r = ok && box.remembered();
-            return ok ? box.password() : QString();
-        }
-    } both(dialogs);
-    setDialogs(&both);
+    // The error box as the windows show it, noted here rather than shown.
+    QStringList told;
+    setOpenErrorReporter([&told](const QString &message) { told << message; });
     EXPECT_EQ(catalogueConnection(), nullptr);
     setDialogs(&dialogs);
     EXPECT_EQ(person.played(), 1);
-    EXPECT_EQ(dialogs.messages(),
-              QStringList({openErrorMessage("o arquivo \"" + path +
-                                            "\" está protegido por uma senha própria, que não foi informada.")}));
+    EXPECT_EQ(told, QStringList({openErrorMessage("o arquivo \"" + path +
+                                                  "\" está protegido por uma senha própria, que não foi informada.")}));
     EXPECT_FALSE(conexao().isOpen());
     EXPECT_TRUE(ring.entries.empty());
 }

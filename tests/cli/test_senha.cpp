@@ -32,38 +32,6 @@ const QString kWays = QStringLiteral(
     "\"Lembrar neste computador\" ao digitá-la no programa), defina a variável de ambiente ZELMORA_SENHA, ou "
     "execute o comando em um terminal para digitá-la.\n");
 
-class MemoryKeyring final : public Keyring {
-public:
-    std::map<QString, QByteArray> entries;
-    std::optional<QByteArray> read(const QString &file) override
-    {
-        const auto found = entries.find(keyringName(file));
-        return found == entries.end() ? std::nullopt : std::optional<QByteArray>(found->second);
-    }
-    bool write(const QString &file, const QByteArray &password) override
-    {
-        entries[keyringName(file)] = password;
-        return true;
-    }
-    bool remove(const QString &file) override
-    {
-        entries.erase(keyringName(file));
-        return true;
-    }
-};
-
-// Standard error of a running process, read until it holds text (at most a minute).
-QString waitForError(QProcess &p, const QString &text, QString &seen)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!seen.contains(text) && clock.elapsed() < 60000 && p.state() == QProcess::Running) {
-        p.waitForReadyRead(100);
-        seen += QString::fromUtf8(p.readAllStandardError());
-    }
-    return seen;
-}
-
 }  // namespace
 
 class CliPassword : public AppTest {

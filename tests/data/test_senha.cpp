@@ -18,6 +18,7 @@
 
 using namespace zel;
 using zel::test::AppTest;
+using zel::test::MemoryKeyring;
 
 namespace {
 
@@ -43,29 +44,6 @@ int openCode(const QString &path, const QByteArray &key)
         return e.code() & 0xFF;
     }
 }
-
-// A keyring in memory, as the tests' stand-in for the desktop's.
-class MemoryKeyring final : public Keyring {
-public:
-    std::map<QString, QByteArray> entries;
-    int reads = 0;
-    std::optional<QByteArray> read(const QString &file) override
-    {
-        ++reads;
-        const auto found = entries.find(keyringName(file));
-        return found == entries.end() ? std::nullopt : std::optional<QByteArray>(found->second);
-    }
-    bool write(const QString &file, const QByteArray &password) override
-    {
-        entries[keyringName(file)] = password;
-        return true;
-    }
-    bool remove(const QString &file) override
-    {
-        entries.erase(keyringName(file));
-        return true;
-    }
-};
 
 // The default VFS with the writes to main database files made to fail on demand: from the n-th write on,
 // only that one (once) or every one until disarmed (the engine's own rollback then fails too).
@@ -207,6 +185,14 @@ protected:
             rememberCatalogueKey(path, {});
         AppTest::TearDown();
     }
+    // The catalogue as a later run of the program finds it: its own password, nothing in memory, no open
+    // connection.
+    void ownPasswordInALaterRun()
+    {
+        changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+        rememberCatalogueKey(path, {});
+        fecharbanco();
+    }
     QString path;
     QByteArrayList rows;
 };
@@ -341,9 +327,7 @@ TEST_F(CataloguePasswordFile, OpeningAsksAgainAfterAWrongPasswordAndKeepsTheRigh
     ZEL_FILE_ONLY();
     MemoryKeyring ring;
     setKeyring(&ring);
-    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
-    rememberCatalogueKey(path, {});
-    fecharbanco();
+    ownPasswordInALaterRun();
     dialogs.answerPassword("errada");
     dialogs.answerPassword(QString::fromUtf8(kOwn));
     ASSERT_TRUE(catalogueConnection()) << dialogs.messages().join('\n').toStdString();
@@ -370,9 +354,7 @@ TEST_F(CataloguePasswordFile, OpeningAsksAgainAfterAWrongPasswordAndKeepsTheRigh
 TEST_F(CataloguePasswordFile, CancellingLeavesTheCatalogueClosedAndSaysWhy)
 {
     ZEL_FILE_ONLY();
-    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
-    rememberCatalogueKey(path, {});
-    fecharbanco();
+    ownPasswordInALaterRun();
     EXPECT_EQ(catalogueConnection(), nullptr);
     ASSERT_EQ(dialogs.calls().size(), 2u);
     EXPECT_EQ(dialogs.calls()[0].kind, "password");
@@ -390,9 +372,7 @@ TEST_F(CataloguePasswordFile, TheKeyringKeepsThePasswordWhenAsked)
     ZEL_FILE_ONLY();
     MemoryKeyring ring;
     setKeyring(&ring);
-    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
-    rememberCatalogueKey(path, {});
-    fecharbanco();
+    ownPasswordInALaterRun();
     dialogs.answerPassword(QString::fromUtf8(kOwn), true);
     ASSERT_TRUE(catalogueConnection());
     ASSERT_EQ(ring.entries.size(), 1u);

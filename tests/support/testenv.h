@@ -5,6 +5,7 @@
 #include "common/dialogs.h"
 #include "common/shell.h"
 #include "data/database.h"
+#include "data/keyring.h"
 
 #include <QList>
 
@@ -24,7 +25,9 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace zel::test {
@@ -164,6 +167,27 @@ public:
 private:
     Dialogs &m_inner;
     std::function<int()> m_watch;
+};
+
+// A keyring in memory, the tests' stand-in for the desktop's (entries by keyringName).
+class MemoryKeyring final : public Keyring {
+public:
+    std::map<QString, QByteArray> entries;
+    std::optional<QByteArray> read(const QString &file) override
+    {
+        const auto found = entries.find(keyringName(file));
+        return found == entries.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+    }
+    bool write(const QString &file, const QByteArray &password) override
+    {
+        entries[keyringName(file)] = password;
+        return true;
+    }
+    bool remove(const QString &file) override
+    {
+        entries.erase(keyringName(file));
+        return true;
+    }
 };
 
 class RecordingShell final : public Shell {
