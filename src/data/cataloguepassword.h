@@ -25,8 +25,9 @@ QString passwordChangeCopy(const QString &path);
 
 // How long re-encrypting a file of that many bytes takes, about, in words ("cerca de 2 minutos").
 QString passwordChangeDuration(qint64 bytes);
-// The re-encryption speed that estimate assumes, in bytes per second (measured; see the README).
-inline constexpr double kRekeyBytesPerSecond = 30.0 * 1024 * 1024;
+// The speed of a whole change that estimate assumes, in bytes per second: below the 23-29 MB/s bench_senha
+// measured on a busy two-core machine (a 145 MB catalogue of 1,000,000 files in 5-6 s).
+inline constexpr double kRekeyBytesPerSecond = 20.0 * 1024 * 1024;
 
 // Runs at the named steps of a change ("copied", "rekeyed"): tests make the disk fail there.
 void setPasswordChangeHook(std::function<void(const char *step)> hook);
