@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     try {
-        zel::createCatalogue(path, zel::databaseKey());
+        zel::createCatalogue(path, zel::defaultDatabaseKey());
     } catch (const zel::DbError &e) {
         std::fprintf(stderr, "Não foi possível criar o banco de dados: %s\n", qPrintable(e.description()));
         return 2;

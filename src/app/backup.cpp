@@ -3,6 +3,7 @@
 #include "common/dialogs.h"
 #include "data/catalog.h"
 #include "data/database.h"
+#include "data/keyring.h"
 #include "data/location.h"
 #include "data/schema.h"
 #include "data/serverdialect.h"
@@ -107,11 +108,11 @@ void finishCopy(QFile &copy, const QString &shown, qint64 needed)
 // The file opens with the current password, holds the catalogue's tables with their columns and every page
 // reads back whole (a damaged page fails the engine's check). A file that opens but is not shaped as a
 // catalogue gives the reason in mismatch (see catalogueMismatch).
-bool isSoundCatalogue(const QString &path, QString *mismatch = nullptr)
+bool isSoundCatalogue(const QString &path, const QByteArray &key, QString *mismatch = nullptr)
 {
     Connection c;
     try {
-        c.open(path, databaseKey());
+        c.open(path, key);
         if (const QString why = catalogueMismatch(c); !why.isEmpty()) {
             qCWarning(zelData) << path << "is not shaped as a catalogue:" << why;
             if (mismatch)
@@ -128,10 +129,10 @@ bool isSoundCatalogue(const QString &path, QString *mismatch = nullptr)
     return false;
 }
 
-void checkCatalogue(const QString &path, const QString &shownName)
+void checkCatalogue(const QString &path, const QString &shownName, const QByteArray &key)
 {
     QString mismatch;
-    if (isSoundCatalogue(path, &mismatch))
+    if (isSoundCatalogue(path, key, &mismatch))
         return;
     if (!mismatch.isEmpty())
         fail(QStringLiteral("o arquivo \"%1\" não é um backup do banco de dados do software: %2; o banco de dados "
@@ -150,6 +151,35 @@ void replaceWith(const QString &from, const QString &target)
     if (ec)
         fail(QStringLiteral("não foi possível substituir o arquivo \"%1\" (%2).")
                  .arg(target, QString::fromLocal8Bit(ec.message().c_str())));
+}
+
+// The password of a backup file: the one of the catalogue it will replace, or another one it was given (the
+// person is asked for it through the password asker). Throws DbError, saying that nothing was changed.
+QByteArray backupKey(const QString &source, const QString &target)
+{
+    Connection probe;
+    try {
+        openCatalogue(probe, source, catalogueKey(target));
+    } catch (const DbError &e) {
+        if (e.code() == kPasswordNotGiven)
+            fail(e.description() + QStringLiteral(" O banco de dados atual não foi alterado."));
+        // Told apart by the checks that follow.
+        return catalogueKey(target);
+    }
+    return probe.key();
+}
+
+// After a restore the catalogue at target has the backup's password: kept in memory, and in the keyring in
+// place of a password kept there before.
+void takeRestoredKey(const QString &target, const QByteArray &key)
+{
+    rememberCatalogueKey(target, key);
+    if (Keyring *ring = keyring(); ring && ring->read(target).has_value()) {
+        if (key == defaultDatabaseKey())
+            ring->remove(target);
+        else
+            ring->write(target, key);
+    }
 }
 
 }  // namespace
@@ -173,6 +203,7 @@ void copyDatabaseTo(const QString &target)
     if (!copy.open())
         fail(writeFailure(target, copy, info.size()));
     qint64 size = 0;
+    QByteArray key;
     {
         // A consistent snapshot: a read transaction on the file while its bytes
         // are copied, so another computer's commit waits for the copy's end. The
@@ -182,7 +213,7 @@ void copyDatabaseTo(const QString &target)
         sqlite3_file *file = nullptr;
         sqlite3_int64 bytes = 0;
         try {
-            openCatalogue(snapshot, source, databaseKey());
+            openCatalogue(snapshot, source, catalogueKey(source));
             snapshot.exec("BEGIN");
             Statement st(snapshot, "SELECT count(*) FROM sqlite_master");
             st.next();
@@ -205,10 +236,12 @@ void copyDatabaseTo(const QString &target)
                 chunkHook()();
         }
         size = bytes;
+        key = snapshot.key();
         snapshot.exec("ROLLBACK");
     }
     finishCopy(copy, target, size);
-    if (!isSoundCatalogue(copy.fileName()))
+    // The backup keeps the catalogue's password.
+    if (!isSoundCatalogue(copy.fileName(), key))
         fail(QStringLiteral("a cópia do banco de dados não passou na verificação; o backup não foi gravado. Tente "
                             "novamente."));
     const QFileInfo existing(target);
@@ -233,6 +266,7 @@ void restoreDatabaseFrom(const QString &source)
         fail(QStringLiteral("o banco de dados está em uso ou tem uma alteração não concluída; feche o software nos "
                             "outros computadores e tente novamente."));
 
+    const QByteArray key = backupKey(source, target);
     QTemporaryFile copy(target + QStringLiteral(".restaurar.XXXXXX"));
     if (!copy.open())
         fail(writeFailure(target, copy, in.size()));
@@ -240,7 +274,7 @@ void restoreDatabaseFrom(const QString &source)
     finishCopy(copy, target, in.size());
     const QString copyPath = copy.fileName();
 
-    checkCatalogue(copyPath, source);
+    checkCatalogue(copyPath, source, key);
 
     // The restored file keeps the access rights of the one it replaces.
     const QFileInfo current(target);
@@ -249,6 +283,7 @@ void restoreDatabaseFrom(const QString &source)
                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
     replaceWith(copyPath, target);
     copy.setAutoRemove(false);
+    takeRestoredKey(target, key);
 }
 
 TableCounts copyServerCatalogueTo(const QString &location, const QString &target, const CopyProgress &progress)
@@ -288,7 +323,7 @@ TableCounts copyServerCatalogueTo(const QString &location, const QString &target
     if (!written.open(QIODevice::ReadWrite))
         fail(writeFailure(target, written, 0));
     finishCopy(written, target, written.size());
-    if (!isSoundCatalogue(temp))
+    if (!isSoundCatalogue(temp, databaseKey()))
         fail(QStringLiteral("a cópia do banco de dados não passou na verificação; o backup não foi gravado. Tente "
                             "novamente."));
     const QFileInfo existing(target);
@@ -306,20 +341,16 @@ TableCounts restoreServerCatalogueFrom(const QString &source, const QString &loc
         QFile in(source);
         openSource(in);
     }
-    checkCatalogue(source, source);
+    const QByteArray key = backupKey(source, source);
+    checkCatalogue(source, source, key);
     Connection file;
-    openCatalogue(file, source, databaseKey());
+    openCatalogue(file, source, key);
     Connection server;
     openCatalogue(server, location, {});
     return copyCatalogueRows(file, server, CopyInto::Replacing, progress);
 }
 
 namespace {
-
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
 
 void backupServer(QWidget *owner, const QString &location, const QString &target)
 {

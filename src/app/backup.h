@@ -19,15 +19,17 @@ QString databaseFile();
 // Copies dados.mde byte for byte to target, replacing an existing file. The
 // bytes are read under a read transaction on dados.mde (another computer's
 // commit waits), written to a temporary file beside the target, checked page
-// by page with the current password, and only then renamed over the target:
-// a failed or torn copy leaves an older backup of that name as it was. Throws DbError.
+// by page with the catalogue's password (a backup keeps the password the file has), and only then renamed
+// over the target: a failed or torn copy leaves an older backup of that name as it was. Throws DbError.
 void copyDatabaseTo(const QString &target);
 // Runs after each block of the copy, and after each page of rows of a server catalogue's backup or restore
 // made from the menu (tests: another connection acts mid-copy, the server goes away).
 void setCopyChunkHook(std::function<void()> hook);
 
-// Puts a copy of source in the place of dados.mde. The copy is made beside
-// dados.mde, opened with the current password and checked for the catalogue's
+// Puts a copy of source in the place of dados.mde. A source that the catalogue's password does not open is
+// opened with the password the person gives (the password asker; nothing is replaced when none is given), and
+// the program goes on with that password. The copy is made beside
+// dados.mde, opened with that password and checked for the catalogue's
 // tables and their columns (zel::catalogueMismatch, whose reason the refusal names) and the engine's
 // integrity check, and only then renamed over dados.mde in one step: a refused or
 // failed restore leaves dados.mde as it was. Throws DbError.

@@ -81,6 +81,7 @@ constexpr MenuEntry kMenus[] = {
     {1, "mnurestback", "Restaurar backup", [](QWidget *w, const char *) { zel::open::restore(w); }},
     {0, "mnuferramentas", "Ferramentas"},
     {1, "mnurede", "Trabalhar em rede", [](QWidget *, const char *) { zel::open::networkSetting(); }},
+    {1, "mnusenha", "Senha do banco de dados", [](QWidget *w, const char *) { zel::open::cataloguePassword(w); }},
     {1, "srede", nullptr},
     {1, "mnucal", "Calendário", [](QWidget *, const char *) { zel::openWindow<frmcalendario>(); }},
     {1, "mnucalc", "Calculadora", [](QWidget *, const char *) { zel::shell().start(zel::calculatorProgram()); }},

@@ -2,6 +2,7 @@
 
 #include "app/backup.h"
 #include "app/frmrede.h"
+#include "app/senha.h"
 #include "common/windows.h"
 #include "books/frmcadlivro.h"
 #include "books/frmlivros.h"
@@ -105,6 +106,8 @@ void backup(QWidget *owner) { zel::backup::realizarBackup(owner); }
 void restore(QWidget *owner) { zel::backup::restaurarBackup(owner); }
 
 void networkSetting() { openWindow<frmrede>(); }
+
+void cataloguePassword(QWidget *owner) { zel::senha::senhaDoBanco(owner); }
 
 void interestCalculator() { openWindow<frmjurosdesconto>(); }
 

@@ -20,6 +20,7 @@ void duplicateFiles();  // frmduplicados
 void backup(QWidget *owner);
 void restore(QWidget *owner);
 void networkSetting();  // frmrede
+void cataloguePassword(QWidget *owner);  // "Senha do banco de dados"
 void interestCalculator();  // frmjurosdesconto
 
 }  // namespace zel::open

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/keyring.h"
 #include "data/serverdialect.h"
 #include "data/settings.h"
 
@@ -57,6 +58,8 @@ void start()
     setProgramIcon();
     zel::installDatabaseErrorReporter();
     zel::installServerPasswordAsker();
+    zel::installCataloguePasswordAsker();
+    zel::setKeyring(&zel::systemKeyring());
     frmprincipal *main = zel::openWindow<frmprincipal>();
     if (qEnvironmentVariableIntValue("ZELMORA_SAIR_APOS_MOSTRAR") == 1)
         main->installEventFilter(new QuitAfterFirstPaint(main));

@@ -6,6 +6,8 @@
 #include "common/hiddeninput.h"
 #include "common/listmodel.h"
 #include "data/catalog.h"
+#include "data/cataloguepassword.h"
+#include "data/keyring.h"
 #include "data/serverdialect.h"
 #include "discs/discimage.h"
 #include "discs/discstore.h"
@@ -60,6 +62,7 @@ QString generalHelp()
         "  exportar    salva a lista de arquivos de um cd/dvd em HTML ou TXT\n"
         "  duplicados  lista os arquivos guardados mais de uma vez (mesmo nome e tamanho)\n"
         "  copiar      copia um catálogo inteiro entre um arquivo .mde e um servidor PostgreSQL\n"
+        "  senha       dá ao banco de dados uma senha própria, troca-a ou volta à senha padrão\n"
         "\n"
         "Use \"zelmora-cli COMANDO --help\" para ver as opções de cada comando.\n"
         "\n"
@@ -70,6 +73,10 @@ QString generalHelp()
         "A senha de um servidor nunca é guardada: ela vem do endereço, de uma linha em ~/.pgpass ou da\n"
         "variável de ambiente PGPASSWORD. Se o servidor pedir uma senha que nenhuma delas dá e a entrada\n"
         "padrão for um terminal, ela é pedida ali, sem aparecer na tela.\n"
+        "\n"
+        "Um banco de dados em arquivo com senha própria é aberto com a senha guardada no chaveiro deste\n"
+        "computador (\"Lembrar neste computador\" no programa), com a da variável de ambiente\n"
+        "ZELMORA_SENHA ou, se a entrada padrão for um terminal, com a senha digitada ali, sem aparecer.\n"
         "\n"
         "Código de saída: 0 sucesso; 1 operação recusada ou com erro; 2 uso incorreto;\n"
         "3 o banco de dados não pôde ser aberto; 4 o cd/dvd foi catalogado, mas pastas ou arquivos\n"
@@ -216,6 +223,93 @@ QString copiarHelp()
         "3 a ORIGEM não pôde ser aberta.\n");
 }
 
+QString senhaHelp()
+{
+    return QStringLiteral(
+        "Uso: zelmora-cli senha [--padrao]\n"
+        "\n"
+        "Dá ao banco de dados em arquivo uma senha própria, troca a senha própria por outra ou, com\n"
+        "--padrao, volta à senha padrão do software, como \"Ferramentas > Senha do banco de dados\".\n"
+        "O arquivo inteiro é regravado com a nova senha; antes é feita uma cópia dele ao lado (nome\n"
+        "terminado em .senha-anterior), apagada quando o arquivo regravado passa na verificação. Se\n"
+        "algo falhar, o banco de dados continua com a senha anterior.\n"
+        "\n"
+        "A senha atual (quando o banco de dados tem uma senha própria) vem da variável de ambiente\n"
+        "ZELMORA_SENHA e a nova da variável ZELMORA_SENHA_NOVA; sem elas, são pedidas no terminal, sem\n"
+        "aparecer (a nova, duas vezes). Uma senha guardada no chaveiro deste computador é trocada pela\n"
+        "nova.\n"
+        "\n"
+        "Opções:\n"
+        "  --padrao   volta à senha padrão do software\n"
+        "  --help     mostra esta ajuda\n"
+        "\n"
+        "Código de saída: 0 senha alterada; 1 recusado ou com erro (a senha não foi alterada); 2 uso\n"
+        "incorreto; 3 o banco de dados não pôde ser aberto.\n");
+}
+
+// How the password of a catalogue file with its own one can be given, for the message of a failed open.
+QString passwordWays()
+{
+    return QStringLiteral(
+        "Informe a senha do banco de dados de uma destas formas: guarde-a no chaveiro deste computador (marque "
+        "\"Lembrar neste computador\" ao digitá-la no programa), defina a variável de ambiente ZELMORA_SENHA, ou "
+        "execute o comando em um terminal para digitá-la.");
+}
+
+bool stdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+// A password typed on the terminal without echo; empty when it is not one or the input ended.
+QByteArray typedPassword(QTextStream &err, const QString &prompt)
+{
+    if (!stdinIsTerminal())
+        return {};
+    return zel::readHiddenLine(STDIN_FILENO, err, prompt + u' ').value_or(QByteArray());
+}
+
+// Who gives the password of a catalogue file that neither the default one nor the keyring opens: the
+// variable ZELMORA_SENHA first, then the terminal when standard input is one.
+class FilePasswords {
+public:
+    explicit FilePasswords(QTextStream &err) : m_err(err)
+    {
+        zel::setCataloguePasswordAsker([this](const QString &path, bool refusedBefore) {
+            ++m_asked;
+            const QByteArray variable = qgetenv("ZELMORA_SENHA");
+            if (!variable.isEmpty() && m_asked == 1)
+                return zel::CataloguePassword{variable, false};
+            if (!variable.isEmpty() && m_asked == 2 && refusedBefore) {
+                m_variableWrong = true;
+                if (stdinIsTerminal())
+                    m_err << variableWrongText() << Qt::endl;
+            }
+            // A password typed after the variable's was refused is asked for as the first one.
+            const bool typedWrong = refusedBefore && m_asked > (variable.isEmpty() ? 1 : 2);
+            return zel::CataloguePassword{typedPassword(m_err, zel::cataloguePasswordPrompt(path, typedWrong)), false};
+        });
+    }
+    ~FilePasswords() { zel::setCataloguePasswordAsker({}); }
+    // True once a password was given here (the variable's or a typed one).
+    bool given() const { return m_asked > 0; }
+    // After a failed open: says what was wrong with the password and how to give it.
+    void explain()
+    {
+        if (m_asked == 0)
+            return;
+        if (m_variableWrong && !stdinIsTerminal())
+            m_err << variableWrongText() << Qt::endl;
+        m_err << passwordWays() << Qt::endl;
+    }
+
+private:
+    QTextStream &m_err;
+    static QString variableWrongText()
+    {
+        return QStringLiteral("A senha da variável de ambiente ZELMORA_SENHA está incorreta.");
+    }
+    int m_asked = 0;
+    bool m_variableWrong = false;
+};
+
 int usageError(QTextStream &err, const QString &command, const QString &what)
 {
     err << kProgram << QStringLiteral(": ") << what << QLatin1Char('\n')
@@ -252,7 +346,8 @@ int fail(QTextStream &err, const QString &message)
 // Opens the catalogue the location setting names, with the password setting, or gives nothing;
 // the opening error goes to the error stream. A server that asks for a password none of libpq's ways
 // gives is answered on the terminal, without echo, when standard input is one; otherwise nobody asks.
-zel::Connection *openCatalogue(QTextStream &err)
+// passwordGiven: set when the password of a file with its own one was given here, not found in the keyring.
+zel::Connection *openCatalogue(QTextStream &err, bool *passwordGiven = nullptr)
 {
     zel::setOpenErrorReporter([&err](const QString &message) { err << message << Qt::endl; });
     zel::ServerPasswordAsker onTerminal;
@@ -262,7 +357,12 @@ zel::Connection *openCatalogue(QTextStream &err)
                 .value_or(QByteArray());
         };
     zel::setServerPasswordAsker(onTerminal);
+    FilePasswords passwords(err);
     zel::Connection *db = zel::catalogueConnection();
+    if (!db)
+        passwords.explain();
+    if (passwordGiven)
+        *passwordGiven = db && passwords.given();
     zel::setServerPasswordAsker({});
     zel::setOpenErrorReporter({});
     return db;
@@ -733,12 +833,14 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
     };
     const QString from = location(a.arguments().at(0)), to = location(a.arguments().at(1));
     // The source must open before anything is made at the destination.
+    FilePasswords passwords(err);
     {
         zel::Connection probe;
         try {
-            zel::openCatalogue(probe, from, zel::databaseKey());
+            zel::openCatalogue(probe, from, zel::catalogueKey(from));
         } catch (const zel::DbError &e) {
             err << zel::openErrorMessage(e.description()) << Qt::endl;
+            passwords.explain();
             return NoCatalogue;
         }
     }
@@ -759,6 +861,73 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
     }
     progress.finish();
     out << QStringLiteral("Catálogo copiado: %1.").arg(zel::describeCounts(copied)) << Qt::endl;
+    return Ok;
+}
+
+int senha(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool, bool)
+{
+    if (!a.arguments().isEmpty())
+        return usageError(err, QStringLiteral("senha"), QStringLiteral("o comando não recebe argumentos"));
+    const QString path = zel::databasePath();
+    if (zel::isServerLocation(path))
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: a senha do banco de dados só se aplica a um "
+                                        "catálogo em arquivo; a de um servidor é a do usuário no servidor."));
+    bool given = false;
+    zel::Connection *db = openCatalogue(err, &given);
+    if (!db)
+        return NoCatalogue;
+    const QByteArray current = db->key();
+    zel::fecharbanco();
+    const QByteArray standard = zel::defaultDatabaseKey();
+    // The current password of a catalogue with its own one is given, as in the program: the one that opened
+    // it, when it came from the variable or the terminal, not from the keyring.
+    if (current != standard && !given) {
+        QByteArray given = qgetenv("ZELMORA_SENHA");
+        if (given.isEmpty())
+            given = typedPassword(err, QStringLiteral("Senha atual do banco de dados:"));
+        if (given.isEmpty())
+            return fail(err, QStringLiteral("Informe a senha atual do banco de dados na variável de ambiente "
+                                            "ZELMORA_SENHA ou execute o comando em um terminal para digitá-la. A "
+                                            "senha não foi alterada."));
+        if (given != current)
+            return fail(err, QStringLiteral("A senha atual do banco de dados está incorreta; a senha não foi "
+                                            "alterada."));
+    }
+    QByteArray replacement;
+    if (a.isSet("padrao")) {
+        replacement = standard;
+    } else if (replacement = qgetenv("ZELMORA_SENHA_NOVA"); replacement.isEmpty()) {
+        if (!stdinIsTerminal())
+            return fail(err, QStringLiteral("Informe a nova senha na variável de ambiente ZELMORA_SENHA_NOVA ou "
+                                            "execute o comando em um terminal para digitá-la. A senha não foi "
+                                            "alterada."));
+        replacement = typedPassword(err, QStringLiteral("Nova senha do banco de dados:"));
+        if (replacement.isEmpty())
+            return fail(err, QStringLiteral("Nenhuma senha foi digitada; a senha não foi alterada."));
+        if (typedPassword(err, QStringLiteral("Nova senha novamente, para confirmar:")) != replacement)
+            return fail(err, QStringLiteral("As senhas digitadas não são iguais; a senha não foi alterada."));
+    }
+    if (replacement == current) {
+        out << QStringLiteral("O banco de dados já usa essa senha; nada foi alterado.") << Qt::endl;
+        return Ok;
+    }
+    const qint64 bytes = QFileInfo(path).size();
+    err << QStringLiteral("Regravando o banco de dados (%1 MB) com a nova senha; leva %2.")
+               .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1), zel::passwordChangeDuration(bytes))
+        << Qt::endl;
+    try {
+        zel::changeCataloguePassword(path, current, replacement);
+    } catch (const zel::DbError &e) {
+        return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
+    }
+    // A password kept in the keyring follows the change.
+    if (zel::Keyring *ring = zel::keyring(); ring && ring->read(path).has_value()) {
+        if (replacement == standard ? !ring->remove(path) : !ring->write(path, replacement))
+            err << QStringLiteral("A senha guardada no chaveiro deste computador não pôde ser atualizada.") << Qt::endl;
+    }
+    out << (replacement == standard ? QStringLiteral("O banco de dados voltou a usar a senha padrão do software.")
+                                    : QStringLiteral("A senha do banco de dados foi alterada."))
+        << Qt::endl;
     return Ok;
 }
 
@@ -787,6 +956,7 @@ const QList<Command> &commands()
         {QStringLiteral("exportar"), exportarHelp, {{"html", "ARQUIVO"}, {"txt", "ARQUIVO"}}, exportar},
         {QStringLiteral("duplicados"), duplicadosHelp, {{"csv"}}, duplicados},
         {QStringLiteral("copiar"), copiarHelp, {}, copiar},
+        {QStringLiteral("senha"), senhaHelp, {{"padrao"}}, senha},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 // zelmora-cli: see cli/cli.h.
 #include "cli/cli.h"
+#include "data/keyring.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
     }
+    // A catalogue password remembered on this computer is read from the desktop's keyring.
+    zel::setKeyring(&zel::systemKeyring());
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();

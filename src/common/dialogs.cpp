@@ -62,10 +62,15 @@ public:
         return QFileDialog::getExistingDirectory(parent, title, start);
     }
 
-    QString password(QWidget *parent, const QString &title, const QString &prompt) override
+    QString password(QWidget *parent, const QString &title, const QString &prompt, bool *remember) override
     {
         PasswordDialog box(parent, title, prompt);
-        return box.exec() == QDialog::Accepted ? box.password() : QString();
+        if (remember)
+            box.addRememberBox();
+        const bool accepted = box.exec() == QDialog::Accepted;
+        if (remember)
+            *remember = accepted && box.remembered();
+        return accepted ? box.password() : QString();
     }
 };
 
@@ -78,7 +83,12 @@ Dialogs *&current()
 }  // namespace
 
 QString Dialogs::folder(QWidget *, const QString &, const QString &) { return {}; }
-QString Dialogs::password(QWidget *, const QString &, const QString &) { return {}; }
+QString Dialogs::password(QWidget *, const QString &, const QString &, bool *remember)
+{
+    if (remember)
+        *remember = false;
+    return {};
+}
 
 Dialogs &dialogs()
 {
@@ -87,6 +97,9 @@ Dialogs &dialogs()
 }
 
 void setDialogs(Dialogs *d) { current() = d; }
+
+BusyPointer::BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+BusyPointer::~BusyPointer() { QApplication::restoreOverrideCursor(); }
 
 void showError(QWidget *parent, const QString &description, const QString &prefix)
 {
@@ -113,6 +126,27 @@ void installServerPasswordAsker()
             .password(QApplication::activeWindow(), QStringLiteral("Senha do servidor"),
                       serverPasswordPrompt(location, refusedBefore))
             .toUtf8();
+    });
+}
+
+QString cataloguePasswordPrompt(const QString &path, bool refusedBefore)
+{
+    const QString ask = QStringLiteral(
+                            "O banco de dados \"%1\" está protegido por uma senha própria. Digite a senha do banco de "
+                            "dados:")
+                            .arg(path);
+    return refusedBefore ? QStringLiteral("A senha informada está incorreta. ") + ask : ask;
+}
+
+void installCataloguePasswordAsker()
+{
+    setCataloguePasswordAsker([](const QString &path, bool refusedBefore) {
+        CataloguePassword answer;
+        answer.password = dialogs()
+                              .password(QApplication::activeWindow(), QStringLiteral("Senha do banco de dados"),
+                                        cataloguePasswordPrompt(path, refusedBefore), &answer.remember)
+                              .toUtf8();
+        return answer;
     });
 }
 

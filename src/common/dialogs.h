@@ -26,13 +26,22 @@ public:
     // never pick a folder may leave it: it then answers as cancelled.
     virtual QString folder(QWidget *parent, const QString &title, const QString &start);
     // The password field (PasswordDialog): returns the typed text, or an empty text when cancelled.
-    // Implementations that never ask for one may leave it: it then answers as cancelled.
-    virtual QString password(QWidget *parent, const QString &title, const QString &prompt);
+    // Implementations that never ask for one may leave it: it then answers as cancelled. With remember, the
+    // field has the box "Lembrar neste computador", whose state is answered there.
+    virtual QString password(QWidget *parent, const QString &title, const QString &prompt, bool *remember = nullptr);
 };
 
 Dialogs &dialogs();
 // Installs another implementation (tests); nullptr restores the Qt one. Not owned.
 void setDialogs(Dialogs *dialogs);
+
+// Shows the busy pointer while it lives.
+struct BusyPointer {
+    BusyPointer();
+    ~BusyPointer();
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
 
 // Shorthands for the program's usual boxes.
 inline void info(QWidget *p, const QString &title, const QString &text)
@@ -59,5 +68,10 @@ void installServerPasswordAsker();
 // The prompt of that field for a location as it may be shown; refusedBefore: a password given before
 // was refused.
 QString serverPasswordPrompt(const QString &locationShown, bool refusedBefore);
+// Asks for the password of a catalogue file that the one at hand does not open, through the password field
+// titled "Senha do banco de dados", with "Lembrar neste computador"; cancelling leaves it unopened.
+void installCataloguePasswordAsker();
+// The prompt of that field for the file; refusedBefore: the password typed before was wrong.
+QString cataloguePasswordPrompt(const QString &path, bool refusedBefore);
 
 }  // namespace zel

@@ -1,5 +1,6 @@
 #include "common/passworddialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,5 +51,18 @@ PasswordDialog::PasswordDialog(QWidget *parent, const QString &title, const QStr
 }
 
 QString PasswordDialog::password() const { return txtsenha->text(); }
+
+void PasswordDialog::addRememberBox()
+{
+    if (chklembrar)
+        return;
+    chklembrar = new QCheckBox(QStringLiteral("Lembrar neste computador"), this);
+    chklembrar->setObjectName(QStringLiteral("chklembrar"));
+    m_fields->addWidget(chklembrar);
+    setTabOrder(txtsenha, chklembrar);
+    setTabOrder(chklembrar, cmdok);
+}
+
+bool PasswordDialog::remembered() const { return chklembrar && chklembrar->isChecked(); }
 
 }  // namespace zel

@@ -1,5 +1,6 @@
 #include "data/catalog.h"
 
+#include "data/keyring.h"
 #include "data/location.h"
 #include "data/schema.h"
 #include "data/serverdialect.h"
@@ -7,6 +8,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <bitset>
+#include <mutex>
+#include <optional>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -86,14 +92,135 @@ void openServer(Connection &c, const QString &location)
     }
 }
 
+CataloguePasswordAsker &cataloguePasswordAsker()
+{
+    static CataloguePasswordAsker asker;
+    return asker;
+}
+
+std::mutex keysLock;
+QHash<QString, QByteArray> &keys()
+{
+    static QHash<QString, QByteArray> k;
+    return k;
+}
+
+QString passwordNotGivenDescription(const QString &path)
+{
+    return QStringLiteral("o arquivo \"%1\" está protegido por uma senha própria, que não foi informada.").arg(path);
+}
+
+bool wrongKey(const DbError &e) { return (e.code() & 0xFF) == SQLITE_NOTADB; }
+
+// Opens a catalogue file with key, or with the other passwords it may have (see openCatalogue).
+void openFile(Connection &c, const QString &path, const QByteArray &key)
+{
+    QList<QByteArray> tried;
+    std::optional<DbError> first;
+    // True when k opened the file; false when it is not the file's password.
+    auto attempt = [&](const QByteArray &k) {
+        if (k.isEmpty() || tried.contains(k))
+            return false;
+        tried << k;
+        try {
+            c.open(path, k);
+            return true;
+        } catch (const DbError &e) {
+            if (!wrongKey(e))
+                throw;
+            if (!first)
+                first = e;
+            return false;
+        }
+    };
+    auto opened = [&](const QByteArray &k) {
+        if (!attempt(k))
+            return false;
+        rememberCatalogueKey(path, k);
+        return true;
+    };
+    if (opened(key) || opened(catalogueKey(path)) || opened(defaultDatabaseKey()))
+        return;
+    if (Keyring *ring = keyring()) {
+        if (const std::optional<QByteArray> kept = ring->read(path); kept && opened(*kept))
+            return;
+    }
+    if (!mayBeCatalogue(path))
+        throw *first;
+    if (!cataloguePasswordAsker())
+        throw DbError(passwordNotGivenDescription(path), kPasswordNotGiven);
+    bool refused = false;
+    for (;;) {
+        const CataloguePassword typed = cataloguePasswordAsker()(path, refused);
+        if (typed.password.isEmpty())
+            throw DbError(passwordNotGivenDescription(path), kPasswordNotGiven);
+        try {
+            c.open(path, typed.password);
+        } catch (const DbError &e) {
+            if (!wrongKey(e))
+                throw;
+            refused = true;
+            continue;
+        }
+        rememberCatalogueKey(path, typed.password);
+        if (typed.remember) {
+            if (Keyring *ring = keyring(); !ring || !ring->write(path, typed.password))
+                qCWarning(zelData) << "the password of" << path << "could not be kept in the keyring";
+        }
+        return;
+    }
+}
+
 }  // namespace
+
+void setCataloguePasswordAsker(CataloguePasswordAsker asker) { cataloguePasswordAsker() = std::move(asker); }
+
+bool mayBeCatalogue(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    if (size < 4096 || size % 4096 != 0)
+        return false;
+    const QByteArray page = f.read(4096);
+    if (page.size() != 4096 || page.startsWith(QByteArrayLiteral("SQLite format 3")))
+        return false;
+    // 4,096 random bytes hold nearly every one of the 256 values (about 256 · (1 − e⁻¹⁶)); text, pictures'
+    // headers and zeros hold far fewer.
+    std::bitset<256> seen;
+    for (const char b : page)
+        seen.set(static_cast<unsigned char>(b));
+    return seen.count() >= 224;
+}
+
+QByteArray catalogueKey(const QString &path)
+{
+    {
+        const std::lock_guard lock(keysLock);
+        if (const auto found = keys().constFind(keyringName(path)); found != keys().constEnd())
+            return *found;
+    }
+    return defaultDatabaseKey();
+}
+
+void rememberCatalogueKey(const QString &path, const QByteArray &key)
+{
+    const QString name = keyringName(path);
+    const bool forget = key.isEmpty() || key == defaultDatabaseKey();
+    const std::lock_guard lock(keysLock);
+    if (forget)
+        keys().remove(name);
+    else
+        keys().insert(name, key);
+}
 
 void openCatalogue(Connection &c, const QString &path, const QByteArray &key)
 {
     if (isServerLocation(path))
         openServer(c, path);
     else
-        c.open(path, key);
+        openFile(c, path, key);
     QString mismatch;
     try {
         mismatch = catalogueMismatch(c);
@@ -164,7 +291,16 @@ QString databasePath()
     return location;
 }
 
-QByteArray databaseKey() { return settings::value(settings::kSenhaBanco, QStringLiteral("kitu58mopeyw")).toUtf8(); }
+QByteArray defaultDatabaseKey()
+{
+    return settings::value(settings::kSenhaBanco, QStringLiteral("kitu58mopeyw")).toUtf8();
+}
+
+QByteArray databaseKey()
+{
+    const QString path = databasePath();
+    return isServerLocation(path) ? defaultDatabaseKey() : catalogueKey(path);
+}
 
 void setOpenErrorReporter(OpenErrorReporter r) { reporter() = std::move(r); }
 

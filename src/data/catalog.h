@@ -25,6 +25,10 @@ namespace zel {
 // Opens path as a catalogue: the file opens with the key and holds the
 // catalogue's ten tables (an empty or foreign file is refused). A server location connects instead (the
 // key is not used) and the database must hold the ten tables. Throws DbError.
+// When key does not open the file, the password kept for it this run, the default one and the one in the
+// keyring are tried; then, for a file that may be a catalogue, the password asker is asked until a password
+// opens it or the person cancels (kPasswordNotGiven). The password that opened it is kept in memory
+// (rememberCatalogueKey) and connection.key() gives it.
 void openCatalogue(Connection &c, const QString &path, const QByteArray &key);
 // True when the connection's file holds the ten tables of a catalogue. Throws DbError.
 bool hasCatalogueTables(Connection &c);
@@ -60,8 +64,34 @@ QString databasePath();
 // A location that replaces the setting's for the rest of this process, never stored (the command line's
 // --banco); empty gives the setting back.
 void setLocationForThisRun(const QString &location);
-// The database password, from the settings (default: the catalogue's original one).
+// The program's own password of a catalogue file: the setting "SenhaBanco" (absent: the catalogue's
+// original one). Every catalogue whose owner never gave it a password of their own has it.
+QByteArray defaultDatabaseKey();
+// The password of the catalogue file at path for this run: the one that last opened it (typed, from the
+// keyring, or given by rememberCatalogueKey), else the default one.
+QByteArray catalogueKey(const QString &path);
+// The password of the catalogue the location names: catalogueKey(databasePath()).
 QByteArray databaseKey();
+// Keeps the password of a catalogue file in memory until the program ends (never anywhere else); the
+// default one or an empty one forgets it.
+void rememberCatalogueKey(const QString &path, const QByteArray &key);
+
+// A file that the password at hand does not open but that has the shape of a catalogue encrypted with
+// another one (see mayBeCatalogue) is opened with the password the person gives here: the asker gets the
+// file's path and whether the password given before was wrong, and returns the password (empty: cancelled)
+// and whether to keep it in the keyring. Nobody asks when none is installed.
+struct CataloguePassword {
+    QByteArray password;
+    bool remember = false;
+};
+using CataloguePasswordAsker = std::function<CataloguePassword(const QString &path, bool refusedBefore)>;
+void setCataloguePasswordAsker(CataloguePasswordAsker asker);
+// The code of the failure to open such a file when nobody gave its password (nobody to ask, or cancelled).
+inline constexpr int kPasswordNotGiven = 1001;
+// The engine cannot tell a wrong password from a file that is no database at all: both fail the check of the
+// first page. A catalogue file is pages of 4,096 bytes that look like random bytes from the first one on (a
+// plain SQLite file starts with its header, other files with their own); true for a file of that shape.
+bool mayBeCatalogue(const QString &path);
 
 // Who tells the user that the catalogue could not be opened; the windows install the message box.
 using OpenErrorReporter = std::function<void(const QString &message)>;

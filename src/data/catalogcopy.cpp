@@ -283,7 +283,7 @@ TableCounts copyCatalogue(const QString &fromLocation, const QString &toLocation
         throw DbError(QStringLiteral("a origem e o destino são o mesmo catálogo; nada foi copiado."));
 
     Connection from;
-    openCatalogue(from, fromLocation, databaseKey());
+    openCatalogue(from, fromLocation, catalogueKey(fromLocation));
 
     Connection to;
     bool created = false;

@@ -21,6 +21,10 @@ namespace {
 // The functions that only forward to the library: result, name, parameters, arguments.
 #define ZEL_SQLITE_FORWARDED(X) \
     X(int, sqlite3_key, (sqlite3 *db, const void *key, int size), (db, key, size)) \
+    X(int, sqlite3_rekey, (sqlite3 *db, const void *key, int size), (db, key, size)) \
+    X(sqlite3_vfs *, sqlite3_vfs_find, (const char *name), (name)) \
+    X(int, sqlite3_vfs_register, (sqlite3_vfs *vfs, int makeDefault), (vfs, makeDefault)) \
+    X(int, sqlite3_vfs_unregister, (sqlite3_vfs *vfs), (vfs)) \
     X(int, sqlite3_exec, (sqlite3 *db, const char *sql, int (*callback)(void *, int, char **, char **), void *argument, char **error), (db, sql, callback, argument, error)) \
     X(int, sqlite3_extended_result_codes, (sqlite3 *db, int on), (db, on)) \
     X(int, sqlite3_busy_timeout, (sqlite3 *db, int ms), (db, ms)) \

@@ -18,14 +18,6 @@ namespace {
 
 const QString kFilter = QStringLiteral("Arquivos HTML(*.html)");
 
-// Shows the busy pointer while it lives.
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
-
 // Shows the bar while it lives.
 struct ShownBar {
     explicit ShownBar(QProgressBar *bar) : bar(bar)

@@ -187,12 +187,12 @@ TEST_F(Backup, RefusedRestoreKeepsTheDatabase)
              return d + "/vazio.mde";
          },
          "não é um backup do banco de dados do software"},
-        {"other password",
+        {"another password, asked for and not given",
          [](const QString &d, const QString &) {
              zel::createCatalogue(d + "/outra.mde", "outra-senha");
              return d + "/outra.mde";
          },
-         "não é um backup do banco de dados do software"},
+         "está protegido por uma senha própria, que não foi informada. O banco de dados atual não foi alterado."},
         {"no catalogue tables",
          [](const QString &d, const QString &) {
              Connection c;

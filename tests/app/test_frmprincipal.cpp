@@ -116,6 +116,7 @@ TEST_F(MainWindow, TitleStatusAndMenuTree)
         "  mnurestback Restaurar backup",
         "mnuferramentas Ferramentas",
         "  mnurede Trabalhar em rede",
+        "  mnusenha Senha do banco de dados",
         "  srede -",
         "  mnucal Calendário",
         "  mnucalc Calculadora",

@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QString>
@@ -55,6 +56,19 @@ inline std::unique_ptr<QProcess> startCli(const QStringList &args, const QProces
     p->start(QCoreApplication::applicationDirPath() + "/zelmora-cli", args);
     EXPECT_TRUE(p->waitForStarted());
     return p;
+}
+
+// Reads the standard error of a running zelmora-cli until it holds text (at most a minute); what was read is
+// added to seen, which is returned.
+inline QString waitForError(QProcess &p, const QString &text, QString &seen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen.contains(text) && clock.elapsed() < 60000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        seen += QString::fromUtf8(p.readAllStandardError());
+    }
+    return seen;
 }
 
 }  // namespace zel::test

@@ -66,17 +66,6 @@ protected:
         return Result{p->exitCode(), QString::fromUtf8(p->readAllStandardOutput()),
                       QString::fromUtf8(p->readAllStandardError())};
     }
-    // Reads the standard error of a running zelmora-cli until it holds text (at most a minute).
-    static QString waitForError(QProcess &p, const QString &text, QString &seen)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!seen.contains(text) && clock.elapsed() < 60000 && p.state() == QProcess::Running) {
-            p.waitForReadyRead(100);
-            seen += QString::fromUtf8(p.readAllStandardError());
-        }
-        return seen;
-    }
     // Another computer in the middle of a read: a writer can write, but not commit, until it ends (COMMIT).
     // Another computer holds what a write of title waits for: a read of the file (no write commits
     // under it), or on a server the lock of the title (the only thing a disc's write waits for there).

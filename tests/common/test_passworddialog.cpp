@@ -4,6 +4,7 @@
 #include "common/passworddialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,4 +67,57 @@ TEST(PasswordField, CancelAnswersNothing)
         QTest::keyClick(box->txtsenha, Qt::Key_Escape);
     });
     EXPECT_EQ(escaped, "");
+}
+
+// A catalogue's password is asked with "Lembrar neste computador": unticked at first, reached by Tab from the
+// field and ticked with the space bar; its state is answered with the password, never when cancelled.
+TEST(PasswordField, TheRememberBoxIsAnsweredWithThePassword)
+{
+    const struct {
+        const char *what;
+        bool tick, accept;
+        QString password;
+        bool remember;
+    } cases[] = {{"ticked", true, true, "segredo", true},
+                 {"not ticked", false, true, "segredo", false},
+                 {"ticked, then cancelled", true, false, "", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setDialogs(nullptr);
+        bool remember = !c.remember;
+        QTimer::singleShot(0, [&c] {
+            auto *box = qobject_cast<PasswordDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            ASSERT_TRUE(box->chklembrar);
+            EXPECT_EQ(box->chklembrar->objectName(), "chklembrar");
+            EXPECT_EQ(box->chklembrar->text(), "Lembrar neste computador");
+            EXPECT_FALSE(box->chklembrar->isChecked());
+            QTest::keyClicks(box->txtsenha, "segredo");
+            if (c.tick) {
+                QTest::keyClick(box->txtsenha, Qt::Key_Tab);
+                EXPECT_TRUE(box->chklembrar->hasFocus());
+                QTest::keyClick(box->chklembrar, Qt::Key_Space);
+                EXPECT_TRUE(box->chklembrar->isChecked());
+            }
+            QTest::mouseClick(c.accept ? box->cmdok : box->cmdcancelar, Qt::LeftButton);
+            if (box->isVisible())
+                box->reject();
+        });
+        const QString answer = dialogs().password(nullptr, "Senha do banco de dados", "Digite a senha:", &remember);
+        EXPECT_EQ(answer, c.password);
+        EXPECT_EQ(remember, c.remember);
+    }
+}
+
+// Without the remember answer asked for, the field has no box.
+TEST(PasswordField, NoRememberBoxUnlessAsked)
+{
+    const QString answer = askPassword([](PasswordDialog *box) {
+        EXPECT_EQ(box->chklembrar, nullptr);
+        EXPECT_EQ(box->findChild<QCheckBox *>(), nullptr);
+        QTest::keyClicks(box->txtsenha, "x");
+        QTest::keyClick(box->txtsenha, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, "x");
 }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <string_view>
 #include <chrono>
 #include <thread>
 
@@ -158,12 +159,12 @@ TEST_F(AbrirBanco, FailuresAreReportedAndChangeNothingOnDisk)
              return f.fileName();
          },
          "não é um banco de dados do software"},
-        {"wrong password",
+        {"a password of its own, asked for and not given",
          [](const QString &d) {
              zel::createCatalogue(d + "/outro.mde", "outra-senha");
              return d + "/outro.mde";
          },
-         "senha do banco de dados está incorreta"},
+         "está protegido por uma senha própria, que não foi informada."},
         {"a folder", [](const QString &d) { return d; }, "é uma pasta"},
         {"an empty file",
          [](const QString &d) {
@@ -208,7 +209,10 @@ TEST_F(AbrirBanco, FailuresAreReportedAndChangeNothingOnDisk)
         settings::setValue(settings::kRedeLocal, path);
         modcontrole::abrirbanco();
         EXPECT_FALSE(conexao().isOpen());
-        ASSERT_EQ(dialogs.calls().size(), 1u);
+        // Only a catalogue's shape makes the password field come first.
+        const bool asked = std::string_view(c.name).starts_with("a password of its own");
+        ASSERT_EQ(dialogs.calls().size(), asked ? 2u : 1u);
+        EXPECT_EQ(dialogs.calls().front().kind, asked ? "password" : "message");
         const auto &call = dialogs.last();
         EXPECT_EQ(call.icon, MsgIcon::Critical);
         EXPECT_EQ(call.title, QStringLiteral("Erro"));

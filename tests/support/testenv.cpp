@@ -68,14 +68,19 @@ QString ScriptedDialogs::input(QWidget *, const QString &title, const QString &p
     return t;
 }
 
-QString ScriptedDialogs::password(QWidget *, const QString &title, const QString &prompt)
+QString ScriptedDialogs::password(QWidget *, const QString &title, const QString &prompt, bool *remember)
 {
-    m_calls.push_back({QStringLiteral("password"), MsgIcon::Question, title, prompt, {}});
+    m_calls.push_back({QStringLiteral("password"), MsgIcon::Question, title, prompt,
+                       remember ? QStringLiteral("lembrar") : QString()});
+    if (remember)
+        *remember = false;
     if (m_passwords.empty())
         return {};
-    QString t = m_passwords.front();
+    const auto [text, kept] = m_passwords.front();
     m_passwords.pop_front();
-    return t;
+    if (remember)
+        *remember = kept;
+    return text;
 }
 
 QString ScriptedDialogs::openFile(QWidget *, const QString &title, const QString &filter, const QString &start)
@@ -125,6 +130,7 @@ void AppTest::SetUp()
     setShell(&shell);
     installDatabaseErrorReporter();
     installServerPasswordAsker();
+    installCataloguePasswordAsker();
     fecharbanco();
 }
 
@@ -137,6 +143,7 @@ void AppTest::TearDown()
     fecharbanco();
     setLocationForThisRun({});
     setServerPasswordAsker({});
+    setCataloguePasswordAsker({});
     setDialogs(nullptr);
     setShell(nullptr);
     setProgramFolder(QString());
@@ -344,10 +351,27 @@ void AppTest::allowEveryFile()
     }
 }
 
+namespace {
+QByteArrayList rowsOf(Connection &c);
+}  // namespace
+
 QByteArrayList catalogueRows(const QString &location)
 {
     Connection c;
     openCatalogue(c, location, databaseKey());
+    return rowsOf(c);
+}
+
+QByteArrayList catalogueRows(const QString &file, const QByteArray &key)
+{
+    Connection c;
+    c.open(file, key);
+    return rowsOf(c);
+}
+
+namespace {
+QByteArrayList rowsOf(Connection &c)
+{
     QByteArrayList rows;
     for (const CatalogueTable &t : catalogueTables()) {
         std::string columns;
@@ -373,6 +397,7 @@ QByteArrayList catalogueRows(const QString &location)
     }
     return rows;
 }
+}  // namespace
 
 QStringList AppTest::column(const char *sql, const QStringList &values)
 {

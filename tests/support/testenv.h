@@ -5,6 +5,7 @@
 #include "common/dialogs.h"
 #include "common/shell.h"
 #include "data/database.h"
+#include "data/keyring.h"
 
 #include <QList>
 
@@ -24,7 +25,9 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -94,7 +97,7 @@ struct DialogCall {
     MsgIcon icon = MsgIcon::Information;
     QString title;
     QString text;  // message or prompt; start of a file dialog or folder picker
-    QString preset;  // input preset, file filter for file dialogs
+    QString preset;  // input preset, file filter for file dialogs; "lembrar" for a password field with the box
 };
 
 class ScriptedDialogs final : public Dialogs {
@@ -105,7 +108,8 @@ public:
     void answerYes() { m_questions.push_back(true); }
     void answerNo() { m_questions.push_back(false); }
     void answerInput(const QString &text) { m_texts.push_back(text); }
-    void answerPassword(const QString &text) { m_passwords.push_back(text); }
+    // remember: the answer of the box "Lembrar neste computador" when the field has it.
+    void answerPassword(const QString &text, bool remember = false) { m_passwords.push_back({text, remember}); }
     void answerFile(const QString &path) { m_files.push_back(path); }
 
     const std::vector<DialogCall> &calls() const { return m_calls; }
@@ -117,7 +121,7 @@ public:
     void message(QWidget *, MsgIcon icon, const QString &title, const QString &text) override;
     bool question(QWidget *, const QString &title, const QString &text) override;
     QString input(QWidget *, const QString &title, const QString &prompt, const QString &preset) override;
-    QString password(QWidget *, const QString &title, const QString &prompt) override;
+    QString password(QWidget *, const QString &title, const QString &prompt, bool *remember) override;
     QString openFile(QWidget *, const QString &title, const QString &filter, const QString &start) override;
     QString saveFile(QWidget *, const QString &title, const QString &filter, const QString &start) override;
     QString folder(QWidget *, const QString &title, const QString &start) override;
@@ -127,7 +131,7 @@ private:
     std::vector<DialogCall> m_calls;
     std::deque<bool> m_questions;
     std::deque<QString> m_texts;
-    std::deque<QString> m_passwords;
+    std::deque<std::pair<QString, bool>> m_passwords;
     std::deque<QString> m_files;
 };
 
@@ -155,7 +159,10 @@ public:
     {
         return m_inner.input(p, t, x, y);
     }
-    QString password(QWidget *p, const QString &t, const QString &x) override { return m_inner.password(p, t, x); }
+    QString password(QWidget *p, const QString &t, const QString &x, bool *r) override
+    {
+        return m_inner.password(p, t, x, r);
+    }
     QString openFile(QWidget *p, const QString &t, const QString &f, const QString &s) override
     {
         return m_inner.openFile(p, t, f, s);
@@ -169,6 +176,27 @@ public:
 private:
     Dialogs &m_inner;
     std::function<int()> m_watch;
+};
+
+// A keyring in memory, the tests' stand-in for the desktop's (entries by keyringName).
+class MemoryKeyring final : public Keyring {
+public:
+    std::map<QString, QByteArray> entries;
+    std::optional<QByteArray> read(const QString &file) override
+    {
+        const auto found = entries.find(keyringName(file));
+        return found == entries.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+    }
+    bool write(const QString &file, const QByteArray &password) override
+    {
+        entries[keyringName(file)] = password;
+        return true;
+    }
+    bool remove(const QString &file) override
+    {
+        entries.erase(keyringName(file));
+        return true;
+    }
 };
 
 class RecordingShell final : public Shell {
@@ -229,6 +257,8 @@ protected:
 // order they were added: "table|cell|cell…", each cell its stored bytes, a NULL as "<NULL>". Two
 // catalogues holding the same rows give the same list, whatever engine each lives in.
 QByteArrayList catalogueRows(const QString &location);
+// The same for a catalogue file opened with exactly that password (none other tried).
+QByteArrayList catalogueRows(const QString &file, const QByteArray &key);
 
 // The child of a window with this objectName and type; throws (the test fails) when there is none.
 template <typename T>

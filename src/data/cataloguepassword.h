@@ -1,0 +1,35 @@
+#pragma once
+// A catalogue file's password of its own: setting it, changing it and going back to the program's default
+// one (Ferramentas → "Senha do banco de dados" and zelmora-cli senha call the same function).
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace zel {
+
+// Re-encrypts the catalogue file at path from the password current to replacement (the default one,
+// defaultDatabaseKey(), gives the program's password back). First a copy of the file is made beside it
+// (passwordChangeCopy) under a write lock; then the engine re-encrypts every page in one transaction
+// (sqlite3_rekey); the file is opened again with the new password and must pass the catalogue check and
+// PRAGMA integrity_check before the copy is removed. Any failure leaves the file readable with the current
+// password (the engine's own rollback, or else the copy put back in its place) and throws DbError saying so;
+// a file that the current password does not open throws kWrongCurrentPassword. On success the new password is
+// kept in memory for the file (rememberCatalogueKey); the keyring is the caller's.
+inline constexpr int kWrongCurrentPassword = 1002;
+void changeCataloguePassword(const QString &path, const QByteArray &current, const QByteArray &replacement);
+
+// The copy kept beside the file while its password changes.
+QString passwordChangeCopy(const QString &path);
+
+// How long re-encrypting a file of that many bytes takes, about, in words ("cerca de 2 minutos").
+QString passwordChangeDuration(qint64 bytes);
+// The speed of a whole change that estimate assumes, in bytes per second: below the 23-29 MB/s bench_senha
+// measured on a busy two-core machine (a 145 MB catalogue of 1,000,000 files in 5-6 s).
+inline constexpr double kRekeyBytesPerSecond = 20.0 * 1024 * 1024;
+
+// Runs at the named steps of a change ("copied", "rekeyed"): tests make the disk fail there.
+void setPasswordChangeHook(std::function<void(const char *step)> hook);
+
+}  // namespace zel

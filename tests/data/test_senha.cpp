@@ -1,0 +1,452 @@
+// A catalogue file's password of its own: set, changed and given back to the default by re-encrypting the
+// file; a failure in the middle of the re-encryption; opening a file whose password is not the one at hand
+// (asked for, remembered in memory and in the keyring through its seam).
+#include "data/catalog.h"
+#include "data/cataloguepassword.h"
+#include "data/keyring.h"
+#include "data/settings.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <map>
+
+using namespace zel;
+using zel::test::AppTest;
+using zel::test::MemoryKeyring;
+
+namespace {
+
+const QByteArray kOwn = QByteArray("Minha senha: ção ✓ 🎵 'aspas' %_");
+const QByteArray kOther = QByteArray("outra-senha-2");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The engine's answer to key on the file: SQLITE_OK, or the code it failed with.
+int openCode(const QString &path, const QByteArray &key)
+{
+    try {
+        Connection c;
+        c.open(path, key);
+        Statement st(c, "SELECT count(*) FROM arquivos");
+        st.next();
+        return SQLITE_OK;
+    } catch (const DbError &e) {
+        return e.code() & 0xFF;
+    }
+}
+
+// The default VFS with the writes to main database files made to fail on demand: from the n-th write on,
+// only that one (once) or every one until disarmed (the engine's own rollback then fails too).
+struct FaultyDisk {
+    struct File {
+        sqlite3_file base;
+        sqlite3_file *real;
+        bool main;
+    };
+    static inline sqlite3_vfs vfs{};
+    static inline sqlite3_vfs *real = nullptr;
+    static inline sqlite3_io_methods methods{};
+    static inline std::atomic<int> writes{0};
+    static inline std::atomic<int> failAt{-1};
+    static inline std::atomic<bool> once{true};
+    static inline std::atomic<int> failed{0};
+
+    static sqlite3_file *inner(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
+
+    static int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        auto *f = reinterpret_cast<File *>(file);
+        f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(file) + sizeof(File));
+        f->main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        const int rc = real->xOpen(real, name, f->real, flags, outFlags);
+        f->base.pMethods = rc == SQLITE_OK && f->real->pMethods ? &methods : nullptr;
+        return rc;
+    }
+    static int xClose(sqlite3_file *f) { return inner(f)->pMethods->xClose(inner(f)); }
+    static int xRead(sqlite3_file *f, void *b, int n, sqlite3_int64 at)
+    {
+        return inner(f)->pMethods->xRead(inner(f), b, n, at);
+    }
+    static int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 at)
+    {
+        if (reinterpret_cast<File *>(f)->main && failAt >= 0) {
+            const int i = ++writes;
+            if (i == failAt || (!once && i > failAt)) {
+                ++failed;
+                return SQLITE_IOERR_WRITE;
+            }
+        }
+        return inner(f)->pMethods->xWrite(inner(f), b, n, at);
+    }
+    static int xTruncate(sqlite3_file *f, sqlite3_int64 n) { return inner(f)->pMethods->xTruncate(inner(f), n); }
+    static int xSync(sqlite3_file *f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); }
+    static int xFileSize(sqlite3_file *f, sqlite3_int64 *n) { return inner(f)->pMethods->xFileSize(inner(f), n); }
+    static int xLock(sqlite3_file *f, int l) { return inner(f)->pMethods->xLock(inner(f), l); }
+    static int xUnlock(sqlite3_file *f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); }
+    static int xCheckReservedLock(sqlite3_file *f, int *r)
+    {
+        return inner(f)->pMethods->xCheckReservedLock(inner(f), r);
+    }
+    static int xFileControl(sqlite3_file *f, int op, void *a)
+    {
+        // The backup of the file reads through the file itself.
+        if (op == SQLITE_FCNTL_FILE_POINTER) {
+            *static_cast<sqlite3_file **>(a) = f;
+            return SQLITE_OK;
+        }
+        return inner(f)->pMethods->xFileControl(inner(f), op, a);
+    }
+    static int xSectorSize(sqlite3_file *f) { return inner(f)->pMethods->xSectorSize(inner(f)); }
+    static int xDeviceCharacteristics(sqlite3_file *f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); }
+
+    FaultyDisk()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "zelmora-falha";
+        vfs.szOsFile = int(sizeof(File)) + real->szOsFile;
+        vfs.xOpen = xOpen;
+        vfs.pNext = nullptr;
+        methods = {};
+        methods.iVersion = 1;
+        methods.xClose = xClose;
+        methods.xRead = xRead;
+        methods.xWrite = xWrite;
+        methods.xTruncate = xTruncate;
+        methods.xSync = xSync;
+        methods.xFileSize = xFileSize;
+        methods.xLock = xLock;
+        methods.xUnlock = xUnlock;
+        methods.xCheckReservedLock = xCheckReservedLock;
+        methods.xFileControl = xFileControl;
+        methods.xSectorSize = xSectorSize;
+        methods.xDeviceCharacteristics = xDeviceCharacteristics;
+        writes = 0;
+        failAt = -1;
+        failed = 0;
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~FaultyDisk()
+    {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(real, 1);
+    }
+    void arm(int n, bool onlyOnce)
+    {
+        writes = 0;
+        once = onlyOnce;
+        failAt = n;
+    }
+    void disarm() { failAt = -1; }
+};
+
+}  // namespace
+
+class CataloguePasswordFile : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        if (test::onServer())
+            return;
+        path = programFile(QStringLiteral("dados.mde"));
+        zel::createCatalogue(path, defaultDatabaseKey());
+        settings::setValue(settings::kRedeLocal, path);
+        // Some hundred pages, names in several scripts and bytes of every kind.
+        Connection c;
+        c.open(path, defaultDatabaseKey());
+        c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+               "INSERT INTO arquivos SELECT 'arquivo ' || i || '.txt', 'Disco ' || (i % 9), '/m/' || i, "
+               "'0,01 MB', '2024-01-01', 'Arquivo TXT', 'Misto', hex(randomblob(16)) FROM n");
+        for (const char *name : {"Ação & <Reação>", "日本語のタイトル", "emoji 🎬 \"aspas\" 'x'", "100% _a_"}) {
+            Statement st(c, "INSERT INTO cadcd (titulo, artista) VALUES (?, ?)");
+            st.bindAll(QString::fromUtf8(name), QString::fromUtf8(name));
+            st.run();
+        }
+        c.close();
+        rows = test::catalogueRows(path, defaultDatabaseKey());
+        ASSERT_GT(rows.size(), 6000);
+    }
+    void TearDown() override
+    {
+        setPasswordChangeHook({});
+        setKeyring(nullptr);
+        if (!path.isEmpty())
+            rememberCatalogueKey(path, {});
+        AppTest::TearDown();
+    }
+    // The catalogue as a later run of the program finds it: its own password, nothing in memory, no open
+    // connection.
+    void ownPasswordInALaterRun()
+    {
+        changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+        rememberCatalogueKey(path, {});
+        fecharbanco();
+    }
+    QString path;
+    QByteArrayList rows;
+};
+
+// Each step re-encrypts the file: the password it had no longer opens it, the new one does, every row is
+// there, the copy made beside it is gone, and the new password is the one the program uses from then on.
+TEST_F(CataloguePasswordFile, SetChangeAndGoBackToTheDefault)
+{
+    ZEL_FILE_ONLY();
+    const QByteArray standard = defaultDatabaseKey();
+    const struct {
+        const char *what;
+        QByteArray from, to;
+    } steps[] = {{"set", standard, kOwn}, {"change", kOwn, kOther}, {"back to the default", kOther, standard}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        changeCataloguePassword(path, s.from, s.to);
+        EXPECT_EQ(openCode(path, s.from), SQLITE_NOTADB);
+        EXPECT_EQ(openCode(path, s.to), SQLITE_OK);
+        EXPECT_EQ(test::catalogueRows(path, s.to), rows);
+        EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+        EXPECT_EQ(catalogueKey(path), s.to);
+        EXPECT_EQ(databaseKey(), s.to);
+        // The program opens it with the password it now has.
+        fecharbanco();
+        ASSERT_TRUE(catalogueConnection()) << dialogs.messages().join('\n').toStdString();
+        EXPECT_TRUE(dialogs.calls().empty());
+        fecharbanco();
+    }
+    // The settings file never holds a password of the user's own.
+    EXPECT_FALSE(fileBytes(folder() + "/settings.ini").contains(kOwn));
+    EXPECT_FALSE(fileBytes(folder() + "/settings.ini").contains(kOther));
+}
+
+// A copy of the file taken elsewhere does not open with the program's password, and the program asks for its
+// own there.
+TEST_F(CataloguePasswordFile, ACopyElsewhereNeedsItsOwnPassword)
+{
+    ZEL_FILE_ONLY();
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    const QString copy = folder() + "/copia.mde";
+    ASSERT_TRUE(QFile::copy(path, copy));
+    EXPECT_EQ(openCode(copy, defaultDatabaseKey()), SQLITE_NOTADB);
+    Connection c;
+    setCataloguePasswordAsker({});
+    try {
+        openCatalogue(c, copy, defaultDatabaseKey());
+        ADD_FAILURE() << "opened without its password";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.code(), kPasswordNotGiven);
+        EXPECT_TRUE(e.description().contains(copy)) << e.description().toStdString();
+    }
+}
+
+TEST_F(CataloguePasswordFile, AWrongCurrentPasswordChangesNothing)
+{
+    ZEL_FILE_ONLY();
+    const QByteArray before = fileBytes(path);
+    try {
+        changeCataloguePassword(path, "errada", kOwn);
+        ADD_FAILURE() << "changed with a wrong password";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.code(), kWrongCurrentPassword);
+        EXPECT_TRUE(e.description().contains("senha atual")) << e.description().toStdString();
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
+}
+
+// The disk fails in the middle of the re-encryption: once, or from then on until the re-encryption has given
+// up (its own rollback fails too, leaving its journal); or the re-encrypted file is found damaged. (SQLCipher's
+// re-keying answers SQLITE_OK even when its commit failed: only opening the file again tells.) Each time the
+// file opens with the old password and holds every row, the copy is gone (removed, or put back in the file's
+// place), and the failure says the old password stays.
+TEST_F(CataloguePasswordFile, AFailureInTheMiddleOfTheRekeyLeavesTheOldPassword)
+{
+    ZEL_FILE_ONLY();
+    const qint64 pages = QFileInfo(path).size() / 4096;
+    ASSERT_GT(pages, 60);
+    enum Fault { OneWrite, EveryWrite, Damaged };
+    const struct {
+        const char *what;
+        Fault fault;
+        const char *said;
+    } cases[] = {{"one write fails", OneWrite, "continua com a senha anterior"},
+                 {"every write fails until the re-encryption ends", EveryWrite, "continua com a senha anterior"},
+                 {"the re-encrypted file is damaged", Damaged, "foi recuperado da cópia"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyDisk disk;
+        setPasswordChangeHook([&](const char *step) {
+            if (QByteArray(step) == "copied" && c.fault != Damaged)
+                disk.arm(int(pages / 2), c.fault == OneWrite);
+            if (QByteArray(step) != "rekeyed")
+                return;
+            disk.disarm();
+            if (c.fault == Damaged) {
+                EXPECT_TRUE(QFileInfo::exists(passwordChangeCopy(path)));
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.seek(4096 * (pages / 2));
+                f.write(QByteArray(4096 * 4, 'x'));
+            }
+        });
+        try {
+            changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+            ADD_FAILURE() << "the change went through";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.description().contains("senha anterior")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(c.said)) << e.description().toStdString();
+        }
+        setPasswordChangeHook({});
+        if (c.fault != Damaged)
+            EXPECT_GT(FaultyDisk::failed.load(), 0);
+        EXPECT_EQ(openCode(path, defaultDatabaseKey()), SQLITE_OK);
+        EXPECT_NE(openCode(path, kOwn), SQLITE_OK);
+        EXPECT_EQ(test::catalogueRows(path, defaultDatabaseKey()), rows);
+        EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+        EXPECT_EQ(catalogueKey(path), defaultDatabaseKey());
+    }
+    // And the change works once the disk does.
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    EXPECT_EQ(test::catalogueRows(path, kOwn), rows);
+}
+
+// Opening a file whose password is not the one at hand: a wrong password typed, then the right one; the
+// password is then kept for the run, never in the settings; the keyring keeps it only when asked.
+TEST_F(CataloguePasswordFile, OpeningAsksAgainAfterAWrongPasswordAndKeepsTheRightOne)
+{
+    ZEL_FILE_ONLY();
+    MemoryKeyring ring;
+    setKeyring(&ring);
+    ownPasswordInALaterRun();
+    dialogs.answerPassword("errada");
+    dialogs.answerPassword(QString::fromUtf8(kOwn));
+    ASSERT_TRUE(catalogueConnection()) << dialogs.messages().join('\n').toStdString();
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    for (const test::DialogCall &call : dialogs.calls()) {
+        EXPECT_EQ(call.kind, "password");
+        EXPECT_EQ(call.title, "Senha do banco de dados");
+        EXPECT_TRUE(call.text.contains(path)) << call.text.toStdString();
+        EXPECT_EQ(call.preset, "lembrar");
+    }
+    EXPECT_FALSE(dialogs.calls()[0].text.contains("incorreta"));
+    EXPECT_TRUE(dialogs.calls()[1].text.startsWith("A senha informada está incorreta."))
+        << dialogs.calls()[1].text.toStdString();
+    EXPECT_TRUE(ring.entries.empty());
+    EXPECT_EQ(conexao().key(), kOwn);
+    // Kept in memory: opened again without asking.
+    dialogs.clear();
+    fecharbanco();
+    ASSERT_TRUE(catalogueConnection());
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_FALSE(fileBytes(folder() + "/settings.ini").contains(kOwn));
+}
+
+TEST_F(CataloguePasswordFile, CancellingLeavesTheCatalogueClosedAndSaysWhy)
+{
+    ZEL_FILE_ONLY();
+    ownPasswordInALaterRun();
+    EXPECT_EQ(catalogueConnection(), nullptr);
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.calls()[0].kind, "password");
+    EXPECT_EQ(dialogs.calls()[1].kind, "message");
+    EXPECT_EQ(
+        dialogs.calls()[1].text,
+        openErrorMessage("o arquivo \"" + path + "\" está protegido por uma senha própria, que não foi informada."));
+    EXPECT_FALSE(conexao().isOpen());
+}
+
+// "Lembrar neste computador": the keyring keeps the password and gives it at the next opening; a password it
+// kept that no longer opens the file is passed over and the person asked.
+TEST_F(CataloguePasswordFile, TheKeyringKeepsThePasswordWhenAsked)
+{
+    ZEL_FILE_ONLY();
+    MemoryKeyring ring;
+    setKeyring(&ring);
+    ownPasswordInALaterRun();
+    dialogs.answerPassword(QString::fromUtf8(kOwn), true);
+    ASSERT_TRUE(catalogueConnection());
+    ASSERT_EQ(ring.entries.size(), 1u);
+    EXPECT_EQ(ring.entries.begin()->first, keyringName(path));
+    EXPECT_EQ(ring.entries.begin()->second, kOwn);
+    // Another run of the program: nothing in memory, the keyring opens it.
+    rememberCatalogueKey(path, {});
+    fecharbanco();
+    dialogs.clear();
+    ASSERT_TRUE(catalogueConnection());
+    EXPECT_TRUE(dialogs.calls().empty());
+    // Changed on another computer: the kept password fails, the person is asked.
+    fecharbanco();
+    changeCataloguePassword(path, kOwn, kOther);
+    rememberCatalogueKey(path, {});
+    dialogs.answerPassword(QString::fromUtf8(kOther), true);
+    ASSERT_TRUE(catalogueConnection());
+    EXPECT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(ring.entries.begin()->second, kOther);
+    EXPECT_FALSE(fileBytes(folder() + "/settings.ini").contains(kOwn));
+    EXPECT_FALSE(fileBytes(folder() + "/settings.ini").contains(kOther));
+}
+
+// Files that cannot be a catalogue with another password are refused as they were, without asking.
+TEST_F(CataloguePasswordFile, OnlyAFileShapedAsACatalogueIsAskedFor)
+{
+    ZEL_FILE_ONLY();
+    QByteArray random(8192, '\0');
+    for (char &b : random)
+        b = char(QRandomGenerator::global()->bounded(256));
+    QByteArray plain;
+    {
+        const QString p = folder() + "/simples.db";
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2(QFile::encodeName(p).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+            SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA page_size = 4096; CREATE TABLE t (x); INSERT INTO t VALUES (1)", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close_v2(db);
+        plain = fileBytes(p);
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool catalogue;
+    } files[] = {{"random.mde", random, true},
+                 {"text.mde", QByteArray(8192, 'a'), false},
+                 {"plain.mde", plain, false},
+                 {"short.mde", random.left(5000), false},
+                 {"catalogue.mde", fileBytes(path), true}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString p = folder() + "/" + f.name;
+        QFile out(p);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.bytes);
+        out.close();
+        EXPECT_EQ(mayBeCatalogue(p), f.catalogue);
+    }
+    // The default password opens the catalogue itself; the others are not asked for.
+    for (const char *name : {"text.mde", "plain.mde", "short.mde"}) {
+        SCOPED_TRACE(name);
+        Connection c;
+        EXPECT_THROW(openCatalogue(c, folder() + "/" + name, defaultDatabaseKey()), DbError);
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// How long the change takes, as the window and the command line say it.
+TEST(PasswordChangeDuration, GrowsWithTheFile)
+{
+    EXPECT_EQ(passwordChangeDuration(1 << 20), "alguns segundos");
+    const qint64 large = qint64(kRekeyBytesPerSecond * 30);
+    EXPECT_EQ(passwordChangeDuration(large), "cerca de 30 segundos");
+    EXPECT_EQ(passwordChangeDuration(qint64(kRekeyBytesPerSecond * 300)), "cerca de 5 minutos");
+}
