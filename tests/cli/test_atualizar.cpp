@@ -172,6 +172,7 @@ TEST_F(CliUpdate, HelpInPortuguese)
 {
     const CliResult r = runCli({"atualizar", "--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.startsWith("Uso: zelmora-cli atualizar TÍTULO CAMINHO [--sim]\n"));
+    EXPECT_TRUE(r.out.startsWith("Uso: zelmora-cli atualizar TÍTULO CAMINHO [--sim] [--compactados]\n"));
+    EXPECT_TRUE(r.out.contains("  --compactados   lê também o conteúdo dos arquivos compactados"));
     EXPECT_TRUE(runCli({"--help"}).out.contains("  atualizar   compara um cd/dvd catalogado"));
 }
