@@ -135,6 +135,13 @@ public:
     // Keys [first, first + n) into out (cleared first).
     void read(size_t first, size_t n, std::vector<qint64> &out) const;
     qint64 at(size_t i) const;
+    // Room for n keys that mostly follow each other.
+    void reserve(size_t n)
+    {
+        m_firsts.reserve(n / kBlock + 1);
+        m_offsets.reserve(n / kBlock + 1);
+        m_bytes.reserve(n);
+    }
     // Gives back the room the growth left unused.
     void squeeze();
     size_t bytesUsed() const;

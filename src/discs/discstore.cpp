@@ -7,6 +7,10 @@
 
 #include <QElapsedTimer>
 
+#ifdef Q_OS_LINUX
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <optional>
 #include <iterator>
@@ -646,6 +650,10 @@ public:
     {
         m_keys.squeeze();
         m_marks.shrink_to_fit();
+#ifdef Q_OS_LINUX
+        // The room the keys grew through goes back to the system now, not at some later free.
+        ::malloc_trim(0);
+#endif
         m_dataVersion = dataVersion();
     }
     size_t count() const override { return m_keys.size(); }
@@ -762,6 +770,14 @@ std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick,
         found = keysThroughCursor(c, "SELECT rowid FROM arquivos ORDER BY rowid", {},
                                   tick ? tick : ReadTick([] { return true; }));
     } else {
+        // Room for every key at once, from the row numbers' span (two steps down the table's tree; exact unless
+        // rows were removed), so the keys are not copied as they grow.
+        Statement span(c, "SELECT (SELECT max(rowid) FROM arquivos) - (SELECT min(rowid) FROM arquivos) + 1");
+        const qint64 expected = span.next() && !span.isNull(0) ? span.integer(0) : 0;
+        span.reset();
+        const size_t room = size_t(std::clamp<qint64>(expected, 0, 64 * 1024 * 1024));
+        found.keys.reserve(room);
+        found.marks.reserve(room);
         Statement st(c, "SELECT rowid, nomearq, LocalArq FROM arquivos ORDER BY rowid");
         readKeysInto(found, st, tick);
     }
