@@ -12,9 +12,12 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zel::discs {
@@ -32,8 +35,54 @@ QStringList includeListHeaders()
             QStringLiteral("Local do arquivo")};
 }
 
+namespace {
+
+// On a file, the titles equal to title but for the letter case of its ASCII letters (what SQLite's like
+// folds), found through the title index one seek per stored prefix: the case variants of the title are walked
+// letter by letter, and a variant goes on only while some stored title begins with it. A scan of the index
+// for like would read every file's entry (about a second at ten million files).
+bool storedInAnyCase(Connection &c, const QByteArray &title, const QByteArray &except)
+{
+    Statement first(c, "SELECT titulocd FROM arquivos WHERE titulocd >= ? ORDER BY titulocd LIMIT 1");
+    Statement exact(c, "SELECT 1 FROM arquivos WHERE titulocd = ? LIMIT 1");
+    const auto isLetter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+    // Whether a stored title begins with prefix.
+    const auto begun = [&](const QByteArray &prefix) {
+        first.reset();
+        first.bind(1, prefix);
+        if (!first.next())
+            return false;
+        int n = 0;
+        const char *stored = first.utf8OrNull(0, &n);
+        return stored && n >= prefix.size() && std::memcmp(stored, prefix.constData(), size_t(prefix.size())) == 0;
+    };
+    const std::function<bool(QByteArray, qsizetype)> from = [&](QByteArray prefix, qsizetype i) -> bool {
+        while (i < title.size() && !isLetter(title[i]))
+            prefix += title[i++];
+        if (i == title.size()) {
+            if (prefix == except)
+                return false;
+            exact.reset();
+            exact.bind(1, prefix);
+            return exact.next();
+        }
+        const char lower = char(title[i] | 0x20), upper = char(title[i] & ~0x20);
+        for (const char letter : {upper, lower}) {
+            const QByteArray next = prefix + letter;
+            if (begun(next) && from(next, i + 1))
+                return true;
+        }
+        return false;
+    };
+    return from(QByteArray(), 0);
+}
+
+}  // namespace
+
 bool titleExists(Connection &c, const QString &title, const QString &exceptTitle)
 {
+    if (!c.isServer())
+        return storedInAnyCase(c, title.toUtf8(), exceptTitle.isNull() ? QByteArray() : exceptTitle.toUtf8());
     if (exceptTitle.isNull()) {
         const std::string sql = std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape +
                                 ") limit 1";
@@ -275,7 +324,7 @@ struct ListedRow {
     // n) is NULL; returns whether it did.
     bool append(RowBatch &rows, const Statement &st, unsigned notNull) const
     {
-        std::string_view cells[std::size(columns)];
+        std::string_view cells[std::extent_v<decltype(columns)>];
         unsigned nulls = 0;
         for (size_t i = 0; i < std::size(columns); ++i) {
             int n = 0;
