@@ -34,6 +34,7 @@ void ListModel::clear()
     m_arena.clear();
     m_source.reset();
     m_sourceRows = 0;
+    m_sourceReady = 0;
     m_pages.clear();
     endResetModel();
 }
@@ -54,10 +55,37 @@ void ListModel::setSource(std::unique_ptr<RowSource> source)
     m_lastPage = 0;
     m_sourceRows = rows;
     m_source = std::move(source);
+    m_sourceReady = m_source ? m_source->ready() : 0;
     if (filling)
         endInsertRows();
     else
         endResetModel();
+}
+
+void ListModel::sourceChanged()
+{
+    if (!m_source)
+        return;
+    const size_t rows = std::min<size_t>(m_source->count(), size_t(std::numeric_limits<int>::max()));
+    const size_t ready = std::min(m_source->ready(), rows);
+    if (rows == m_sourceRows && ready == m_sourceReady)
+        return;
+    // Pages read with rows the source could not give yet, or past its new end, are read again when shown.
+    const size_t stale = std::min(m_sourceReady, rows);
+    std::erase_if(m_pages, [&](const std::unique_ptr<Page> &p) { return p->first + kPageRows > stale; });
+    m_lastPage = 0;
+    if (rows < m_sourceRows) {
+        beginRemoveRows({}, int(rows), int(m_sourceRows) - 1);
+        m_sourceRows = rows;
+        endRemoveRows();
+    } else if (rows > m_sourceRows) {
+        beginInsertRows({}, int(m_sourceRows), int(rows) - 1);
+        m_sourceRows = rows;
+        endInsertRows();
+    }
+    m_sourceReady = ready;
+    if (stale < rows)
+        Q_EMIT dataChanged(index(int(stale), 0), index(int(rows) - 1, columnCount() - 1));
 }
 
 void ListModel::dropSource()

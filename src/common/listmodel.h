@@ -165,6 +165,9 @@ public:
     // Rows [first, first + n) into out, in order: exactly n of them (a row that cannot be read any more is
     // given with empty cells). Never throws.
     virtual void read(size_t first, size_t n, RowBatch &out) = 0;
+    // The rows that can be read yet: a source still being read gives the later ones empty, and its count()
+    // is the rows it expects (ListModel::sourceChanged follows both).
+    virtual size_t ready() const { return count(); }
 };
 
 // A row as the model keeps it: its packed cells and its icon.
@@ -214,6 +217,9 @@ public:
     // the last 64 pages kept: memory does not grow with the rows. Appending to such a list empties it first.
     void setSource(std::unique_ptr<RowSource> source);
     RowSource *source() const { return m_source.get(); }
+    // The source read more of its rows, or expects another count of them: the rows it could not give before
+    // are read again as they are shown, and the list's rows follow its count (at their end).
+    void sourceChanged();
     void append(PackedRow &&row);
     void append(std::vector<PackedRow> &&rows);
     void append(RowBatch &&rows);
@@ -264,6 +270,7 @@ private:
     struct Page;
     std::unique_ptr<RowSource> m_source;
     size_t m_sourceRows = 0;
+    size_t m_sourceReady = 0;
     mutable std::vector<std::unique_ptr<Page>> m_pages;
     mutable quint64 m_clock = 0;
     mutable size_t m_lastPage = 0;

@@ -535,16 +535,6 @@ RowBatch readThroughCursor(Connection &c, const std::string &select, const QStri
     return rows;
 }
 
-// The same, giving the rows' keys.
-FoundKeys keysThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, const ReadTick &tick)
-{
-    FoundKeys keys;
-    readServerCursor(
-        c, select, patterns, [&](Statement &page, const ReadTick &once) { return readKeysInto(keys, page, once); },
-        tick, searchSettings(patterns));
-    return keys;
-}
-
 }  // namespace
 
 RowBatch discFiles(Connection &c, const QString &title, const ReadTick &tick)
@@ -687,29 +677,48 @@ RowBatch searchFiles(Connection &c, const Criteria &k, const ReadTick &tick)
 
 namespace {
 
-// The rows of a list by their keys, a page at a time, from the catalogue's connection.
-class FoundRows final : public RowSource {
+// The rows of a list by their keys, a page at a time, from the catalogue's connection. Made before its keys
+// are read (into found()), so that a write meanwhile is noticed; finish() once they are all in.
+class FoundRows {
 public:
-    FoundRows(Connection &c, FoundKeys found, std::function<void()> changed)
-        : m_c(c),
-          m_generation(c.generation()),
-          m_keys(std::move(found.keys)),
-          m_marks(std::move(found.marks)),
-          m_changed(std::move(changed))
+    FoundRows(Connection &c, std::function<void()> changed)
+        : m_c(c), m_generation(c.generation()), m_changed(std::move(changed))
     {
-        m_keys.squeeze();
-        m_marks.shrink_to_fit();
+        m_dataVersion = dataVersion();
+    }
+    FoundKeys &found() { return m_found; }
+    // While the keys are read: the rows expected, those read and the row numbers from the last one read to
+    // last (an upper bound, exact unless rows were removed).
+    void expect(qint64 first, qint64 last)
+    {
+        m_first = first;
+        m_last = last;
+    }
+    void finish()
+    {
+        m_reading = false;
+        m_found.keys.squeeze();
+        m_found.marks.shrink_to_fit();
 #ifdef Q_OS_LINUX
         // The room the keys grew through goes back to the system now, not at some later free.
         ::malloc_trim(0);
 #endif
-        m_dataVersion = dataVersion();
     }
-    size_t count() const override { return m_keys.size(); }
-
-    void read(size_t first, size_t n, RowBatch &out) override
+    size_t ready() const { return m_found.keys.size(); }
+    size_t count() const
     {
-        m_keys.read(first, n, m_page);
+        const size_t read = m_found.keys.size();
+        if (!m_reading || m_last < m_first)
+            return read;
+        const qint64 from = read == 0 ? m_first - 1 : m_lastRead;
+        return read + (m_last > from ? size_t(quint64(m_last) - quint64(from)) : 0);
+    }
+    void noteRead() { m_lastRead = m_found.keys.size() > 0 ? m_found.keys.at(m_found.keys.size() - 1) : 0; }
+
+    void read(size_t first, size_t n, RowBatch &out)
+    {
+        const RowKeys &keys = m_found.keys;
+        keys.read(first, n, m_page);
         n = m_page.size();
         if (n == 0)
             return;
@@ -744,6 +753,7 @@ public:
                     st.bind(int(i) + 1, m_page[i]);
             }
             const ListedRow listed(st, IconCaller::Search);
+            const std::vector<quint16> &marks = m_found.marks;
             size_t k = 0;
             bool missing = false;
             while (k < n && st.next()) {
@@ -753,7 +763,7 @@ public:
                     missing = true;
                 }
                 if (k < n && m_page[k] == key) {
-                    if (m_marks.empty() || m_marks[first + k] == markOf(st, listed))
+                    if (marks.empty() || marks[first + k] == markOf(st, listed))
                         listed.append(out, st, 0);
                     else
                         emptyRow(out), missing = true;  // not the row found under this number
@@ -802,35 +812,71 @@ private:
     static constexpr ListedColumn kListedColumns[] = {Name, Title, Comment, DataType, Media, Path, Size, Date};
     Connection &m_c;
     const quint64 m_generation;
-    RowKeys m_keys;
-    std::vector<quint16> m_marks;
+    FoundKeys m_found;
     std::function<void()> m_changed;
     qint64 m_dataVersion = 0;
     bool m_told = false;
+    bool m_reading = true;
+    qint64 m_first = 1, m_last = 0, m_lastRead = 0;
     std::vector<qint64> m_page;
 };
 
+// A list's hold on found rows that may still be being read.
+class SharedRows final : public RowSource {
+public:
+    explicit SharedRows(std::shared_ptr<FoundRows> rows) : m_rows(std::move(rows)) {}
+    size_t count() const override { return m_rows->count(); }
+    size_t ready() const override { return m_rows->ready(); }
+    void read(size_t first, size_t n, RowBatch &out) override { m_rows->read(first, n, out); }
+
+private:
+    std::shared_ptr<FoundRows> m_rows;
+};
+
+// The first and last row numbers of the table (min > max when it is empty): two steps down its tree.
+std::pair<qint64, qint64> rowNumberSpan(Connection &c)
+{
+    Statement span(c, "SELECT (SELECT min(rowid) FROM arquivos), (SELECT max(rowid) FROM arquivos)");
+    if (!span.next() || span.isNull(0))
+        return {1, 0};
+    return {span.integer(0), span.integer(1)};
+}
+
 }  // namespace
 
-std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick, std::function<void()> changed)
+std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick, std::function<void()> changed,
+                                            const std::function<void(std::unique_ptr<RowSource>)> &shown)
 {
-    FoundKeys found;
+    auto rows = std::make_shared<FoundRows>(c, std::move(changed));
+    FoundKeys &found = rows->found();
+    const auto [first, last] = rowNumberSpan(c);
+    rows->expect(first, last);
+    // The list is handed over once its first rows are read; from then on, each tick tells how far the keys got.
+    bool handed = false;
+    const ReadTick reading = [&]() -> bool {
+        rows->noteRead();
+        if (shown && !handed) {
+            handed = true;
+            shown(std::make_unique<SharedRows>(rows));
+        }
+        return !tick || tick();
+    };
     if (c.isServer()) {
-        found = keysThroughCursor(c, "SELECT rowid FROM arquivos ORDER BY rowid", {},
-                                  tick ? tick : ReadTick([] { return true; }));
+        readServerCursor(
+            c, "SELECT rowid FROM arquivos ORDER BY rowid", {},
+            [&](Statement &page, const ReadTick &once) { return readKeysInto(found, page, once); }, reading,
+            searchSettings({}));
     } else {
-        // Room for every key at once, from the row numbers' span (two steps down the table's tree; exact unless
-        // rows were removed), so the keys are not copied as they grow.
-        Statement span(c, "SELECT (SELECT max(rowid) FROM arquivos) - (SELECT min(rowid) FROM arquivos) + 1");
-        const qint64 expected = span.next() && !span.isNull(0) ? span.integer(0) : 0;
-        span.reset();
-        const size_t room = size_t(std::clamp<qint64>(expected, 0, 64 * 1024 * 1024));
+        // Room for every key at once, from the row numbers' span (exact unless rows were removed), so the
+        // keys are not copied as they grow.
+        const size_t room = last >= first ? size_t(std::clamp<qint64>(last - first + 1, 0, 64 * 1024 * 1024)) : 0;
         found.keys.reserve(room);
         found.marks.reserve(room);
         Statement st(c, "SELECT rowid, nomearq, LocalArq FROM arquivos ORDER BY rowid");
-        readKeysInto(found, st, tick);
+        readKeysInto(found, st, tick || shown ? reading : ReadTick());
     }
-    return std::make_unique<FoundRows>(c, std::move(found), std::move(changed));
+    rows->finish();
+    return std::make_unique<SharedRows>(rows);
 }
 
 std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &k, const ReadTick &tick,
@@ -839,10 +885,13 @@ std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &k,
     const SearchWhere w(k);
     const std::string where = w.where + w.nullConditions;
     c.fitCache();
-    FoundKeys found;
+    auto rows = std::make_shared<FoundRows>(c, std::move(changed));
+    FoundKeys &found = rows->found();
     if (c.isServer()) {
-        found = keysThroughCursor(c, "SELECT rowid FROM arquivos WHERE " + where + " ORDER BY rowid", w.patterns,
-                                  tick ? tick : ReadTick([] { return true; }));
+        readServerCursor(
+            c, "SELECT rowid FROM arquivos WHERE " + where + " ORDER BY rowid", w.patterns,
+            [&](Statement &page, const ReadTick &once) { return readKeysInto(found, page, once); },
+            tick ? tick : ReadTick([] { return true; }), searchSettings(w.patterns));
     } else if (!tick) {
         Statement st(c, ("SELECT rowid, nomearq, LocalArq FROM arquivos WHERE " + where + " ORDER BY rowid").c_str());
         for (int i = 0; i < w.patterns.size(); ++i)
@@ -852,7 +901,8 @@ std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &k,
         searchInSlices(c, "SELECT rowid, nomearq, LocalArq", where, w.patterns, tick,
                        [&](Statement &st, const ReadTick &sliceTick) { readKeysInto(found, st, sliceTick); });
     }
-    return std::make_unique<FoundRows>(c, std::move(found), std::move(changed));
+    rows->finish();
+    return std::make_unique<SharedRows>(rows);
 }
 
 void setServerPageRows(int rows) { cursorPage() = std::max(rows, 1); }

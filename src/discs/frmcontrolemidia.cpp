@@ -566,9 +566,12 @@ void frmcontrolemidia::listarArquivos()
 
 void frmcontrolemidia::exibirTudo()
 {
-    showFound([](zel::Connection &c, const ReadTick &tick,
-                 std::function<void()> changed) { return allFilesOnDemand(c, tick, std::move(changed)); },
-              true);
+    showFound(
+        [](zel::Connection &c, const ReadTick &tick, std::function<void()> changed,
+           const std::function<void(std::unique_ptr<zel::RowSource>)> &shown) {
+            return allFilesOnDemand(c, tick, std::move(changed), shown);
+        },
+        true);
 }
 
 void frmcontrolemidia::localizar()
@@ -581,16 +584,14 @@ void frmcontrolemidia::localizar()
         return;
     }
     showFound(
-        [&criteria](zel::Connection &c, const ReadTick &tick, std::function<void()> changed) {
+        [&criteria](zel::Connection &c, const ReadTick &tick, std::function<void()> changed,
+                    const std::function<void(std::unique_ptr<zel::RowSource>)> &) {
             return searchFilesOnDemand(c, criteria, tick, std::move(changed));
         },
         false);
 }
 
-void frmcontrolemidia::showFound(
-    const std::function<std::unique_ptr<zel::RowSource>(zel::Connection &, const ReadTick &, std::function<void()>)>
-        &read,
-    bool everything)
+void frmcontrolemidia::showFound(const FoundReader &read, bool everything)
 {
     const OperationGate::Hold busy(m_gate);
     // Exibir Tudo empties the result before it reads; a search once the store has answered.
@@ -620,16 +621,30 @@ void frmcontrolemidia::showFound(
             Qt::QueuedConnection);
     };
     std::unique_ptr<zel::RowSource> rows;
+    // Exibir Tudo shows its first rows at once, the scroll bar spanning the rows expected; the others fill in as
+    // their keys come (each time events run), the list's end following the count once they are all read.
+    bool early = false;
+    const auto shownEarly = [this, &early](std::unique_ptr<zel::RowSource> partial) {
+        m_localizar->setSource(std::move(partial));
+        m_search->layOutFound();
+        early = true;
+    };
     try {
         // A million rows take a while to read: events keep running, and "Cancelar" stops the reading.
         rows = read(
             *db,
-            [&pump] {
-                pump.tick();
+            [this, &pump, &early] {
+                if (pump.due()) {
+                    if (early)
+                        m_localizar->sourceChanged();
+                    pump.run();
+                }
                 return !zel::cancelado;
             },
-            changed);
+            changed, shownEarly);
     } catch (const zel::DbError &e) {
+        if (early)
+            m_localizar->clear();
         shown.close();
         zel::showError(this, e.description());
         return;
@@ -638,7 +653,7 @@ void frmcontrolemidia::showFound(
         m_search->setOutOfDate(false);
     const size_t found = rows ? rows->count() : 0;
     if (found == 0) {
-        if (!everything)
+        if (!everything || early)
             m_localizar->clear();
         shown.close();
         zel::info(this, QStringLiteral("Localizar"),
@@ -650,9 +665,12 @@ void frmcontrolemidia::showFound(
     pump.run();
     // The new result takes the place of the one shown (a search's), in one step.
     if (!zel::cancelado) {
-        m_localizar->setSource(std::move(rows));
+        if (early)
+            m_localizar->sourceChanged();  // the same rows, now all read
+        else
+            m_localizar->setSource(std::move(rows));
         setBar(int(found));
-    } else if (!everything) {
+    } else if (!everything || early) {
         m_localizar->clear();
     }
     m_search->layOutFound();

@@ -82,10 +82,12 @@ private:
     void listarArquivos();
     void exibirTudo();
     void localizar();
-    // Fills the search result from a reading of arquivos: Exibir Tudo (everything) or Localizar.
-    void showFound(const std::function<std::unique_ptr<zel::RowSource>(zel::Connection &, const std::function<bool()> &,
-                                                                       std::function<void()>)> &read,
-                   bool everything);
+    // Fills the search result from a reading of arquivos: Exibir Tudo (everything) or Localizar. read(connection,
+    // tick, changed, shown) may hand the list over early through shown, then read on (allFilesOnDemand).
+    using FoundReader = std::function<std::unique_ptr<zel::RowSource>(
+        zel::Connection &, const std::function<bool()> &, std::function<void()>,
+        const std::function<void(std::unique_ptr<zel::RowSource>)> &)>;
+    void showFound(const FoundReader &read, bool everything);
     void limpar();
     void editarCd();
     void removerCd();

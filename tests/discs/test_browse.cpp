@@ -1000,3 +1000,149 @@ TEST_F(Browse, AListReadOnDemandNeverShowsAnotherRowsCells)
     EXPECT_GT(empty, 0);
     EXPECT_EQ(told, 1);
 }
+
+// "Exibir Tudo" is handed to its list once its first keys are in and read on: meanwhile the list spans the
+// rows expected, the rows read show their cells and the later ones come empty, never another row's; each time
+// it follows the source, the rows read since show theirs; once read, the list is the whole result, its end
+// shrunk to the rows found where a removed disc left row numbers unused.
+TEST_F(Browse, ExibirTudoIsShownWhileItsKeysAreRead)
+{
+    exec(kGeneratedDisc, generated("Primeiro", "um", 6000));
+    exec(kGeneratedDisc, generated("Meio", "meio", 1500));
+    exec(kGeneratedDisc, generated("Último", "três", 5000));
+    exec("delete from arquivos where titulocd = 'Meio'");
+    Connection &c = *catalogueConnection();
+    ListModel whole(discs::fileListHeaders());
+    whole.append(discs::allFiles(c));
+    const int total = whole.count();
+    ASSERT_EQ(total, int(std::size(kCatalogue)) + 11000);
+    discs::setServerPageRows(1000);
+
+    ListModel paged(discs::fileListHeaders());
+    QAbstractItemModelTester tester(&paged, QAbstractItemModelTester::FailureReportingMode::Warning);
+    int handedCount = -1, ticks = 0, checkedMidway = 0;
+    const auto check = [&](int r) {
+        const size_t ready = paged.source()->ready();
+        ASSERT_LT(r, paged.count());
+        if (size_t(r) < ready) {
+            ASSERT_LT(r, total);
+            EXPECT_EQ(paged.text(r, discs::kFileListName), whole.text(r, discs::kFileListName)) << r;
+            EXPECT_EQ(paged.text(r, discs::kFileListTitle), whole.text(r, discs::kFileListTitle)) << r;
+        } else {
+            EXPECT_EQ(paged.text(r, discs::kFileListName), QString()) << r;
+        }
+    };
+    std::unique_ptr<RowSource> returned = discs::allFilesOnDemand(
+        c,
+        [&] {
+            if (paged.source()) {
+                paged.sourceChanged();
+                ++ticks;
+                const int ready = int(paged.source()->ready());
+                EXPECT_GE(paged.count(), total);  // never fewer than will be found
+                for (const int r : {0, ready - 1, ready, ready + 300, paged.count() - 1})
+                    if (r >= 0 && r < paged.count())
+                        check(r);
+                checkedMidway += ready > 0 && ready < total;
+            }
+            return true;
+        },
+        {},
+        [&](std::unique_ptr<RowSource> early) {
+            EXPECT_FALSE(paged.source());
+            paged.setSource(std::move(early));
+            handedCount = paged.count();
+            // What a list shows at once: its first page (empty where keys are not read yet).
+            for (int r = 0; r < 40; ++r)
+                check(r);
+        });
+    discs::setServerPageRows(8192);
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(returned->count(), size_t(total));
+    // The rows expected at once: every row number from the first to the last, the removed disc's too.
+    EXPECT_EQ(handedCount, total + 1500);
+    EXPECT_GT(ticks, 1);
+    EXPECT_GT(checkedMidway, 0);
+    paged.sourceChanged();
+    ASSERT_EQ(paged.count(), total);
+    const std::vector<int> order = scrollingOrder(total);
+    EXPECT_EQ(packedRows(paged, order), packedRows(whole, order));
+
+    // Without a list to hand it to, the same rows are read as before.
+    ListModel later(discs::fileListHeaders());
+    later.setSource(discs::allFilesOnDemand(c, {}));
+    ASSERT_EQ(later.count(), total);
+    EXPECT_EQ(packedRows(later, order), packedRows(whole, order));
+}
+
+// The window shows "Exibir Tudo" while it reads: the list spans the result at once and its first rows carry
+// their cells while the loading dialog is still up; what the user clicks meanwhile (Limpar, Localizar) changes
+// nothing; the list ends as the whole result. "Cancelar" once rows are shown leaves the list empty.
+TEST_F(Browse, ExibirTudoShowsItsFirstRowsWhileItReadsTheRest)
+{
+    exec(kGeneratedDisc, generated("Grande", "g", 300000));
+    discs::setServerPageRows(2000);
+    const int total = int(std::size(kCatalogue)) + 300000;
+    ListModel whole(discs::fileListHeaders());
+    whole.append(discs::allFiles(*catalogueConnection()));
+    ASSERT_EQ(whole.count(), total);
+    w->carregarloc();
+    ListModel *m = w->searchModel();
+    auto *txtlnome = child<QLineEdit>(w, "txtlnome");
+
+    int midway = 0;
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!existingWindow<frmcarregando>() || !m->source() || m->source()->ready() == 0 ||
+            m->source()->ready() >= size_t(total))
+            return;
+        ++midway;
+        EXPECT_GE(m->count(), total);
+        EXPECT_EQ(m->text(0, discs::kFileListName), whole.text(0, discs::kFileListName));
+        const int ready = int(m->source()->ready());
+        EXPECT_EQ(m->text(ready - 1, discs::kFileListName), whole.text(ready - 1, discs::kFileListName));
+        if (!clicked) {
+            // The user clears, types and searches meanwhile: the operation running, both are refused.
+            clicked = true;
+            QTest::mouseClick(child<QPushButton>(w, "cmdllimpar"), Qt::LeftButton);
+            txtlnome->setFocus();
+            QTest::keyClicks(txtlnome, "raro");
+            QTest::keyClick(txtlnome, Qt::Key_Return);
+            QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
+            EXPECT_GE(m->count(), total);
+            EXPECT_EQ(m->text(0, discs::kFileListName), whole.text(0, discs::kFileListName));
+        }
+    });
+    watch.start();
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
+    watch.stop();
+    EXPECT_GT(midway, 0);
+    EXPECT_TRUE(clicked);
+    ASSERT_EQ(m->count(), total);
+    for (const int r : {0, 1, 255, 256, 4095, 4096, total / 2, total - 1})
+        EXPECT_EQ(m->text(r, discs::kFileListName), whole.text(r, discs::kFileListName)) << r;
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    // Cancelled once its first rows are shown: nothing stays listed.
+    QTest::mouseClick(child<QPushButton>(w, "cmdllimpar"), Qt::LeftButton);
+    bool cancelled = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!cancelled && existingWindow<frmcarregando>() && m->source() && m->source()->ready() > 0 &&
+            m->source()->ready() < size_t(total)) {
+            cancelled = true;
+            QTest::mouseClick(existingWindow<frmcarregando>()->cmdcancelar, Qt::LeftButton);
+        }
+    });
+    clicked = true;
+    watch.start();
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
+    watch.stop();
+    discs::setServerPageRows(8192);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(m->count(), 0);
+    EXPECT_FALSE(existingWindow<frmcarregando>());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
