@@ -8,6 +8,9 @@
 // first run is cold (the connection opened again, so its page cache is empty, and
 // the system's file cache dropped when the benchmark may: run it as root), then
 // the median of the warm runs; the bare query is opened and run the same way.
+// "Exibir Tudo" also gives the time from the click to its first rows painted, and the end adds "ADICIONAR
+// CD/DVD" of one more disc of 1,000 files and "Remover" of that disc, each beside the bare statements that
+// write the same rows in one transaction and delete them.
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
@@ -15,6 +18,7 @@
 #include "windowbench.h"
 #include "data/catalog.h"
 #include "data/settings.h"
+#include "discs/drives.h"
 #include "discs/frmcontrolemidia.h"
 
 #include <QApplication>
@@ -49,6 +53,17 @@ using bench::QuietDialogs;
 using bench::statusKb;
 using bench::timed;
 using bench::Timed;
+
+// The one drive a new disc is included from.
+class BrowseDrives final : public zel::discs::Drives {
+public:
+    explicit BrowseDrives(QString root) : m_root(std::move(root)) {}
+    QList<zel::discs::Drive> volumes() override { return {{m_root, QStringLiteral("NOVO"), true}}; }
+    QString systemRoot() override { return QStringLiteral("/nonexistent"); }
+
+private:
+    QString m_root;
+};
 
 }  // namespace
 
@@ -190,11 +205,40 @@ int main(int argc, char **argv)
             {QStringLiteral("%%1%").arg(QLatin1String(word))});
     }
 
-    // Exibir Tudo.
+    // Exibir Tudo, and when its list first paints rows with their cells once the click came (the list is shown
+    // while the rest is read): its first row's cells read, as the paint would, the paint itself not timed.
+    auto *found = w->findChild<QTableView *>("lstlocalizar");
+    QElapsedTimer clicked;
+    std::vector<double> firstRows;
+    bool waitingForRows = false;
+    bench::PaintWatch watch([&] {
+        if (waitingForRows && w->searchModel()->count() > 0 && !w->searchModel()->text(0, 0).isEmpty()) {
+            waitingForRows = false;
+            firstRows.push_back(clicked.nsecsElapsed() / 1e9);
+        }
+    });
+    found->viewport()->installEventFilter(&watch);
     const long before = statusKb("VmRSS:");
     measure(
-        "Exibir Tudo", [] {}, [&] { cmdlexibirtudo->click(); }, [&] { return long(w->searchModel()->count()); },
-        "SELECT * FROM arquivos", {});
+        "Exibir Tudo",
+        [&] {
+            // "Limpar" first, so each run shows its rows anew.
+            w->findChild<QPushButton *>("cmdllimpar")->click();
+            shown();
+        },
+        [&] {
+            waitingForRows = true;
+            clicked.start();
+            cmdlexibirtudo->click();
+        },
+        [&] { return long(w->searchModel()->count()); }, "SELECT * FROM arquivos", {});
+    found->viewport()->removeEventFilter(&watch);
+    if (!firstRows.empty()) {
+        const double cold = firstRows.front();
+        firstRows.erase(firstRows.begin());
+        std::printf("%-32s first rows painted: cold %.4f s, warm median %.4f s (target 0.5 s)\n", "Exibir Tudo", cold,
+                    firstRows.empty() ? 0.0 : bench::medianOf(firstRows));
+    }
     std::printf("memory: resident %ld MB before Exibir Tudo, %ld MB after; peak %ld MB\n", before / 1024,
                 statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);
 
@@ -223,6 +267,83 @@ int main(int argc, char **argv)
                     "| resident %ld MB\n",
                     "Exibir Tudo, scroll", bench::medianOf(drags), drags.back(), bench::medianOf(pages),
                     statusKb("VmRSS:") / 1024);
+    }
+    // One more disc of 1,000 files included, then removed: neither should grow with the catalogue.
+    if (const char *only = std::getenv("ZEL_BENCH_ONLY"); !only || std::strstr("ADICIONAR Remover", only)) {
+        const QString root = QDir(folder.dir.path()).filePath(QStringLiteral("disco novo"));
+        for (int i = 0; i < 1000; ++i) {
+            const QString sub = QStringLiteral("%1/pasta %2").arg(root).arg(i / 100);
+            QDir().mkpath(sub);
+            QFile f(QStringLiteral("%1/arquivo novo %2.mp3").arg(sub).arg(i));
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray(i % 7, 'x'));
+        }
+        BrowseDrives drives(root);
+        zel::discs::setDrives(&drives);
+        dialogs.yes = true;
+        auto *cmdincluirm = w->findChild<QPushButton *>("cmdincluirm");
+        auto *txtititulo = w->findChild<QLineEdit *>("txtititulo");
+        auto *cmdiinluir = w->findChild<QPushButton *>("cmdiinluir");
+        auto *cmdcremover = w->findChild<QPushButton *>("cmdcremover");
+        std::vector<double> includes, removals, bareIncludes, bareRemovals;
+        for (int run = 0; run <= runs; ++run) {
+            const QString title = QStringLiteral("Disco novo %1").arg(run);
+            // The bare statements: the same 1,000 rows written in one transaction, then deleted by title.
+            zel::Connection &c = zel::conexao();
+            bareIncludes.push_back(bench::ms([&] {
+                zel::Transaction t(c);
+                zel::Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, "
+                                     "tipodados, comentarios) VALUES (?,?,?,?,?,?,?,?)");
+                for (int i = 0; i < 1000; ++i) {
+                    const QString name = QStringLiteral("arquivo novo %1.mp3").arg(i);
+                    st.bindAll(name, QStringLiteral("Piso"), QStringLiteral("/pasta %1/%2").arg(i / 100).arg(name),
+                               QStringLiteral("0 KB"), QStringLiteral("2026-01-01"), QStringLiteral("Arquivo MP3"),
+                               QStringLiteral("Misto"), QString());
+                    st.run();
+                    st.reset();
+                }
+                t.commit();
+            }));
+            bareRemovals.push_back(bench::ms([&] {
+                zel::Statement st(c, "DELETE FROM arquivos WHERE titulocd = ?");
+                st.bind(1, QStringLiteral("Piso"));
+                st.run();
+            }));
+            cmdincluirm->click();
+            shown();
+            txtititulo->setText(title);
+            const qsizetype told = dialogs.messages.size();
+            includes.push_back(bench::ms([&] {
+                cmdiinluir->click();
+                shown();
+            }));
+            if (dialogs.messages.size() != told + 1 || !dialogs.messages.last().contains(QStringLiteral("sucesso")))
+                std::printf("include %d: %s\n", run, dialogs.messages.mid(told).join(" / ").toUtf8().constData());
+            cmdlistam->click();
+            shown();
+            const QList<QListWidgetItem *> items = lstcds->findItems(title, Qt::MatchExactly);
+            if (items.size() != 1) {
+                std::printf("the disc included is not listed\n");
+                break;
+            }
+            lstcds->setCurrentItem(items.first());
+            shown();
+            removals.push_back(bench::ms([&] {
+                cmdcremover->click();
+                shown();
+            }));
+        }
+        // The first run of each is cold (the statements and pages of the include not read before).
+        std::printf("%-32s first %.1f ms, warm median %.1f ms | bare insert in one transaction %.1f ms | resident "
+                    "%ld MB\n",
+                    "ADICIONAR CD/DVD, 1,000 files", includes.front(),
+                    bench::medianOf({includes.begin() + 1, includes.end()}),
+                    bench::medianOf({bareIncludes.begin() + 1, bareIncludes.end()}), statusKb("VmRSS:") / 1024);
+        std::printf("%-32s first %.1f ms, warm median %.1f ms | bare delete by title %.1f ms | resident %ld MB\n",
+                    "Remover, a disc of 1,000 files", removals.front(),
+                    bench::medianOf({removals.begin() + 1, removals.end()}),
+                    bench::medianOf({bareRemovals.begin() + 1, bareRemovals.end()}), statusKb("VmRSS:") / 1024);
+        zel::discs::setDrives(nullptr);
     }
     std::printf("(cold* : the system's file cache could not be dropped; only the connection was reopened)\n");
     if (!dialogs.messages.isEmpty())

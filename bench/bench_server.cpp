@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -472,14 +473,26 @@ int main(int argc, char **argv)
                 ::malloc_trim(0);
                 const long before = statusKb("VmRSS:");
                 resetPeak();
+                // When the list is first about to paint rows with their cells (they are shown while the rest is
+                // read), the first row's cells read as the paint would.
+                QElapsedTimer clicked;
+                double firstRows = -1;
+                auto *list = w->findChild<QTableView *>("lstlocalizar");
+                bench::PaintWatch watch([&] {
+                    if (firstRows < 0 && w->searchModel()->count() > 0 && !w->searchModel()->text(0, 0).isEmpty())
+                        firstRows = clicked.nsecsElapsed() / 1e9;
+                });
+                list->viewport()->installEventFilter(&watch);
                 const Timed t = timed([&] {
+                    clicked.start();
                     cmdlexibirtudo->click();
                     shown();
                 });
-                std::printf("Exibir Tudo, %-6s one run %.3f s, rows %d: resident %ld MB before, %ld MB after; peak "
-                            "%ld MB during it\n",
-                            side.name, t.seconds, w->searchModel()->count(), before / 1024, statusKb("VmRSS:") / 1024,
-                            statusKb("VmHWM:") / 1024);
+                list->viewport()->removeEventFilter(&watch);
+                std::printf("Exibir Tudo, %-6s one run %.3f s (first rows painted at %.3f s), rows %d: resident %ld "
+                            "MB before, %ld MB after; peak %ld MB during it\n",
+                            side.name, t.seconds, firstRows, w->searchModel()->count(), before / 1024,
+                            statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);
             }
         }
         measure(

@@ -8,6 +8,7 @@
 #include "data/database.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QObject>
 #include <QStringList>
@@ -25,8 +26,9 @@ namespace bench {
 class QuietDialogs final : public zel::Dialogs {
 public:
     QStringList messages;
+    bool yes = false;  // the answer to every question
     void message(QWidget *, zel::MsgIcon, const QString &, const QString &t) override { messages << t; }
-    bool question(QWidget *, const QString &, const QString &) override { return false; }
+    bool question(QWidget *, const QString &, const QString &) override { return yes; }
     QString input(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
@@ -67,6 +69,21 @@ inline double bareOnce(const char *sql, const QStringList &values, long *rows)
         std::printf("(no text read)\n");
     return t.nsecsElapsed() / 1e9;
 }
+
+// Calls back as the widget it watches is about to paint.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> painting) : m_painting(std::move(painting)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painting();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painting;
+};
 
 // Reopens the program's connection (its page cache empty) after dropping the system's file cache; false when
 // the cache could not be dropped (not root).
