@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <algorithm>
@@ -218,7 +219,20 @@ int main(int argc, char **argv)
         }
     });
     found->viewport()->installEventFilter(&watch);
-    const long before = statusKb("VmRSS:");
+    // The engine's page cache, apart from the rest of what the process holds.
+    // (SQLCipher is loaded by the program as it opens the catalogue: its own sqlite3_db_status is asked for.)
+    const auto cacheKb = [] {
+        void *loaded = ::dlopen("libsqlcipher.so.0", RTLD_NOW | RTLD_NOLOAD);
+        using DbStatus = int (*)(sqlite3 *, int, int *, int *, int);
+        const auto status = loaded ? reinterpret_cast<DbStatus>(::dlsym(loaded, "sqlite3_db_status")) : nullptr;
+        int used = 0, highest = 0;
+        if (status)
+            status(zel::conexao().handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        if (loaded)
+            ::dlclose(loaded);
+        return long(used / 1024);
+    };
+    const long before = statusKb("VmRSS:"), cacheBefore = cacheKb();
     measure(
         "Exibir Tudo",
         [&] {
@@ -239,8 +253,11 @@ int main(int argc, char **argv)
         std::printf("%-32s first rows painted: cold %.4f s, warm median %.4f s (target 0.5 s)\n", "Exibir Tudo", cold,
                     firstRows.empty() ? 0.0 : bench::medianOf(firstRows));
     }
-    std::printf("memory: resident %ld MB before Exibir Tudo, %ld MB after; peak %ld MB\n", before / 1024,
-                statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);
+    const long after = statusKb("VmRSS:"), cacheAfter = cacheKb();
+    std::printf("memory: resident %ld MB before Exibir Tudo, %ld MB after; peak %ld MB; the engine's page cache %ld MB "
+                "before, %ld MB after; beyond it %ld MB before, %ld MB after\n",
+                before / 1024, after / 1024, statusKb("VmHWM:") / 1024, cacheBefore / 1024, cacheAfter / 1024,
+                (before - cacheBefore) / 1024, (after - cacheAfter) / 1024);
 
     // Dragging the scroll bar of the full list to places all over it: each place's rows read and painted,
     // beside the bare statement that reads a page of rows there.
