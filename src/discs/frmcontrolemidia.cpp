@@ -635,8 +635,12 @@ void frmcontrolemidia::showFound(const FoundReader &read, bool everything)
             *db,
             [this, &pump, &early] {
                 if (pump.due()) {
-                    if (early)
+                    if (early) {
+                        // The rows shown so far, of those expected, on the loading dialog's bar too.
                         m_localizar->sourceChanged();
+                        setBarEnd(m_localizar->count());
+                        setBar(int(m_localizar->source()->ready()));
+                    }
                     pump.run();
                 }
                 return !zel::cancelado;
