@@ -705,13 +705,16 @@ public:
 #endif
     }
     size_t ready() const { return m_found.keys.size(); }
+    // While the keys are read: those read, and the row numbers left past the last one read (exact unless rows
+    // were removed), at most kMostAhead of them: a row number written far off by another program makes the list
+    // expect no trillion rows (it then grows as they come).
     size_t count() const
     {
         const size_t read = m_found.keys.size();
         if (!m_reading || m_last < m_first)
             return read;
         const qint64 from = read == 0 ? m_first - 1 : m_lastRead;
-        return read + (m_last > from ? size_t(quint64(m_last) - quint64(from)) : 0);
+        return read + (m_last > from ? size_t(std::min<quint64>(quint64(m_last) - quint64(from), kMostAhead)) : 0);
     }
     void noteRead() { m_lastRead = m_found.keys.size() > 0 ? m_found.keys.at(m_found.keys.size() - 1) : 0; }
 
@@ -810,6 +813,7 @@ private:
             m_changed();
     }
     static constexpr ListedColumn kListedColumns[] = {Name, Title, Comment, DataType, Media, Path, Size, Date};
+    static constexpr size_t kMostAhead = size_t(1) << 24;
     Connection &m_c;
     const quint64 m_generation;
     FoundKeys m_found;

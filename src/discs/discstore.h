@@ -142,9 +142,9 @@ RowBatch searchFiles(Connection &c, const Criteria &criteria, const ReadTick &ti
 // again elsewhere (the rows then read empty). It may be called from a paint: let it only note the fact.
 // "Exibir Tudo" may be shown while its keys are read: shown(list) is then called once, when the first keys are
 // in (on a server, at the first tick), with a source on the same rows whose count() is the rows expected (those
-// read, plus the row numbers left past the last one read: exact unless rows were removed) and whose rows not
-// read yet come empty (ready()); tick() is the time to let a list follow it (ListModel::sourceChanged). Once the
-// keys are all in its count() is exact; the source returned is the same rows.
+// read, plus the row numbers left past the last one read: exact unless rows were removed; at most 16,777,216
+// of them) and whose rows not read yet come empty (ready()); tick() is the time to let a list follow it
+// (ListModel::sourceChanged). Once the keys are all in its count() is exact; the source returned is the same rows.
 std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick, std::function<void()> changed = {},
                                             const std::function<void(std::unique_ptr<RowSource>)> &shown = {});
 std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &criteria, const ReadTick &tick,

@@ -1073,6 +1073,30 @@ TEST_F(Browse, ExibirTudoIsShownWhileItsKeysAreRead)
     later.setSource(discs::allFilesOnDemand(c, {}));
     ASSERT_EQ(later.count(), total);
     EXPECT_EQ(packedRows(later, order), packedRows(whole, order));
+
+    // A row number far off (another program wrote it): the list never expects a trillion rows, and ends with
+    // the rows there are.
+    exec("insert into arquivos (rowid, nomearq, titulocd) values (1099511627776, 'longe.txt', 'Longe')");
+    ListModel far(discs::fileListHeaders());
+    int farHanded = -1;
+    discs::allFilesOnDemand(
+        c,
+        [&] {
+            if (far.source())
+                far.sourceChanged();
+            return true;
+        },
+        {},
+        [&](std::unique_ptr<RowSource> early) {
+            far.setSource(std::move(early));
+            farHanded = far.count();
+        });
+    far.sourceChanged();
+    EXPECT_GT(farHanded, 0);
+    EXPECT_LE(farHanded, total + (1 << 24));
+    ASSERT_EQ(far.count(), total + 1);
+    EXPECT_EQ(far.text(total, discs::kFileListName), "longe.txt");
+    EXPECT_EQ(far.text(total - 1, discs::kFileListName), whole.text(total - 1, discs::kFileListName));
 }
 
 // The window shows "Exibir Tudo" while it reads: the list spans the result at once and its first rows carry
