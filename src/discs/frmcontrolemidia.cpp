@@ -635,7 +635,7 @@ void frmcontrolemidia::showFound(const FoundReader &read, bool everything)
             *db,
             [this, &pump, &early] {
                 if (pump.due()) {
-                    if (early) {
+                    if (early && m_localizar->source()) {
                         // The rows shown so far, of those expected, on the loading dialog's bar too.
                         m_localizar->sourceChanged();
                         setBarEnd(m_localizar->count());
