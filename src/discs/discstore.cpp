@@ -83,17 +83,19 @@ bool titleExists(Connection &c, const QString &title, const QString &exceptTitle
 {
     if (!c.isServer())
         return storedInAnyCase(c, title.toUtf8(), exceptTitle.isNull() ? QByteArray() : exceptTitle.toUtf8());
-    if (exceptTitle.isNull()) {
-        const std::string sql = std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape +
-                                ") limit 1";
-        Statement st(c, sql.c_str());
-        st.bind(1, likeLiteral(title));
-        return st.next();
-    }
-    const std::string sql = std::string("SELECT titulocd FROM arquivos WHERE (titulocd like ?") + kLikeEscape +
-                            ") AND titulocd <> ? limit 1";
+    // A server told "limit 1" scans the table, hoping to meet a match early: a title not stored yet (every
+    // include's) then reads every row, about 2.4 s at three million. Planned apart, the condition goes through
+    // the title's trigram index (under 5 ms).
+    std::string sql = "WITH found AS MATERIALIZED (SELECT titulocd FROM arquivos WHERE (titulocd like ?";
+    sql += kLikeEscape;
+    sql += ")";
+    if (!exceptTitle.isNull())
+        sql += " AND titulocd <> ?";
+    sql += ") SELECT 1 FROM found LIMIT 1";
     Statement st(c, sql.c_str());
-    st.bindAll(likeLiteral(title), exceptTitle);
+    st.bind(1, likeLiteral(title));
+    if (!exceptTitle.isNull())
+        st.bind(2, exceptTitle);
     return st.next();
 }
 
