@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace zel {
@@ -286,6 +287,28 @@ int comparePortuguese(std::string_view a, std::string_view b)
 }
 
 void foldCase(std::string_view utf8, std::u32string &out) { foldInto(utf8, out); }
+
+std::u32string sameFold(char32_t c)
+{
+    // Each folded form and the code points that fold to it, made once (a pass over every code point).
+    static const auto *const groups = [] {
+        auto *made = new std::unordered_map<char32_t, std::u32string>;
+        for (char32_t x = 0; x <= 0x10FFFF; ++x) {
+            if (x >= 0xD800 && x <= 0xDFFF)
+                continue;
+            const char32_t f = fold(x);
+            if (f == x)
+                continue;
+            std::u32string &group = (*made)[f];
+            if (group.empty())
+                group.push_back(f);
+            group.push_back(x);
+        }
+        return made;
+    }();
+    const auto found = groups->find(fold(c));
+    return found == groups->end() ? std::u32string(1, c) : found->second;
+}
 
 namespace {
 int collate(void *, int na, const void *a, int nb, const void *b)

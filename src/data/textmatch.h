@@ -47,5 +47,7 @@ int comparePortuguese(std::string_view a, std::string_view b);
 // The code points of a text with letter case folded exactly as like() folds them: two texts
 // match with a pattern free of wildcards when their folded forms are equal.
 void foldCase(std::string_view utf8, std::u32string &out);
+// Every code point that folds as c does (c among them, in order): the letter cases like() takes for one.
+std::u32string sameFold(char32_t c);
 
 }  // namespace zel

@@ -3,6 +3,7 @@
 #include "common/listmodel.h"
 #include "data/copyin.h"
 #include "data/database.h"
+#include "data/textmatch.h"
 #include "discs/filetypes.h"
 
 #include <QElapsedTimer>
@@ -37,15 +38,16 @@ QStringList includeListHeaders()
 
 namespace {
 
-// On a file, the titles equal to title but for the letter case of its ASCII letters (what SQLite's like
-// folds), found through the title index one seek per stored prefix: the case variants of the title are walked
-// letter by letter, and a variant goes on only while some stored title begins with it. A scan of the index
-// for like would read every file's entry (about a second at ten million files).
-bool storedInAnyCase(Connection &c, const QByteArray &title, const QByteArray &except)
+// On a file, a title equal to title but for letter case as like() folds it (letter by letter, all of Unicode),
+// found through the title index one seek per stored prefix: the letter cases of the title are walked letter
+// by letter, and a prefix goes on only while some stored title begins with it. like() itself, the program's
+// own function, can use no index: it read every file's entry (about a second at ten million files).
+bool storedInAnyCase(Connection &c, const QString &title, const QByteArray &except)
 {
     Statement first(c, "SELECT titulocd FROM arquivos WHERE titulocd >= ? ORDER BY titulocd LIMIT 1");
     Statement exact(c, "SELECT 1 FROM arquivos WHERE titulocd = ? LIMIT 1");
-    const auto isLetter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+    const QList<uint> letters = title.toUcs4();
+    const auto utf8 = [](char32_t cp) { return QString::fromUcs4(&cp, 1).toUtf8(); };
     // Whether a stored title begins with prefix.
     const auto begun = [&](const QByteArray &prefix) {
         first.reset();
@@ -57,18 +59,22 @@ bool storedInAnyCase(Connection &c, const QByteArray &title, const QByteArray &e
         return stored && n >= prefix.size() && std::memcmp(stored, prefix.constData(), size_t(prefix.size())) == 0;
     };
     const std::function<bool(QByteArray, qsizetype)> from = [&](QByteArray prefix, qsizetype i) -> bool {
-        while (i < title.size() && !isLetter(title[i]))
-            prefix += title[i++];
-        if (i == title.size()) {
+        std::u32string cases;
+        for (; i < letters.size(); ++i) {
+            cases = sameFold(letters[i]);
+            if (cases.size() > 1)
+                break;
+            prefix += utf8(letters[i]);
+        }
+        if (i == letters.size()) {
             if (prefix == except)
                 return false;
             exact.reset();
             exact.bind(1, prefix);
             return exact.next();
         }
-        const char lower = char(title[i] | 0x20), upper = char(title[i] & ~0x20);
-        for (const char letter : {upper, lower}) {
-            const QByteArray next = prefix + letter;
+        for (const char32_t letter : cases) {
+            const QByteArray next = prefix + utf8(letter);
             if (begun(next) && from(next, i + 1))
                 return true;
         }
@@ -82,7 +88,7 @@ bool storedInAnyCase(Connection &c, const QByteArray &title, const QByteArray &e
 bool titleExists(Connection &c, const QString &title, const QString &exceptTitle)
 {
     if (!c.isServer())
-        return storedInAnyCase(c, title.toUtf8(), exceptTitle.isNull() ? QByteArray() : exceptTitle.toUtf8());
+        return storedInAnyCase(c, title, exceptTitle.isNull() ? QByteArray() : exceptTitle.toUtf8());
     // A server told "limit 1" scans the table, hoping to meet a match early: a title not stored yet (every
     // include's) then reads every row, about 2.4 s at three million. Planned apart, the condition goes through
     // the title's trigram index (under 5 ms).

@@ -112,48 +112,57 @@ TEST_F(Include, TitleDifferingOnlyInLetterCaseIsADuplicate)
     EXPECT_EQ(dialogs.messages(), QStringList({"Todos os arquivos foram incluídos com sucesso no banco de dados"}));
 }
 
-// The title check matches the whole title literally, its ASCII letters in any case (a server folds every
-// letter); a disc being renamed does not count against its own title. On a file it seeks the title index.
+// The title check matches the whole title literally, its letters in any case, accented and in other scripts
+// too; a disc being renamed does not count against its own title. On a file it seeks the title index.
 TEST_F(Include, TitleCheckMatchesTheWholeTitleInAnyLetterCase)
 {
     createCatalogue();
     for (const char *title : {"Fotos 2011", "fotos 2012", "FOTOS 2013", "Cem%_certo", "D'Angelo", "Água viva", "ab",
-                              "aB", "x1y", "Zz", "日本語 ディスク", "emoji 😀"})
+                              "aB", "x1y", "Zz", "日本語 ディスク", "emoji 😀", "ação"})
         exec("insert into arquivos (nomearq, titulocd) values ('x', ?)", {QString::fromUtf8(title)});
     const struct {
         const char *title;
         const char *except;
-        bool onFile, onServer;
+        bool taken;
     } cases[] = {
-        {"Fotos 2011", nullptr, true, true},
-        {"fotos 2011", nullptr, true, true},
-        {"FOTOS 2011", nullptr, true, true},
-        {"fOtOs 2013", nullptr, true, true},
-        {"Fotos 2011 ", nullptr, false, false},
-        {"Fotos 201", nullptr, false, false},
-        {"Fotos 20111", nullptr, false, false},
-        {"Fotos 2014", nullptr, false, false},
-        {"Cem%_certo", nullptr, true, true},
-        {"cem%_CERTO", nullptr, true, true},
-        {"Cemxxcerto", nullptr, false, false},
-        {"Cem%", nullptr, false, false},
-        {"d'angelo", nullptr, true, true},
-        {"ÁGUA VIVA", nullptr, true, true},
-        {"água viva", nullptr, false, true},  // SQLite's like folds ASCII letters alone
-        {"AB", nullptr, true, true},
-        {"AB", "ab", true, true},  // "aB" is another disc
-        {"X1Y", "x1y", false, false},
-        {"zZ", "Zz", false, false},
-        {"zZ", "zz", true, true},
-        {"日本語 ディスク", nullptr, true, true},
-        {"EMOJI 😀", nullptr, true, true},
-        {"", nullptr, false, false},
+        {"Fotos 2011", nullptr, true},
+        {"fotos 2011", nullptr, true},
+        {"FOTOS 2011", nullptr, true},
+        {"fOtOs 2013", nullptr, true},
+        {"Fotos 2011 ", nullptr, false},
+        {"Fotos 201", nullptr, false},
+        {"Fotos 20111", nullptr, false},
+        {"Fotos 2014", nullptr, false},
+        {"Cem%_certo", nullptr, true},
+        {"cem%_CERTO", nullptr, true},
+        {"Cemxxcerto", nullptr, false},
+        {"Cem%", nullptr, false},
+        {"d'angelo", nullptr, true},
+        {"ÁGUA VIVA", nullptr, true},
+        {"água viva", nullptr, true},
+        {"ÁGUA VIVA", "Água viva", false},
+        {"AÇÃO", nullptr, true},
+        {"Ação", "ação", false},
+        {"AB", nullptr, true},
+        {"AB", "ab", true},  // "aB" is another disc
+        {"X1Y", "x1y", false},
+        {"zZ", "Zz", false},
+        {"zZ", "zz", true},
+        {"日本語 ディスク", nullptr, true},
+        {"EMOJI 😀", nullptr, true},
+        {"", nullptr, false},
     };
     Connection &c = *catalogueConnection();
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.title) + " / " + (k.except ? k.except : "-"));
         EXPECT_EQ(discs::titleExists(c, QString::fromUtf8(k.title), k.except ? QString::fromUtf8(k.except) : QString()),
-                  onServer() ? k.onServer : k.onFile);
+                  k.taken);
+        // What the engine's own like says of the same title (the scan the check no longer makes on a file).
+        const std::string sql = std::string("select count(*) from arquivos where (titulocd like ?") + kLikeEscape +
+                                ") and titulocd <> ?";
+        const QStringList scanned = column(
+            sql.c_str(), {likeLiteral(QString::fromUtf8(k.title)), QString::fromUtf8(k.except ? k.except : "\x01")});
+        EXPECT_EQ(scanned.value(0).toInt() > 0, k.taken);
     }
 }
 
