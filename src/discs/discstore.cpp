@@ -36,6 +36,15 @@ QStringList includeListHeaders()
             QStringLiteral("Local do arquivo")};
 }
 
+std::pair<qint64, qint64> rowNumberSpan(Connection &c)
+{
+    // Each in its own subquery: together in one they would cost a pass over the table.
+    Statement span(c, "SELECT (SELECT min(rowid) FROM arquivos), (SELECT max(rowid) FROM arquivos)");
+    if (!span.next() || span.isNull(0))
+        return {1, 0};
+    return {span.integer(0), span.integer(1)};
+}
+
 namespace {
 
 // On a file, a title equal to title but for letter case as like() folds it (letter by letter, all of Unicode),
@@ -543,6 +552,15 @@ RowBatch readThroughCursor(Connection &c, const std::string &select, const QStri
     return rows;
 }
 
+// The same, appending the rows' keys to found.
+void readKeysThroughCursor(Connection &c, const std::string &select, const QStringList &patterns, FoundKeys &found,
+                           const ReadTick &tick)
+{
+    readServerCursor(
+        c, select, patterns, [&](Statement &page, const ReadTick &once) { return readKeysInto(found, page, once); },
+        tick, searchSettings(patterns));
+}
+
 }  // namespace
 
 RowBatch discFiles(Connection &c, const QString &title, const ReadTick &tick)
@@ -564,12 +582,11 @@ RowBatch allFiles(Connection &c, const ReadTick &tick)
     c.fitCache();
     // Room for every row at once, from the row numbers' span (two steps down the table's tree; exact unless
     // rows were removed), so the row list is not copied as it grows.
-    Statement span(c, "SELECT (SELECT max(rowid) FROM arquivos) - (SELECT min(rowid) FROM arquivos) + 1");
-    const qint64 expected = span.next() && !span.isNull(0) ? span.integer(0) : 0;
-    span.reset();
+    const auto [first, last] = rowNumberSpan(c);
     Statement st(c, "SELECT * FROM arquivos ORDER BY rowid");
     RowBatch rows;
-    rows.reserve(size_t(std::clamp<qint64>(expected, 0, 16 * 1024 * 1024)));
+    if (last >= first)
+        rows.reserve(size_t(std::min<quint64>(quint64(last) - quint64(first) + 1, 16 * 1024 * 1024)));
     readRowsInto(rows, st, IconCaller::ShowAll, tick);
     return rows;
 }
@@ -627,12 +644,9 @@ struct SearchWhere {
 void searchInSlices(Connection &c, const std::string &select, const std::string &where, const QStringList &patterns,
                     const ReadTick &tick, const std::function<void(Statement &, const ReadTick &)> &readSlice)
 {
-    // Each in its own subquery: together in one they would cost a pass over the table.
-    Statement bounds(c, "SELECT (SELECT min(rowid) FROM arquivos), (SELECT max(rowid) FROM arquivos)");
-    if (!bounds.next() || bounds.isNull(0))
+    const auto [first, last] = rowNumberSpan(c);
+    if (last < first)
         return;
-    const qint64 first = bounds.integer(0), last = bounds.integer(1);
-    bounds.reset();
     const quint64 generation = c.generation();
     Statement st(c, (select + " FROM arquivos WHERE rowid BETWEEN ? AND ? AND " + where + " ORDER BY rowid").c_str());
     // About 65,536 rows a slice; row numbers far apart (rows removed, or written by another program) make the
@@ -845,15 +859,6 @@ private:
     std::shared_ptr<FoundRows> m_rows;
 };
 
-// The first and last row numbers of the table (min > max when it is empty): two steps down its tree.
-std::pair<qint64, qint64> rowNumberSpan(Connection &c)
-{
-    Statement span(c, "SELECT (SELECT min(rowid) FROM arquivos), (SELECT max(rowid) FROM arquivos)");
-    if (!span.next() || span.isNull(0))
-        return {1, 0};
-    return {span.integer(0), span.integer(1)};
-}
-
 }  // namespace
 
 std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick, std::function<void()> changed,
@@ -874,14 +879,13 @@ std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick,
         return !tick || tick();
     };
     if (c.isServer()) {
-        readServerCursor(
-            c, "SELECT rowid FROM arquivos ORDER BY rowid", {},
-            [&](Statement &page, const ReadTick &once) { return readKeysInto(found, page, once); }, reading,
-            searchSettings({}));
+        readKeysThroughCursor(c, "SELECT rowid FROM arquivos ORDER BY rowid", {}, found, reading);
     } else {
         // Room for every key at once, from the row numbers' span (exact unless rows were removed), so the
         // keys are not copied as they grow.
-        const size_t room = last >= first ? size_t(std::clamp<qint64>(last - first + 1, 0, 64 * 1024 * 1024)) : 0;
+        const size_t room = last >= first
+                                ? size_t(std::min<quint64>(quint64(last) - quint64(first) + 1, 64 * 1024 * 1024))
+                                : 0;
         found.keys.reserve(room);
         found.marks.reserve(room);
         Statement st(c, "SELECT rowid, nomearq, LocalArq FROM arquivos ORDER BY rowid");
@@ -900,10 +904,8 @@ std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &k,
     auto rows = std::make_shared<FoundRows>(c, std::move(changed));
     FoundKeys &found = rows->found();
     if (c.isServer()) {
-        readServerCursor(
-            c, "SELECT rowid FROM arquivos WHERE " + where + " ORDER BY rowid", w.patterns,
-            [&](Statement &page, const ReadTick &once) { return readKeysInto(found, page, once); },
-            tick ? tick : ReadTick([] { return true; }), searchSettings(w.patterns));
+        readKeysThroughCursor(c, "SELECT rowid FROM arquivos WHERE " + where + " ORDER BY rowid", w.patterns, found,
+                              tick ? tick : ReadTick([] { return true; }));
     } else if (!tick) {
         Statement st(c, ("SELECT rowid, nomearq, LocalArq FROM arquivos WHERE " + where + " ORDER BY rowid").c_str());
         for (int i = 0; i < w.patterns.size(); ++i)

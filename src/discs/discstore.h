@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel {
@@ -38,6 +39,10 @@ inline constexpr int kFileListSize = 6;
 
 // Columns of the include list.
 enum IncludeColumn { IncName = 0, IncSize = 1, IncType = 2, IncPath = 3 };
+
+// The first and last row numbers of arquivos, two steps down its tree (first > last when it is empty): the
+// span a full reading or slices of row numbers cover, and the rows it holds unless rows were removed.
+std::pair<qint64, qint64> rowNumberSpan(Connection &c);
 
 // True when a disc already carries this title (letter case ignored, matched literally). A disc stored
 // under exceptTitle exactly (the disc being renamed) does not count.

@@ -99,11 +99,9 @@ Duplicates fileDuplicates(Connection &c, const ReadTick &tick)
 {
     Duplicates out;
     c.fitCache();
-    Statement bounds(c, "SELECT (SELECT min(rowid) FROM arquivos), (SELECT max(rowid) FROM arquivos)");
-    if (!bounds.next() || bounds.isNull(0))
+    const auto [first, last] = rowNumberSpan(c);
+    if (last < first)
         return out;
-    const qint64 first = bounds.integer(0), last = bounds.integer(1);
-    bounds.reset();
     const quint64 generation = c.generation();
     // Between slices: false once the reading is to stop, or the catalogue was opened again meanwhile.
     const auto goOn = [&] { return (!tick || tick()) && c.generation() == generation; };
