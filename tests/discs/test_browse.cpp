@@ -1131,8 +1131,11 @@ TEST_F(Browse, ExibirTudoShowsItsFirstRowsWhileItReadsTheRest)
             // The user clears, types and searches meanwhile: the operation running, both are refused.
             clicked = true;
             QTest::mouseClick(child<QPushButton>(w, "cmdllimpar"), Qt::LeftButton);
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
             txtlnome->setFocus();
             QTest::keyClicks(txtlnome, "raro");
+            EXPECT_EQ(txtlnome->text(), "raro");  // the field stays live
             QTest::keyClick(txtlnome, Qt::Key_Return);
             QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
             EXPECT_GE(m->count(), total);
