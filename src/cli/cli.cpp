@@ -20,6 +20,7 @@
 #include "discs/drives.h"
 #include "discs/duplicatelist.h"
 #include "discs/fileexports.h"
+#include "discs/unfinished.h"
 #include "output/exportfile.h"
 
 #include <QDate>
@@ -116,26 +117,37 @@ QString catalogarHelp()
 QString atualizarHelp()
 {
     return QStringLiteral(
-        "Uso: zelmora-cli atualizar TÍTULO CAMINHO [--sim] [--compactados]\n"
+        "Uso: zelmora-cli atualizar TÍTULO CAMINHO [--sim [--forcar]] [--compactados | --sem-compactados]\n"
         "\n"
         "Compara os arquivos catalogados do cd/dvd TÍTULO com os que CAMINHO tem agora, como o botão\n"
         "\"Atualizar cd/dvd\": CAMINHO é lido como \"catalogar\" o lê, e cada arquivo é procurado pelo\n"
-        "local. Mostra quantos são novos, removidos, alterados (outro tamanho ou tipo) e sem alteração.\n"
+        "local dentro do cd/dvd (a pasta em que ele está montado não conta). Mostra quantos são novos,\n"
+        "removidos, alterados (outro tamanho ou tipo) e sem alteração.\n"
         "\n"
         "Sem --sim nada é alterado. Com --sim, os arquivos do cd/dvd no banco de dados são substituídos\n"
         "pelos de CAMINHO, de uma só vez: o título, os comentários e o tipo de dados continuam os\n"
-        "mesmos, e nenhum outro cd/dvd é tocado. Uma falha, Ctrl+C ou um pedido de término durante a\n"
-        "gravação não alteram nada. Se outro computador estiver usando o banco de dados, a gravação\n"
+        "mesmos, e nenhum outro cd/dvd é tocado. Uma falha, Ctrl+C ou um pedido de término antes do fim\n"
+        "da gravação não alteram nada. Se outro computador estiver usando o banco de dados, a gravação\n"
         "aguarda.\n"
         "\n"
+        "Pastas, arquivos e arquivos compactados de CAMINHO que não puderam ser lidos não contam como\n"
+        "removidos: seus arquivos catalogados são mantidos como estão (\"Não lidos\"). Se o cd/dvd deixar\n"
+        "de estar disponível durante a leitura, ou se a maior parte dele não puder ser lida, nada é\n"
+        "alterado. Se quase nenhum arquivo catalogado (menos de um décimo) continuar igual, CAMINHO talvez\n"
+        "seja outro cd/dvd: --sim só atualiza com --forcar.\n"
+        "\n"
         "Opções:\n"
-        "  --sim           atualiza o cd/dvd no banco de dados\n"
-        "  --compactados   lê também o conteúdo dos arquivos compactados, como \"catalogar\"\n"
-        "  --help          mostra esta ajuda\n"
+        "  --sim               atualiza o cd/dvd no banco de dados\n"
+        "  --forcar            com --sim, atualiza mesmo quando quase nada continua igual\n"
+        "  --compactados       lê também o conteúdo dos arquivos compactados, como \"catalogar\" (o\n"
+        "                      padrão quando o cd/dvd foi catalogado com esse conteúdo)\n"
+        "  --sem-compactados   não lê o conteúdo dos arquivos compactados\n"
+        "  --help              mostra esta ajuda\n"
         "\n"
         "Código de saída: 0 comparado (e atualizado, com --sim); 1 recusado, cancelado ou com erro (nada\n"
         "foi alterado); 2 uso incorreto; 3 o banco de dados não pôde ser aberto; 4 como 0, mas pastas ou\n"
-        "arquivos de CAMINHO não puderam ser lidos (listados na saída de erro) e contam como removidos.\n");
+        "arquivos de CAMINHO não puderam ser lidos (listados na saída de erro; seus arquivos catalogados\n"
+        "foram mantidos).\n");
 }
 
 QString localizarHelp()
@@ -162,7 +174,9 @@ QString discosHelp()
     return QStringLiteral("Uso: zelmora-cli discos\n"
                           "\n"
                           "Lista os títulos dos cd/dvd catalogados, em ordem alfabética, cada um com o número de\n"
-                          "arquivos, separados por uma tabulação.\n"
+                          "arquivos, separados por uma tabulação. Um cd/dvd cuja gravação não chegou ao fim (o\n"
+                          "programa foi interrompido à força no meio dela) tem uma terceira coluna, \"incompleto\":\n"
+                          "remova-o no programa ou catalogue-o de novo com o mesmo título, que o substitui.\n"
                           "\n"
                           "Opções:\n"
                           "  --help   mostra esta ajuda\n");
@@ -317,9 +331,16 @@ int usageError(QTextStream &err, const QString &command, const QString &what)
     return Usage;
 }
 
+// Characters that change the direction of the text after them (U+202A-U+202E, U+2066-U+2069, the marks
+// U+200E, U+200F and U+061C): on a terminal they would make a name read as another.
+bool reordersText(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
 // A text from the catalogue or a disc, shown on a terminal: control characters (an escape sequence in a
-// file name, say) are written as \xHH or \uHHHH, so they cannot act on the terminal. Elsewhere (a pipe,
-// a file) the text goes as it is.
+// file name, say) and direction overrides are written as \xHH or \uHHHH, so they cannot act on the
+// terminal. Elsewhere (a pipe, a file) the text goes as it is.
 QString shownOnTerminal(const QString &text, bool terminal)
 {
     if (!terminal)
@@ -327,7 +348,7 @@ QString shownOnTerminal(const QString &text, bool terminal)
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control)
+        if (c.category() != QChar::Other_Control && !reordersText(c.unicode()))
             shown += c;
         else if (c.unicode() < 0x80)
             shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
@@ -427,6 +448,7 @@ void tellWaiting(Progress &progress, QTextStream &err, bool terminal, int waited
 struct Listing {
     size_t unreadable = 0;
     QStringList unreadablePaths;  // the first of them, as shown
+    ListingGaps gaps;  // every one of them, the root, and whether the disc went away
 };
 
 // Lists location (a folder or mount point, or an image file) into list exactly as "ADICIONAR CD/DVD" does,
@@ -435,7 +457,6 @@ struct Listing {
 int listLocation(const QString &location, bool image, bool archives, zel::ListModel &list, Progress &progress,
                  QTextStream &err, bool terminal, Listing &listed)
 {
-    stopAsked = false;
     int folderEnd = 0;
     bool listing = false;
     ScanHooks hooks;
@@ -464,6 +485,7 @@ int listLocation(const QString &location, bool image, bool archives, zel::ListMo
         listed.unreadable = disc.unreadableCount();
         for (const std::string &path : disc.unreadablePaths())
             listed.unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
+        listed.gaps = disc.gaps();
     } else {
         DiscWalk walk(location);
         walk.setArchiveContents(archives);
@@ -473,6 +495,8 @@ int listLocation(const QString &location, bool image, bool archives, zel::ListMo
         listed.unreadable = walk.unreadableCount();
         for (const std::string &path : walk.unreadablePaths())
             listed.unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
+        listed.gaps = walk.gaps();
+        listed.gaps.lost = !cancelled && !walk.stillThere();
     }
     progress.finish();
     if (cancelled)
@@ -505,9 +529,14 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
         return NoCatalogue;
     if (db->readOnly())
         return fail(err, texts::writeFailed(zel::readOnlyDescription(*db), 0));
+    // A disc of this exact title whose write never ended is replaced (and said so); any other is refused.
+    bool replace = false;
     try {
-        if (titleExists(*db, title))
-            return fail(err, texts::duplicateTitle());
+        if (titleExists(*db, title)) {
+            if (!isUnfinished(*db, title))
+                return fail(err, texts::duplicateTitle());
+            replace = true;
+        }
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
@@ -533,6 +562,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     // Written whole or not at all: a stop asked for (Ctrl+C, the terminal closed, a kill) or a failure
     // removes what was stored before the command ends.
     StoreHooks store;
+    store.replaceUnfinished = replace;
     store.sliceDone = everySlice();
     store.committed = [&](int i, int total) {
         progress.show(QStringLiteral("Adicionando arquivo %1 de %2").arg(i).arg(total), i == total);
@@ -553,7 +583,10 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     }
     if (!written.stored())
         return fail(err, storeFailureMessage(written));
-    out << texts::included() << QLatin1Char('\n') << texts::fileCount(n) << Qt::endl;
+    out << (unreadable > 0 ? texts::includedExcept(unreadable) : texts::included()) << QLatin1Char('\n')
+        << texts::fileCount(n) << Qt::endl;
+    if (written.replaced)
+        err << texts::unfinishedReplaced(shownOnTerminal(title, terminal)) << Qt::endl;
     if (unreadable > 0) {
         err << texts::unreadableList(unreadable, unreadablePaths) << Qt::endl;
         return Partial;
@@ -579,10 +612,24 @@ int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     const bool apply = a.isSet("sim");
     if (apply && db->readOnly())
         return fail(err, texts::updateFailed(zel::readOnlyDescription(*db), 0));
-    // The disc named as the disc list shows it; letter case aside, as titles are unique that way.
+    // The disc named as the disc list shows it: its exact title, or the one title that differs only in letter
+    // case; the contents of its archives are read when it was catalogued with them, unless told otherwise.
     QString title;
+    bool archives = a.isSet("compactados");
     try {
-        title = storedTitleFor(*db, typed);
+        const TitleMatch match = storedTitleFor(*db, typed);
+        if (!match.twins.isEmpty()) {
+            QStringList shown;
+            for (const QString &t : match.twins)
+                shown << shownOnTerminal(t, terminal);
+            return fail(err, texts::titleTwins(shownOnTerminal(typed, terminal), shown) + QLatin1Char('\n') +
+                                 texts::nothingChanged());
+        }
+        title = match.title;
+        if (!title.isEmpty() && isUnfinished(*db, title))
+            return fail(err, texts::unfinishedRefused(shownOnTerminal(title, terminal)));
+        if (!title.isEmpty() && !archives && !a.isSet("sem-compactados"))
+            archives = discHasArchiveEntries(*db, title);
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
@@ -593,11 +640,10 @@ int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     zel::ListModel list(includeListHeaders());
     Progress progress(err, terminal);
     Listing listing;
-    if (const int refused = listLocation(location, image, a.isSet("compactados"), list, progress, err, terminal,
-                                         listing);
+    if (const int refused = listLocation(location, image, archives, list, progress, err, terminal, listing);
         refused != Ok)
         return refused;
-    // What could not be read is missing from the list: it counts as removed.
+    // What could not be read is missing from the list: its stored rows are kept as they are.
     if (listing.unreadable > 0)
         err << texts::unreadableList(listing.unreadable, listing.unreadablePaths) << Qt::endl;
     const int finished = listing.unreadable > 0 ? Partial : Ok;
@@ -605,7 +651,7 @@ int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
         return fail(err, texts::updateNoFiles());
     DiscComparison compared;
     try {
-        compared = compareDisc(*db, title, list);
+        compared = compareDisc(*db, title, list, listing.gaps);
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
@@ -614,6 +660,8 @@ int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
                              texts::discGone(shownOnTerminal(title, terminal)) + QLatin1Char('\n') +
                              texts::nothingChanged());
     out << texts::updateCounts(compared.changes) << Qt::endl;
+    if (compared.lost())
+        return fail(err, texts::updateLost(compared));
     if (!compared.changes.any()) {
         out << QStringLiteral("O cd/dvd \"%1\" já está atualizado; nada foi alterado no banco de dados.")
                    .arg(shownOnTerminal(title, outTerminal))
@@ -621,9 +669,15 @@ int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
         return finished;
     }
     if (!apply) {
+        if (compared.likelyAnotherDisc())
+            out << texts::likelyAnotherDisc(compared) << Qt::endl;
         out << QStringLiteral("Nada foi alterado no banco de dados; use --sim para atualizar o cd/dvd.") << Qt::endl;
         return finished;
     }
+    if (compared.likelyAnotherDisc() && !a.isSet("forcar"))
+        return fail(err, texts::likelyAnotherDisc(compared) +
+                             QStringLiteral(" Nada foi alterado no banco de dados; use --forcar com --sim para "
+                                            "atualizar assim mesmo."));
 
     UpdateHooks hooks;
     hooks.sliceDone = everySlice();
@@ -652,9 +706,15 @@ int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     return finished;
 }
 
-// A CSV field: quoted when it holds a separator, a quote or a line break; quotes doubled.
-QString csvField(const QString &s)
+// A CSV field: quoted when it holds a separator, a quote or a line break; quotes doubled. A text that a
+// spreadsheet would take for a formula (beginning with =, +, -, @, a tab or a carriage return) gets an
+// apostrophe before it, as the common advice against formula injection says: the spreadsheet then shows
+// the text, and the apostrophe tells a reader of the file that it was added.
+QString csvField(const QString &text)
 {
+    QString s = text;
+    if (!s.isEmpty() && QStringLiteral("=+-@\t\r").contains(s.front()))
+        s.prepend(QLatin1Char('\''));
     if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
         !s.contains(QLatin1Char('\r')))
         return s;
@@ -723,8 +783,14 @@ int discos(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
     if (!db)
         return NoCatalogue;
     try {
-        for (const auto &[title, files] : discFileCounts(*db))
-            out << shownOnTerminal(tsvField(title), outTerminal) << QLatin1Char('\t') << files << QLatin1Char('\n');
+        // A disc whose write never ended is marked so in a third column.
+        const QStringList unfinished = unfinishedDiscs(*db);
+        for (const auto &[title, files] : discFileCounts(*db)) {
+            out << shownOnTerminal(tsvField(title), outTerminal) << QLatin1Char('\t') << files;
+            if (unfinished.contains(title))
+                out << QStringLiteral("\tincompleto");
+            out << QLatin1Char('\n');
+        }
     } catch (const zel::DbError &e) {
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
@@ -741,15 +807,15 @@ int exportar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bo
     zel::Connection *db = openCatalogue(err);
     if (!db)
         return NoCatalogue;
-    // The disc is named as the disc list shows it; letter case aside, as titles are unique that way.
+    // The disc is named as the disc list shows it: its exact title, or the one that differs only in letter case.
     const QString typed = a.arguments().first();
     QString title;
     zel::ListModel files(fileListHeaders());
     try {
-        for (const QString &t : discTitles(*db)) {
-            if (t.compare(typed, Qt::CaseInsensitive) == 0 && (title.isEmpty() || t == typed))
-                title = t;
-        }
+        const TitleMatch match = storedTitleFor(*db, typed);
+        if (!match.twins.isEmpty())
+            return fail(err, texts::titleTwins(typed, match.twins) + QStringLiteral("\nNada foi salvo."));
+        title = match.title;
         if (title.isEmpty())
             return fail(
                 err, QStringLiteral("Nenhum cd/dvd com o título \"%1\" está cadastrado; nada foi salvo.").arg(typed));
@@ -778,7 +844,6 @@ int duplicados(const zel::CommandParser &a, QTextStream &out, QTextStream &err, 
     zel::Connection *db = openCatalogue(err);
     if (!db)
         return NoCatalogue;
-    stopAsked = false;
     Progress progress(err, terminal);
     Duplicates found;
     try {
@@ -947,7 +1012,10 @@ const QList<Command> &commands()
          catalogarHelp,
          {{"tipo", "TIPO"}, {"comentario", "TEXTO"}, {"compactados"}},
          catalogar},
-        {QStringLiteral("atualizar"), atualizarHelp, {{"sim"}, {"compactados"}}, atualizar},
+        {QStringLiteral("atualizar"),
+         atualizarHelp,
+         {{"sim"}, {"forcar"}, {"compactados"}, {"sem-compactados"}},
+         atualizar},
         {QStringLiteral("localizar"),
          localizarHelp,
          {{"nome", "T"}, {"titulo", "T"}, {"comentario", "T"}, {"tipo", "T"}, {"csv"}},
@@ -988,12 +1056,28 @@ int runCommand(const Command &command, const QStringList &args, QTextStream &out
             return usageError(err, command.name, QStringLiteral("a opção --banco precisa de um valor"));
         zel::setLocationForThisRun(a.value("banco").trimmed());
     }
-    return command.run(a, out, err, terminal, outTerminal);
+    // Another program holding the whole catalogue file at an opening is waited for, said once (the seconds on a
+    // terminal), until it lets go or a stop is asked for.
+    Progress waiting(err, terminal);
+    zel::setOpeningWait([&](int waitedMs) {
+        const QString text = QStringLiteral("O banco de dados está em uso por outro computador ou programa; "
+                                            "aguardando (%1 s)...")
+                                 .arg(waitedMs / 1000);
+        if (terminal)
+            waiting.show(text, true);
+        else if (waitedMs == 0)
+            err << text << Qt::endl;
+        return !stopAsked.load();
+    });
+    const int status = command.run(a, out, err, terminal, outTerminal);
+    zel::setOpeningWait({});
+    return status;
 }
 
 }  // namespace
 
 void requestStop() { stopAsked = true; }
+void resetStop() { stopAsked = false; }
 
 int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal, bool outTerminal)
 {

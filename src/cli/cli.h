@@ -29,5 +29,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, bool termin
 // in a signal handler. A stop during the reading stores nothing; during the
 // writing, what was stored is removed before the command ends (an update stores nothing).
 void requestStop();
+// Forgets a stop asked for (a run in the same process, after the one it stopped).
+void resetStop();
 
 }  // namespace cli

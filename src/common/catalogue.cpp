@@ -127,10 +127,19 @@ qint64 Table::insert(Connection &db, const Values &values) const
         columns += quoted(v.column);
         marks += '?';
     }
-    const std::string sql = std::string("insert into ") + m_name + " (" + columns + ") values (" + marks + ")";
+    std::string sql = std::string("insert into ") + m_name + " (" + columns + ") values (" + marks + ")";
+    // On a server the code comes back with the row, in the same statement: nothing that could fail (a login
+    // without rights on the code's sequence, say) runs after the row is stored.
+    if (db.isServer())
+        sql += " RETURNING \"código\"";
     Statement st(db, sql.c_str());
     for (size_t i = 0; i < values.size(); ++i)
         bindValue(st, int(i) + 1, values[i]);
+    if (db.isServer()) {
+        if (!st.next())
+            throw DbError(QStringLiteral("o servidor não devolveu o código do registro gravado."));
+        return st.integer(0);
+    }
     st.run();
     return db.lastInsertId();
 }

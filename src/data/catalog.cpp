@@ -1,4 +1,5 @@
 #include "data/catalog.h"
+#include "data/catalogversion.h"
 
 #include "data/keyring.h"
 #include "data/location.h"
@@ -237,6 +238,12 @@ void openCatalogue(Connection &c, const QString &path, const QByteArray &key)
         throw DbError(QStringLiteral("o arquivo \"%1\" não é um banco de dados do software: %2.").arg(path, mismatch),
                       SQLITE_NOTADB);
     }
+    try {
+        settleCatalogueVersion(c, isServerLocation(path) ? locationForDisplay(path) : path);
+    } catch (...) {
+        c.close();
+        throw;
+    }
 }
 
 WriteInProgress::WriteInProgress() { ++writesRunning(); }
@@ -352,6 +359,7 @@ void createServerCatalogue(const QString &location)
     Transaction t(c);
     c.exec(schema.constData());
     t.commit();
+    upgradeCatalogue(c);
 }
 
 }  // namespace
@@ -386,6 +394,7 @@ void createCatalogue(const QString &path, const QByteArray &key)
         c.exec("BEGIN");
         c.exec(schema.constData());
         c.exec("COMMIT");
+        upgradeCatalogue(c);
     } catch (...) {
         c.close();
         QFile::remove(path);

@@ -1,4 +1,5 @@
 #include "data/catalogcopy.h"
+#include "data/catalogversion.h"
 
 #include "data/catalog.h"
 #include "data/copyin.h"
@@ -227,6 +228,9 @@ TableCounts copyCatalogueRows(Connection &from, Connection &to, CopyInto mode, c
         for (const CatalogueTable &t : tables)
             to.exec((std::string("DELETE FROM ") + t.name).c_str());
     }
+    const bool marks = hasCatalogueTable(to, "discos_em_gravacao");
+    if (marks)
+        to.exec("DELETE FROM discos_em_gravacao");
 
     // Into an empty server catalogue, the trigram indexes are made once over every row instead of row by row
     // (the copy of a million files takes about two thirds of the time): dropped here, made again before the
@@ -250,6 +254,15 @@ TableCounts copyCatalogueRows(Connection &from, Connection &to, CopyInto mode, c
     qint64 copied = 0;
     for (const CatalogueTable &t : tables)
         copyTable(from, to, t, copied, all, progress);
+    // The marks of discs whose write never ended go along: the copy of such a disc is as unfinished.
+    if (marks && hasCatalogueTable(from, "discos_em_gravacao")) {
+        Statement read(from, "SELECT titulocd, gravador, visto FROM discos_em_gravacao");
+        Statement write(to, "INSERT INTO discos_em_gravacao (titulocd, gravador, visto) VALUES (?, ?, ?)");
+        while (read.next()) {
+            write.bind(1, read.text(0)).bind(2, read.text(1)).bind(3, read.text(2)).run();
+            write.reset();
+        }
+    }
     for (const QByteArray &definition : remake)
         to.exec(definition.constData());
 

@@ -6,6 +6,7 @@
 #include "data/sqlitelibrary.h"
 #include "data/textmatch.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <QHash>
@@ -116,6 +117,16 @@ QString busyDescription()
     return QStringLiteral("o banco de dados está em uso por outro computador ou programa; tente novamente em "
                           "instantes.");
 }
+
+namespace {
+std::function<bool(int)> &openingWait()
+{
+    thread_local std::function<bool(int)> wait;
+    return wait;
+}
+}  // namespace
+
+void setOpeningWait(std::function<bool(int waitedMs)> wait) { openingWait() = std::move(wait); }
 
 bool isBusy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
@@ -313,8 +324,23 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
-    // The key is checked by the first read of the file.
+    // The key is checked by the first read of the file. Another program holding the whole file is waited
+    // for as long as the opening's waiting hook agrees, in short steps.
+    const std::function<bool(int)> &wait = openingWait();
+    if (wait)
+        sqlite3_busy_timeout(db, 250);
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (wait && (rc & 0xFF) == SQLITE_BUSY) {
+        QElapsedTimer waited;
+        waited.start();
+        int ms = 0;
+        while ((rc & 0xFF) == SQLITE_BUSY && wait(ms)) {
+            rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            ms = std::max(1, int(waited.elapsed()));
+        }
+    }
+    if (wait)
+        sqlite3_busy_timeout(db, 5000);
     if (rc != SQLITE_OK)
         fail(rc);
     registerTextFunctions(db);

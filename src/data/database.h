@@ -61,6 +61,12 @@ QByteArray rememberedServerPassword(const QString &location);
 // True for the codes that mean another connection holds the file's lock.
 bool isBusy(int code);
 
+// While another program holds the whole file (its write being committed, an exclusive lock) at an opening:
+// called with the milliseconds waited so far (0 at the first call) about every quarter second, and
+// returns whether to go on waiting. Without one (the default), an opening gives up after five seconds.
+// Set per thread: a command line sets it for its own run.
+void setOpeningWait(std::function<bool(int waitedMs)> wait);
+
 class PgConnection;
 class PgStatement;
 

@@ -1,4 +1,5 @@
--- The catalogue: ten tables. Created once by zelmora-criar-banco; the program never creates tables.
+-- The catalogue of version 1: ten tables. Created once by zelmora-criar-banco, which then brings it to the
+-- newest version (data/catalogversion.*); the program never creates these tables.
 CREATE TABLE cadcd (
   "código" INTEGER PRIMARY KEY AUTOINCREMENT,
   numero_cd TEXT, data DATE, titulo TEXT NOT NULL, artista TEXT, tipo TEXT, conteudo TEXT,

@@ -34,10 +34,13 @@ QByteArray serverSql(const char *sql);
 bool serverStatementWrites(const char *sql);
 
 // The statement that tells whether the login may write the catalogue: one row, true or false (a server
-// or a session set to read only, or a login without INSERT, UPDATE and DELETE on one of its tables).
+// or a session set to read only, a login without INSERT, UPDATE and DELETE on one of its tables, or without
+// USAGE on the sequences that hand out the codes of their rows).
 inline constexpr const char *kServerCanWrite =
     "SELECT current_setting('transaction_read_only') = 'off' AND "
-    "coalesce(bool_and(has_table_privilege(c.oid, 'INSERT, UPDATE, DELETE')), true) FROM pg_class c "
+    "coalesce(bool_and(has_table_privilege(c.oid, 'INSERT, UPDATE, DELETE')), true) AND "
+    "coalesce((SELECT bool_and(has_sequence_privilege(s.oid, 'USAGE')) FROM pg_class s WHERE s.relkind = 'S' AND "
+    "s.relnamespace = current_schema()::regnamespace), true) FROM pg_class c "
     "WHERE c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace AND c.relname IN ('cadcd', 'livros', "
     "'arquivos', 'cdartista', 'cddist', 'cdgenero', 'cddiretor', 'livautor', 'liveditora', 'livgenero')";
 

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace zel::discs {
@@ -127,6 +128,32 @@ bool hiddenOrEmptyPart(std::string_view path)
 
 }  // namespace
 
+std::string pathInside(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find_first_of("/\\", at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string_view part : parts) {
+        if (!out.empty())
+            out.push_back('/');
+        out.append(part);
+    }
+    return out;
+}
+
 bool isArchiveName(std::string_view name)
 {
     for (std::string_view ending : {".zip", ".tar", ".tgz", ".gz", ".7z", ".rar"})
@@ -196,6 +223,12 @@ ArchiveRead listArchive(const ArchiveBytes &bytes, std::string_view name, size_t
     const qint64 largest = bytes.length > (std::numeric_limits<qint64>::max() / kMaxExpansion)
                                ? std::numeric_limits<qint64>::max()
                                : std::max<qint64>(bytes.length, 1) * kMaxExpansion;
+    // What may be decompressed to pass over the entries of a compressed tar.
+    const qint64 unpackBound = bytes.length > (std::numeric_limits<qint64>::max() - kMaxUnpacked) / kMaxUnpackedRatio
+                                   ? std::numeric_limits<qint64>::max()
+                                   : kMaxUnpacked + bytes.length * kMaxUnpackedRatio;
+    qint64 unpacked = 0, sinceCheck = 0;
+    std::vector<char> block;
     archive_entry *e = nullptr;
     for (size_t seen = 0;; ++seen) {
         if (seen % kEntriesBetweenChecks == 0 && during && !during())
@@ -223,15 +256,37 @@ ArchiveRead listArchive(const ArchiveBytes &bytes, std::string_view name, size_t
                 path = lib.entry_pathname_utf8(e);
             if (!path)
                 return refused("an entry has no name");
-            const std::string_view inside = trimmedPath(path);
+            const std::string inside = pathInside(path);
             if (!hiddenOrEmptyPart(inside)) {
                 if (entries.size() == limit)
                     return refused("more entries than the bound");
                 entries.push_back({displayName(inside), size});
             }
         }
-        if (lib.data_skip(a) != ARCHIVE_OK)
-            return failed();
+        if (lib.filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+            if (lib.data_skip(a) != ARCHIVE_OK)
+                return failed();
+            continue;
+        }
+        // Passing over an entry of a compressed tar decompresses it: done here, a block at a time, so that a
+        // stop is read and the work stays bounded.
+        block.resize(kBlock);
+        for (;;) {
+            const la_ssize_t n = lib.read_data(a, block.data(), block.size());
+            if (n < 0)
+                return failed();
+            if (n == 0)
+                break;
+            unpacked += n;
+            if (unpacked > unpackBound)
+                return refused("more data to decompress than the bound");
+            sinceCheck += n;
+            if (sinceCheck >= qint64(kBlock)) {
+                sinceCheck = 0;
+                if (during && !during())
+                    return ArchiveRead::Cancelled;
+            }
+        }
     }
     return ArchiveRead::Listed;
 }
@@ -256,6 +311,15 @@ CopiedArchive::Copy CopiedArchive::copy(const ArchiveLibrary &lib, archive *a, q
     m_length = 0;
     if (declared > kMaxArchiveInMemory) {
         const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        // Only where the temporary folder has the room, with some to spare (it may be memory: a tmpfs);
+        // otherwise the archive is one that could not be read.
+        struct statvfs room {};
+        if (::statvfs(folder.constData(), &room) != 0 ||
+            qint64(room.f_bavail) * qint64(room.f_frsize) < declared + kMaxArchiveInMemory) {
+            qCWarning(zelData) << "an archive inside an image of" << declared
+                               << "bytes does not fit in the temporary folder" << QDir::tempPath();
+            return Copy::Failed;
+        }
         m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             qCWarning(zelData) << "no temporary file for an archive inside an image:" << std::strerror(errno);
@@ -272,6 +336,11 @@ CopiedArchive::Copy CopiedArchive::copy(const ArchiveLibrary &lib, archive *a, q
             return Copy::Failed;
         if (n == 0)
             return Copy::Done;
+        // No more than the room chosen for it: memory up to its bound, a file up to the length declared.
+        if (m_length + n > (m_fd >= 0 ? declared : kMaxArchiveInMemory)) {
+            qCWarning(zelData) << "an archive inside an image holds more than it declared";
+            return Copy::Failed;
+        }
         if (m_fd >= 0) {
             for (la_ssize_t done = 0; done < n;) {
                 const ssize_t w = ::pwrite(m_fd, block.data() + done, size_t(n - done), off_t(m_length + done));

@@ -16,8 +16,12 @@
 //  - an entry declaring a negative size, or more than kMaxExpansion times the archive's own length
 //    (beyond what any compressor packs into it), marks the archive as damaged;
 //  - the reading lets events run and reads the stop flag every kEntriesBetweenChecks entries and
-//    every kBytesBetweenChecks bytes read, so a large compressed tar (read through to find its
-//    headers) stays cancellable.
+//    every kBytesBetweenChecks bytes read; in a compressed tar, whose entries are decompressed to be
+//    passed over, also every kBlock bytes decompressed, and no more than kMaxUnpacked plus
+//    kMaxUnpackedRatio times the archive's length is decompressed (a small file of a huge entry of
+//    zeros is a bomb, not an archive);
+//  - paths inside are kept inside: "." and empty parts are dropped, ".." parts taken back within the
+//    archive (never above it), backslashes read as separators.
 // An archive that is damaged, encrypted (any entry), of a kind libarchive cannot read or beyond the
 // bounds is kept as the plain file it is and reported among what could not be read; none of its
 // entries is listed (an archive is listed whole or not at all).
@@ -40,12 +44,19 @@ constexpr size_t kMaxArchiveEntries = 1'000'000;
 constexpr qint64 kMaxExpansion = 65'536;
 constexpr size_t kEntriesBetweenChecks = 64;
 constexpr qint64 kBytesBetweenChecks = qint64(1) << 20;
+constexpr qint64 kMaxUnpacked = qint64(64) << 20;
+constexpr qint64 kMaxUnpackedRatio = 256;
 // An archive inside a disc image is copied out of the image to be read: into memory up to this
 // length, into an unlinked temporary file beyond.
 constexpr qint64 kMaxArchiveInMemory = qint64(64) << 20;
 
 // The file name (its last part) names an archive whose entries are listed.
 bool isArchiveName(std::string_view name);
+
+// An entry's path as it is listed inside its archive: backslashes read as separators, "." and empty parts
+// dropped, each ".." taking back the part before it (a ".." with none before it is dropped: nothing lies
+// above the archive). Empty when nothing is left.
+std::string pathInside(std::string_view path);
 
 // One entry: its path inside the archive as shown (stray bytes as \xHH, see displayName), and its
 // declared size (-1: not declared).

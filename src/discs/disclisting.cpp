@@ -46,6 +46,7 @@ void DiscListing::startListing()
     m_listed.clear();
     m_unreadableCount = 0;
     m_unreadablePaths.clear();
+    m_unreadableAll.clear();
     m_archiveEntries = 0;
 }
 
@@ -73,6 +74,16 @@ void DiscListing::unreadable(const std::string &shownPath)
     ++m_unreadableCount;
     if (m_unreadablePaths.size() < kUnreadableShown)
         m_unreadablePaths.push_back(shownPath);
+    m_unreadableAll.push_back(shownPath);
+}
+
+ListingGaps DiscListing::gaps() const
+{
+    ListingGaps out;
+    if (!m_listed.empty())
+        out.root = m_listed.front().display;
+    out.unreadable = m_unreadableAll;
+    return out;
 }
 
 ScanOutcome listFolders(const DiscListing &listing, IconCaller caller, ListModel &list, const ScanHooks &hooks)

@@ -22,6 +22,14 @@ class RowBatch;
 
 namespace zel::discs {
 
+// What a listing of a disc left out: its root as shown ("/media/cdrom/"), every path (as shown) of a
+// folder, file or archive that could not be read, and whether the disc itself went away during the read.
+struct ListingGaps {
+    std::string root;
+    std::vector<std::string> unreadable;
+    bool lost = false;
+};
+
 class DiscListing {
 public:
     size_t folderCount() const { return m_listed.size(); }
@@ -40,6 +48,8 @@ public:
     size_t unreadableCount() const { return m_unreadableCount; }
     const std::vector<std::string> &unreadablePaths() const { return m_unreadablePaths; }
     static constexpr size_t kUnreadableShown = 5;
+    // What an update needs to keep the stored rows of what was not read: the root and every such path.
+    ListingGaps gaps() const;
 
     // Rows of folder i for the include list: icon, name, size text, media-type text, full path.
     void appendRows(size_t i, IconCaller caller, RowBatch &rows) const;
@@ -74,6 +84,7 @@ private:
     bool m_archiveContents = false;
     size_t m_archiveEntries = 0;  // listed from the archives of this read
     std::vector<std::string> m_unreadablePaths;
+    std::vector<std::string> m_unreadableAll;
 };
 
 // Where the listing lets the interface run and reads the cancel flag.

@@ -461,9 +461,15 @@ void ListPage::setFileCount(const QString &text) { lblarquivosnocd->setText(text
 void ListPage::layOutFiles() { lstcdsarquivos->doItemsLayout(); }
 void ListPage::selectRow(int row) { selectViewRow(lstcdsarquivos, row); }
 
+void SearchPage::setOperationsEnabled(bool on)
+{
+    for (QPushButton *b : {cmdlocalizar, cmdlexibirtudo, cmdllimpar})
+        b->setEnabled(on);
+}
+
 void ListPage::setOperationsEnabled(bool on)
 {
-    for (QPushButton *b : {cmdcsalvarhtml, cmdcsalvartxt, cmdcimprimir})
+    for (QPushButton *b : {cmdcsalvarhtml, cmdcsalvartxt, cmdcimprimir, cmdcremover, cmdeditarcd})
         b->setEnabled(on);
     m_operationsOn = on;
     enableUpdate();

@@ -66,6 +66,8 @@ public:
     Criteria criteria() const;
     // Empties the criteria in the screen's order (comments, title, data type, name); withResult also
     // empties the result list, right after the title ("Limpar").
+    // Off while another operation of the window runs (a search reading its rows among them).
+    void setOperationsEnabled(bool on);
     void clear(bool withResult);
     // Lays the result list out now that a load has filled it, before the events the loading dialog lets
     // run: they would paint it before the view's own delayed layout, and again after it.

@@ -1,5 +1,8 @@
 #include "discs/discstore.h"
 
+#include "data/catalogversion.h"
+#include "discs/unfinished.h"
+
 #include "common/listmodel.h"
 #include "data/copyin.h"
 #include "data/database.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <optional>
 #include <iterator>
 #include <string>
@@ -189,8 +193,12 @@ WriteOutcome writeDiscOnServer(Connection &c, const ListModel &rows, const DiscF
             Statement lock(c, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
             lock.bind(1, texts.title).run();
             if (hooks.newTitle && titleExists(c, fields.title)) {
-                out.titleTaken = true;
-                throw DbError(titleTakenMessage());
+                if (!hooks.replaceUnfinished || !isUnfinished(c, fields.title)) {
+                    out.titleTaken = true;
+                    throw DbError(titleTakenMessage());
+                }
+                removeDisc(c, fields.title);
+                out.replaced = true;
             }
             CopyIn copy(c, "arquivos",
                         "nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios");
@@ -214,6 +222,11 @@ WriteOutcome writeDiscOnServer(Connection &c, const ListModel &rows, const DiscF
                 }
             }
             copy.finish();
+            // A stop that comes before the commit is a stop: the transaction is rolled back.
+            if (hooks.stop && hooks.stop()) {
+                out.stopped = true;
+                return out;
+            }
             c.exec("COMMIT");
             t.release();
             out.written = n;
@@ -255,9 +268,20 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
             execWaiting(c, "BEGIN IMMEDIATE", hooks);
             Transaction t(c, Transaction::Begun);
             if (i == 0 && hooks.newTitle && titleExists(c, fields.title)) {
-                out.titleTaken = true;
-                throw DbError(titleTakenMessage());
+                if (!hooks.replaceUnfinished || !isUnfinished(c, fields.title)) {
+                    out.titleTaken = true;
+                    throw DbError(titleTakenMessage());
+                }
+                removeDisc(c, fields.title);
+                out.replaced = true;
             }
+            // The disc is marked as under way from its first slice to its last: a write that never ends is
+            // known by its mark. Each slice finds its mark still there (nobody removed the disc as
+            // unfinished meanwhile).
+            if (i == 0)
+                out.mark = markWriteBegun(c, fields.title);
+            else if (!markWriteSeen(c, out.mark))
+                throw DbError(texts::markGone());
             const int end = std::min(n, i + batchSize);
             while (i < end) {
                 if (hooks.progress)
@@ -271,6 +295,18 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
                 ++i;
                 if (hooks.sliceDone && hooks.sliceDone())
                     break;
+            }
+            // A stop that comes before this slice's commit is a stop: the slice is rolled back (and the caller
+            // removes the slices committed before it).
+            if (hooks.stop && hooks.stop()) {
+                out.stopped = true;
+                if (out.written == 0)
+                    out.mark = 0;  // its mark goes with the first slice
+                break;
+            }
+            if (i == n) {
+                markWriteEnded(c, out.mark);
+                out.mark = 0;
             }
             // A busy COMMIT leaves the transaction open: it is tried again, nothing is dropped.
             execWaiting(c, "COMMIT", hooks);
@@ -287,6 +323,8 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
         out.failed = true;
         out.error = e.description();
         out.code = e.code();
+        if (out.written == 0)
+            out.mark = 0;  // rolled back with the first slice
     }
     return out;
 }
@@ -888,8 +926,11 @@ std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick,
                                 : 0;
         found.keys.reserve(room);
         found.marks.reserve(room);
-        Statement st(c, "SELECT rowid, nomearq, LocalArq FROM arquivos ORDER BY rowid");
-        readKeysInto(found, st, tick || shown ? reading : ReadTick());
+        // In slices of row numbers, the statement reset between them, as a search reads: no read lock is
+        // held on the file for the whole reading, so another program's write gets in between two slices.
+        searchInSlices(c, "SELECT rowid, nomearq, LocalArq", "1", {},
+                       tick || shown ? reading : ReadTick([] { return true; }),
+                       [&](Statement &st, const ReadTick &sliceTick) { readKeysInto(found, st, sliceTick); });
     }
     rows->finish();
     return std::make_unique<SharedRows>(rows);
@@ -934,22 +975,40 @@ int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields
     // The write lock first (BEGIN IMMEDIATE): the new title is checked where no other computer can take it
     // meanwhile.
     Transaction t(c);
+    if (c.isServer()) {
+        // An include of the new title takes this lock too: one of the two waits for the other, and the title
+        // is checked once the other has committed.
+        Statement lock(c, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
+        lock.bind(1, fields.title).run();
+    }
     if (fields.title != oldTitle && titleExists(c, fields.title, oldTitle))
         throw DbError(titleTakenMessage());
     Statement st(c, "UPDATE arquivos SET titulocd = ?, tipodados = ?, comentarios = ? WHERE titulocd = ?");
     st.bindAll(fields.title, fields.dataType, fields.comment, oldTitle);
     st.run();
     const int changed = c.changes();
+    if (hasCatalogueTable(c, "discos_em_gravacao")) {
+        Statement marks(c, "UPDATE discos_em_gravacao SET titulocd = ? WHERE titulocd = ?");
+        marks.bind(1, fields.title).bind(2, oldTitle).run();
+    }
     t.commit();
     return changed;
 }
 
 int removeDisc(Connection &c, const QString &title)
 {
+    // The rows and the marks of a write under way go together.
+    std::optional<Transaction> t;
+    if (!c.inTransaction())
+        t.emplace(c);
     Statement st(c, "DELETE FROM arquivos WHERE titulocd = ?");
     st.bind(1, title);
     st.run();
-    return c.changes();
+    const int removed = c.changes();
+    forgetMarks(c, title);
+    if (t)
+        t->commit();
+    return removed;
 }
 
 }  // namespace zel::discs

@@ -64,6 +64,8 @@ struct WriteOutcome {
     QString error;
     int code = 0;
     qint64 firstRowId = 0;  // row number of the first row written (rows of one write follow it)
+    qint64 mark = 0;  // the write's mark of a disc under way (unfinished.h), 0 once removed or when none
+    bool replaced = false;  // an unfinished disc of the same title was replaced
 };
 
 // How a disc write talks to its caller. No hook but committed() and busy() may
@@ -84,6 +86,9 @@ struct WriteHooks {
     int batchSize = 50000;
     // The first batch checks, under the write lock, that no disc carries the title yet.
     bool newTitle = false;
+    // With newTitle: a disc of that exact title whose write never ended (unfinished.h) is removed, under
+    // the same lock, and the new one takes its place.
+    bool replaceUnfinished = false;
 };
 
 // Writes one row per row of the include list: batches of at most batchSize

@@ -27,6 +27,15 @@ inline QString noFiles()
 }
 inline QString cancelled() { return QStringLiteral("A operação foi cancelada"); }
 inline QString included() { return QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados"); }
+// An include that stored every file listed while some parts of the disc could not be read.
+inline QString includedExcept(size_t unreadable)
+{
+    return unreadable == 1 ? QStringLiteral("Os arquivos foram incluídos no banco de dados, exceto 1 pasta ou arquivo "
+                                            "que não pôde ser lido")
+                           : QStringLiteral("Os arquivos foram incluídos no banco de dados, exceto %1 pastas ou "
+                                            "arquivos que não puderam ser lidos")
+                                 .arg(unreadable);
+}
 // The writing failure: the store's description and, when the store gave one, its error number.
 inline QString writeFailed(const QString &error, int code)
 {

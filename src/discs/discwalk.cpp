@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,6 +34,20 @@ DiscWalk::DiscWalk(const QString &root)
         m_canonicalRoot = real;
         std::free(real);
     }
+    struct stat st {};
+    if (::stat(m_rootRaw.c_str(), &st) == 0) {
+        m_rootDevice = st.st_dev;
+        m_rootInode = st.st_ino;
+        m_rootKnown = true;
+    }
+}
+
+bool DiscWalk::stillThere() const
+{
+    struct stat st {};
+    if (!m_rootKnown || ::stat(m_rootRaw.c_str(), &st) != 0)
+        return false;
+    return st.st_dev == m_rootDevice && st.st_ino == m_rootInode && readable();
 }
 
 bool DiscWalk::readable() const
@@ -134,6 +149,10 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
         std::string rawName, shown;
     };
     std::vector<Sub> subs;
+    // The archives of the folder (shown name to the system's), read once the files are in name order: which
+    // archive meets the disc's bound on entries must not depend on the order the file system gives.
+    std::unordered_map<std::string, std::string> archiveNames;
+    const int folderFd = ::dup(fd);
     size_t entries = 0;
     bool stopped = false;
     for (;;) {
@@ -174,11 +193,8 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
             if (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 size = st.st_size;
             files.push_back({displayName(name), size});
-            if (archiveContents() && isArchiveName(name) &&
-                !readArchiveAt(fd, name, display, files.back(), archives, during)) {
-                stopped = true;
-                break;
-            }
+            if (archiveContents() && isArchiveName(name))
+                archiveNames.emplace(files.back().name, name);
         } else if (type == DT_LNK && !m_canonicalRoot.empty()) {
             // A link is listed only as a file whose target stays on the disc.
             const std::string path = joined(raw, name);
@@ -197,15 +213,33 @@ bool DiscWalk::read(size_t i, std::vector<Queued> &subfolders, const std::functi
         }
     }
     ::closedir(dir);
-    if (stopped)
+    const auto closeFolder = [folderFd] {
+        if (folderFd >= 0)
+            ::close(folderFd);
+    };
+    if (stopped) {
+        closeFolder();
         return false;
+    }
     if (!sortInSteps(
             subs, [](const Sub &a, const Sub &b) { return folderLess(a.shown, a.rawName, b.shown, b.rawName); },
-            during))
+            during) ||
+        !sortInSteps(
+            files, [](const File &a, const File &b) { return nameLess(a.name, b.name); }, during)) {
+        closeFolder();
         return false;
-    if (!sortInSteps(
-            files, [](const File &a, const File &b) { return nameLess(a.name, b.name); }, during))
-        return false;
+    }
+    if (!archiveNames.empty()) {
+        for (File &f : files) {
+            const auto at = archiveNames.find(f.name);
+            if (at != archiveNames.end() &&
+                !readArchiveAt(folderFd, at->second.c_str(), display, f, archives, during)) {
+                closeFolder();
+                return false;
+            }
+        }
+    }
+    closeFolder();
     m_listed[i].files = std::move(files);
     m_listed[i].archives = std::move(archives);
     for (Sub &s : subs)
@@ -217,10 +251,11 @@ bool DiscWalk::readArchiveAt(int folderFd, const char *name, const std::string &
                              std::vector<std::vector<ArchiveEntry>> &archives, const std::function<bool()> &during)
 {
     const std::string shown = joined(folderDisplay, file.name);
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    // Without waiting: a FIFO or device put in the file's place meanwhile must not block the walk.
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        const int error = errno;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = fd >= 0 && !S_ISREG(st.st_mode) ? EINVAL : errno;
         if (fd >= 0)
             ::close(fd);
         if (error != ENOENT)  // gone since the folder was listed: nothing to tell

@@ -30,6 +30,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +52,9 @@ public:
 
     // The root can be listed (a drive without a disc cannot).
     bool readable() const;
+    // The root is still the folder it was when the walk was made: a disc taken out (or unmounted) meanwhile
+    // leaves its mount point, another folder, in its place.
+    bool stillThere() const;
 
     // Breadth-first folder walk. beforeFolder(i) runs before queued folder i
     // is read; afterQueued() runs right after each subfolder is queued and
@@ -81,6 +86,9 @@ private:
 
     std::string m_rootRaw;
     std::string m_canonicalRoot;
+    dev_t m_rootDevice = 0;
+    ino_t m_rootInode = 0;
+    bool m_rootKnown = false;
     std::vector<Place> m_places;  // one per listed folder, in the same order
 };
 

@@ -4,6 +4,7 @@
 #include "data/catalog.h"
 #include "data/database.h"
 #include "discs/disctexts.h"
+#include "discs/unfinished.h"
 
 #include <QElapsedTimer>
 
@@ -37,7 +38,7 @@ bool execWaiting(Connection &c, const char *sql, const StoreHooks &hooks, WaitFo
 }
 
 // Removes the rows a write stored; the rows left behind, with why, when that cannot be done.
-void removeStored(Connection &c, const DiscFields &fields, qint64 firstRowId, const StoreHooks &hooks,
+void removeStored(Connection &c, const DiscFields &fields, qint64 firstRowId, qint64 mark, const StoreHooks &hooks,
                   StoreResult &result)
 {
     try {
@@ -47,6 +48,7 @@ void removeStored(Connection &c, const DiscFields &fields, qint64 firstRowId, co
         }
         Transaction t(c, Transaction::Begun);
         removeWrittenRows(c, fields.title, firstRowId);
+        markWriteEnded(c, mark);
         if (!execWaiting(c, "COMMIT", hooks, WaitFor::Removing)) {
             result.removalError = busyDescription();
             return;
@@ -90,6 +92,7 @@ StoreResult storeDisc(const QString &path, const QByteArray &key, const ListMode
 
     WriteHooks write;
     write.newTitle = true;
+    write.replaceUnfinished = hooks.replaceUnfinished;
     write.batchSize = hooks.batchRows > 0 ? hooks.batchRows : writeBatchRows();
     write.progress = hooks.progress;
     write.sliceDone = hooks.sliceDone;
@@ -109,6 +112,7 @@ StoreResult storeDisc(const QString &path, const QByteArray &key, const ListMode
         return false;
     };
     const WriteOutcome out = writeDisc(c, rows, fields, today, write);
+    result.replaced = out.replaced;
     if (!out.failed && !out.stopped) {
         result.status = StoreResult::Status::Stored;
         return result;
@@ -128,7 +132,7 @@ StoreResult storeDisc(const QString &path, const QByteArray &key, const ListMode
     if (out.error == fileReplacedDescription())
         result.left = 0;
     if (result.left > 0)
-        removeStored(c, fields, out.firstRowId, hooks, result);
+        removeStored(c, fields, out.firstRowId, out.mark, hooks, result);
     return result;
 }
 

@@ -39,6 +39,8 @@ struct StoreHooks {
     std::function<bool(int waitedMs, WaitFor what)> waiting;
     // Rows per transaction at most (tests make it small).
     int batchRows = 0;  // 0: writeBatchRows()
+    // A disc of the same title whose write never ended is replaced (unfinished.h) instead of refusing it.
+    bool replaceUnfinished = false;
 };
 
 struct StoreResult {
@@ -53,6 +55,7 @@ struct StoreResult {
     Status status = Status::Failed;
     int total = 0;  // rows to store
     int left = 0;  // rows of this write still stored after a stop or failure (0 once removed)
+    bool replaced = false;  // an unfinished disc of the same title was replaced
     QString error;  // description of the failure (OpenFailed, Failed)
     int code = 0;  // the store's error number (Failed)
     QString removalError;  // why what was stored could not be removed (left > 0)

@@ -22,6 +22,7 @@
 #include "discs/frmadicionando.h"
 #include "discs/frmeditar.h"
 #include "discs/operationgate.h"
+#include "discs/unfinished.h"
 #include "output/modimpressao.h"
 
 #include <QCloseEvent>
@@ -120,7 +121,7 @@ ScanHooks startScan(zel::LoadingDialog &shown, zel::EventPump &pump)
 // counted in unreadable, with the first of its paths.
 bool listImage(QWidget *window, const QString &file, bool archives, zel::ListModel &list,
                const std::function<void()> &onCancel, IconCaller caller, size_t &unreadable,
-               QStringList &unreadablePaths)
+               QStringList &unreadablePaths, ListingGaps &gaps)
 {
     DiscImage image(file);
     image.setArchiveContents(archives);
@@ -138,6 +139,7 @@ bool listImage(QWidget *window, const QString &file, bool archives, zel::ListMod
     unreadable = image.unreadableCount();
     for (const std::string &path : image.unreadablePaths())
         unreadablePaths << QString::fromStdString(path);
+    gaps = image.gaps();
     switch (outcome) {
     case ImageOutcome::Listed:
         return true;
@@ -234,6 +236,7 @@ frmcontrolemidia::frmcontrolemidia(QWidget *parent) : QWidget(parent, Qt::Window
     connect(m_gate, &OperationGate::enabledChanged, this, [this](bool on) {
         m_include->setOperationsEnabled(on);
         m_list->setOperationsEnabled(on);
+        m_search->setOperationsEnabled(on);
     });
     connect(m_gate, &OperationGate::idle, this, &frmcontrolemidia::afterBusy);
     connect(m_gate, &OperationGate::closeWanted, this, &QWidget::close);
@@ -316,11 +319,17 @@ void frmcontrolemidia::incluir()
         zel::critical(this, QStringLiteral("Erro"), texts::writeFailed(zel::readOnlyDescription(*db), 0));
         return;
     }
+    m_replaceUnfinished = false;
     try {
+        // A disc of this title whose write never ended may be replaced, if the person agrees.
         if (titleExists(*db, title)) {
-            zel::warn(this, QStringLiteral("Erro"), texts::duplicateTitle());
-            m_include->focusTitle();
-            return;
+            if (!isUnfinished(*db, title) ||
+                !zel::dialogs().question(this, QStringLiteral("Adicionar"), texts::unfinishedReplaceQuestion(title))) {
+                zel::warn(this, QStringLiteral("Erro"), texts::duplicateTitle());
+                m_include->focusTitle();
+                return;
+            }
+            m_replaceUnfinished = true;
         }
     } catch (const zel::DbError &e) {
         zel::showError(this, e.description());
@@ -378,20 +387,21 @@ bool frmcontrolemidia::walkAndList(bool include)
 {
     // The disc may have been ejected or swapped since the drive was chosen.
     const bool there = m_include->driveStillThere();
-    return listRoot(m_include->chosenRoot(), there, include ? IconCaller::Include : IconCaller::Verify, *m_incluir,
-                    [this] { m_include->setStatus(QStringLiteral("A operação foi cancelada")); });
+    return listRoot(
+        m_include->chosenRoot(), there, include ? IconCaller::Include : IconCaller::Verify, *m_incluir,
+        [this] { m_include->setStatus(QStringLiteral("A operação foi cancelada")); }, m_include->archiveContents());
 }
 
 bool frmcontrolemidia::listRoot(const QString &root, bool there, IconCaller caller, zel::ListModel &list,
-                                const std::function<void()> &onCancel)
+                                const std::function<void()> &onCancel, bool archives)
 {
     m_unreadable = 0;
     m_unreadablePaths.clear();
+    m_gaps = {};
     if (there && isDiscImage(root))
-        return listImage(this, root, m_include->archiveContents(), list, onCancel, caller, m_unreadable,
-                         m_unreadablePaths);
+        return listImage(this, root, archives, list, onCancel, caller, m_unreadable, m_unreadablePaths, m_gaps);
     DiscWalk walk(root);
-    walk.setArchiveContents(m_include->archiveContents());
+    walk.setArchiveContents(archives);
     if (!there || root.isEmpty() || !walk.readable()) {
         zel::critical(this, QStringLiteral("erro"), texts::unreadableDrive());
         return false;
@@ -404,6 +414,8 @@ bool frmcontrolemidia::listRoot(const QString &root, bool there, IconCaller call
     m_unreadable = walk.unreadableCount();
     for (const std::string &path : walk.unreadablePaths())
         m_unreadablePaths << QString::fromStdString(path);
+    m_gaps = walk.gaps();
+    m_gaps.lost = outcome != ScanOutcome::Cancelled && !walk.stillThere();
     if (outcome == ScanOutcome::Cancelled) {
         onCancel();
         return false;
@@ -458,6 +470,7 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
         return zel::dialogs().question(this, QStringLiteral("Adicionar"),
                                        texts::keepWaiting(what == WaitFor::Removing, waitedMs / 1000));
     };
+    hooks.replaceUnfinished = std::exchange(m_replaceUnfinished, false);
     pump.run();  // the first slice begins now, not before the opening
     const StoreResult out = storeDisc(zel::databasePath(), zel::databaseKey(), *m_incluir,
                                       DiscFields{title, dataType, comment}, QDate::currentDate(), hooks);
@@ -483,7 +496,9 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
         show(n);
     if (frmadicionando *d = zel::existingWindow<frmadicionando>())
         d->close();
-    zel::info(this, QStringLiteral("Adicionar"), texts::included());
+    zel::info(this, QStringLiteral("Adicionar"),
+              out.replaced ? texts::included() + QLatin1Char('\n') + texts::unfinishedReplaced(title)
+                           : texts::included());
     m_include->setStatus(texts::fileCount(n));
     return true;
 }
@@ -508,16 +523,50 @@ void frmcontrolemidia::listaDEcd()
     shown.dialog()->cmdcancelar->setVisible(false);
     zel::EventPump pump;
     pump.run();
-    QStringList titles;
+    QStringList titles, unfinished;
     if (zel::Connection *db = zel::catalogueConnection()) {
         try {
             titles = discTitles(*db);
+            unfinished = unfinishedDiscs(*db);
         } catch (const zel::DbError &e) {
             shown.close();
             zel::showError(this, e.description());
         }
     }
     m_list->setTitles(titles);
+    // Discs whose write never ended are offered for removal once this load is over, each once a window.
+    for (const QString &t : std::as_const(m_offeredUnfinished))
+        unfinished.removeAll(t);
+    if (!unfinished.isEmpty())
+        QTimer::singleShot(0, this, [this, unfinished] { offerUnfinished(unfinished); });
+}
+
+void frmcontrolemidia::offerUnfinished(const QStringList &titles)
+{
+    if (m_gate->busy())
+        return;
+    bool removed = false;
+    for (const QString &title : titles) {
+        m_offeredUnfinished.insert(title);
+        if (!zel::dialogs().question(this, QStringLiteral("Cd/dvd incompleto"), texts::unfinishedOffer(title)))
+            continue;
+        zel::Connection *db = zel::catalogueConnection();
+        if (!db)
+            return;
+        if (db->readOnly()) {
+            zel::showError(this, zel::readOnlyDescription(*db));
+            return;
+        }
+        try {
+            removeDisc(*db, title);
+            removed = true;
+        } catch (const zel::DbError &e) {
+            zel::showError(this, e.description());
+            return;
+        }
+    }
+    if (removed)
+        listaDEcd();
 }
 
 void frmcontrolemidia::listarArquivos()
@@ -594,6 +643,9 @@ void frmcontrolemidia::localizar()
 void frmcontrolemidia::showFound(const FoundReader &read, bool everything)
 {
     const OperationGate::Hold busy(m_gate);
+    // From here on a notice queued by an earlier list (its rows changed) is that list's, not this one's:
+    // it may still run while events run below.
+    const quint64 reading = ++m_foundRead;
     // Exibir Tudo empties the result before it reads; a search once the store has answered.
     if (everything) {
         m_localizar->clear();
@@ -609,7 +661,6 @@ void frmcontrolemidia::showFound(const FoundReader &read, bool everything)
         return;
     // The list keeps the rows' keys and reads their cells as they are shown: it says so when they may have
     // changed since (told from a paint, so only noted here and shown once events run).
-    const quint64 reading = ++m_foundRead;
     QPointer<frmcontrolemidia> self(this);
     auto changed = [self, reading] {
         QMetaObject::invokeMethod(
@@ -764,15 +815,32 @@ void frmcontrolemidia::atualizar(const QString &root)
         zel::critical(this, QStringLiteral("Erro"), texts::updateFailed(zel::readOnlyDescription(*db), 0));
         return;
     }
+    // The contents of archives are read when the include page's box says so, or when the disc was catalogued
+    // with them (an update without them would drop every entry). A disc whose write never ended is not
+    // updated: it is removed or included again.
+    bool archives = m_include->archiveContents();
+    try {
+        if (isUnfinished(*db, title)) {
+            zel::warn(this, caption, texts::unfinishedRefused(title));
+            return;
+        }
+        if (!archives)
+            archives = discHasArchiveEntries(*db, title);
+    } catch (const zel::DbError &e) {
+        zel::showError(this, e.description() + QLatin1Char('\n') + texts::nothingChanged());
+        return;
+    }
     // Listed exactly as an include lists it, into a list of its own (the include list stays as it is).
     zel::ListModel listed(includeListHeaders());
     bool cancelled = false;
-    if (!listRoot(root, !root.isEmpty(), IconCaller::Include, listed, [&cancelled] { cancelled = true; })) {
+    if (!listRoot(
+            root, !root.isEmpty(), IconCaller::Include, listed, [&cancelled] { cancelled = true; }, archives)) {
         if (cancelled)
             zel::info(this, caption, texts::updateCancelled());
         return;
     }
-    // What could not be read is missing from the list: it would count as removed.
+    const ListingGaps gaps = m_gaps;
+    // What could not be read is missing from the list: its stored rows are kept as they are.
     if (m_unreadable > 0) {
         QStringList shown;
         for (const QString &path : std::as_const(m_unreadablePaths))
@@ -789,7 +857,7 @@ void frmcontrolemidia::atualizar(const QString &root)
         return;
     DiscComparison compared;
     try {
-        compared = compareDisc(*db, title, listed);
+        compared = compareDisc(*db, title, listed, gaps);
     } catch (const zel::DbError &e) {
         zel::showError(this, e.description() + QLatin1Char('\n') + texts::nothingChanged());
         return;
@@ -800,12 +868,15 @@ void frmcontrolemidia::atualizar(const QString &root)
         m_gate->defer();
         return;
     }
+    if (compared.lost()) {
+        zel::warn(this, caption, texts::updateLost(compared));
+        return;
+    }
     if (!compared.changes.any()) {
         zel::info(this, caption, texts::upToDate(title, compared.changes));
         return;
     }
-    if (!zel::dialogs().question(this, caption,
-                                 texts::updateQuestion(title, QDir::toNativeSeparators(root), compared.changes)))
+    if (!zel::dialogs().question(this, caption, texts::updateQuestion(title, QDir::toNativeSeparators(root), compared)))
         return;
 
     // From here to the end nothing may close or replace the catalogue file under the write.

@@ -4,8 +4,10 @@
 // The pages own their controls; the window runs the operations and keeps what
 // several pages share: the file lists' models, the busy state and the write.
 
+#include "discs/disclisting.h"
 #include "discs/discmenu.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -71,10 +73,12 @@ private:
     bool walkAndList(bool include);
     // The same for any root into any list; onCancel runs when "Cancelar" stopped it.
     bool listRoot(const QString &root, bool there, zel::discs::IconCaller caller, zel::ListModel &list,
-                  const std::function<void()> &onCancel);
+                  const std::function<void()> &onCancel, bool archives);
     // "Atualizar cd/dvd": the chosen disc compared with what root holds now and, once the user agrees,
     // its rows replaced.
     void atualizar(const QString &root);
+    // Offers the removal of discs whose write never ended.
+    void offerUnfinished(const QStringList &titles);
     // Writes the include list as one disc with these values, on a connection of
     // its own; sets lblstat to the outcome. newTitle: the title must still be free.
     // False when not every row was written.
@@ -115,4 +119,7 @@ private:
     QTimer *m_driveTimer = nullptr;
     size_t m_unreadable = 0;  // folders and files the last walk could not read
     QStringList m_unreadablePaths;
+    zel::discs::ListingGaps m_gaps;  // of the last walk, for an update
+    bool m_replaceUnfinished = false;  // the include agreed to replace an unfinished disc of its title
+    QSet<QString> m_offeredUnfinished;  // unfinished discs already offered for removal
 };

@@ -114,10 +114,11 @@ bool frmduplicados::carregar()
         return false;
     Duplicates found;
     try {
-        // A million files take a while: events keep running, and "Cancelar" stops the reading.
-        found = findDuplicates(*db, [&pump, &self] {
+        // A million files take a while: events keep running, and "Cancelar" (or the loading box closed)
+        // stops the reading.
+        found = findDuplicates(*db, [&pump, &self, &shown] {
             pump.tick();
-            return self && !zel::cancelado;
+            return self && !zel::cancelado && shown.dialog();
         });
     } catch (const zel::DbError &e) {
         shown.close();

@@ -3,7 +3,9 @@
 #include "cli/cli.h"
 #include "cli/clirun.h"
 #include "data/catalog.h"
+#include "discs/archivefixture.h"
 #include "discs/discfixture.h"
+#include "discs/discwalk.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +114,7 @@ TEST_F(CliUpdate, TableOfRuns)
          {"atualizar", kTitle, tree, "--sim"},
          1,
          notes,
-         "Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: disco cheio - 19\nNada foi alterado no banco de "
+         "Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: disco cheio\nNada foi alterado no banco de "
          "dados.\n",
          [this] { refuseFileNamed("novo.txt"); }},
         {"applied",
@@ -168,11 +170,138 @@ TEST_F(CliUpdate, UnreadablePartsEndWithTheirOwnStatus)
     removeTree(tree + "/Zeta");
 }
 
+// What could not be read keeps its stored rows: a folder catalogued when it could be read (its row put in
+// by hand here: a folder no user can read, root included, is one whose path the system cannot take) is
+// counted apart, never as removed, and stays through --sim.
+TEST_F(CliUpdate, WhatCouldNotBeReadKeepsItsStoredRows)
+{
+    catalogar(kTitle);
+    makeTooDeepLink(tree + "/Zeta");
+    discs::DiscWalk walk(tree);
+    ASSERT_TRUE(walk.walk({}, {}));
+    ASSERT_EQ(walk.gaps().unreadable.size(), 1u);
+    const QString unreadable = QString::fromStdString(walk.gaps().unreadable.front());
+    exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+         "select 'velho.txt', titulocd, ?, tamanho, criacao, tipomidia, tipodados, comentarios from arquivos "
+         "where titulocd = ? and nomearq = 'z1.txt'",
+         {unreadable + "/velho.txt", kTitle});
+    CliResult r = runCli({"atualizar", kTitle, tree, "--sim"});
+    EXPECT_EQ(r.status, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Novos: 1\nRemovidos: 0\nAlterados: 0\nSem alteração: 15\n"
+                                 "Não lidos (mantidos como estão): 1\n"))
+        << r.out.toStdString();
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = ? and LocalArq = ?",
+                     {kTitle, unreadable + "/velho.txt"}),
+              QStringList{"1"});
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = ?", {kTitle}), QStringList{"17"});
+    removeTree(tree + "/Zeta");
+}
+
+// Paths are compared within the disc: the same disc mounted elsewhere is the same disc; another disc is
+// refused by --sim unless --forcar says so.
+TEST_F(CliUpdate, TheSameDiscElsewhereAndAnotherDisc)
+{
+    catalogar(kTitle);
+    const QString elsewhere = folder() + "/montado/em/outro";
+    makeDisc(elsewhere, folder() + "/fora.txt");
+    CliResult r = runCli({"atualizar", kTitle, elsewhere, "--sim"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Novos: 0\nRemovidos: 0\nAlterados: 0\nSem alteração: 15\nO cd/dvd \"" + kTitle +
+                         "\" já está atualizado; nada foi alterado no banco de dados.\n");
+
+    const QString other = folder() + "/outro";
+    makeFolder(other);
+    writeFile(other + "/unico.txt");
+    const QStringList before = discRows(kTitle);
+    const QString warning = QStringLiteral(
+        "Atenção: só 0 dos 15 arquivos cadastrados deste cd/dvd continuam iguais; talvez este não "
+        "seja o mesmo cd/dvd.");
+    r = runCli({"atualizar", kTitle, other});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Novos: 1\nRemovidos: 15\nAlterados: 0\nSem alteração: 0\n" + warning +
+                         "\nNada foi alterado no banco de dados; use --sim para atualizar o cd/dvd.\n");
+    r = runCli({"atualizar", kTitle, other, "--sim"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, warning + " Nada foi alterado no banco de dados; use --forcar com --sim para atualizar assim "
+                               "mesmo.\n");
+    EXPECT_EQ(discRows(kTitle), before);
+    r = runCli({"atualizar", kTitle, other, "--sim", "--forcar"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(column("select LocalArq from arquivos where titulocd = ?", {kTitle}), QStringList{other + "/unico.txt"});
+}
+
+// A disc catalogued with the contents of its archives is updated with them, unless told otherwise.
+TEST_F(CliUpdate, ArchivesAreReadWhenTheDiscHoldsTheirEntries)
+{
+    const QString archived = folder() + "/compactados";
+    makeArchiveTree(archived, folder() + "/preparo");
+    ASSERT_EQ(runCli({"catalogar", "Com", archived, "--compactados"}).status, 4);  // two archives cannot be read
+    ASSERT_EQ(runCli({"catalogar", "Sem", archived}).status, 0);
+    const int with = column("select count(*) from arquivos where titulocd = 'Com'", {}).value(0).toInt();
+    const int without = column("select count(*) from arquivos where titulocd = 'Sem'", {}).value(0).toInt();
+    ASSERT_GT(with, without);
+    CliResult r = runCli({"atualizar", "Com", archived, "--sim"});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Removidos: 0\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Sem alteração: %1\n").arg(with))) << r.out.toStdString();
+    r = runCli({"atualizar", "Sem", archived});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Novos: 0\n"))) << r.out.toStdString();
+    r = runCli({"atualizar", "Com", archived, "--sem-compactados"});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Removidos: %1\n").arg(with - without))) << r.out.toStdString();
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Com'", {}).value(0).toInt(), with);
+}
+
+// Titles that differ only in letter case (an older catalogue may hold them): a typed title that names more than
+// one is refused, naming them; the exact one wins; atualizar and exportar agree.
+TEST_F(CliUpdate, CaseTwinsAreNamedNotPicked)
+{
+    catalogar("Disco");
+    exec("update arquivos set titulocd = 'DISCO' where rowid in (select rowid from arquivos where titulocd = 'Disco' "
+         "order by rowid limit 5)");
+    const QString named = QStringLiteral(
+        "O título \"disco\" corresponde a mais de um cd/dvd cadastrado (diferem só nas "
+        "letras maiúsculas e minúsculas); escreva-o exatamente como um destes:\n"
+        "\"Disco\"\n\"DISCO\"\n");
+    CliResult r = runCli({"atualizar", "disco", tree});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, named + "Nada foi alterado no banco de dados.\n");
+    r = runCli({"exportar", "disco", "--txt", folder() + "/d.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, named + "Nada foi salvo.\n");
+    EXPECT_FALSE(QFile::exists(folder() + "/d.txt"));
+    r = runCli({"atualizar", "DISCO", tree});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Novos: 10\nRemovidos: 0\nAlterados: 0\nSem alteração: 5\n")) << r.out.toStdString();
+    r = runCli({"exportar", "Disco", "--txt", folder() + "/d.txt"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+}
+
+// A stop asked for before the command reaches its work (a signal while the catalogue opens) is not forgotten.
+TEST_F(CliUpdate, AStopAskedEarlyIsAStop)
+{
+    catalogar(kTitle);
+    writeFile(tree + "/novo.txt");
+    const QStringList before = discRows(kTitle);
+    cli::requestStop();
+    CliResult r = runCli({"atualizar", kTitle, tree, "--sim"});
+    cli::resetStop();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("cancelada")) << r.err.toStdString();
+    EXPECT_EQ(discRows(kTitle), before);
+    cli::requestStop();
+    r = runCli({"catalogar", "Outro", tree});
+    cli::resetStop();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("cancelada")) << r.err.toStdString();
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Outro'", {}), QStringList{"0"});
+}
+
 TEST_F(CliUpdate, HelpInPortuguese)
 {
     const CliResult r = runCli({"atualizar", "--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.startsWith("Uso: zelmora-cli atualizar TÍTULO CAMINHO [--sim] [--compactados]\n"));
-    EXPECT_TRUE(r.out.contains("  --compactados   lê também o conteúdo dos arquivos compactados"));
+    EXPECT_TRUE(r.out.startsWith(
+        "Uso: zelmora-cli atualizar TÍTULO CAMINHO [--sim [--forcar]] [--compactados | --sem-compactados]\n"));
+    EXPECT_TRUE(r.out.contains("  --compactados       lê também o conteúdo dos arquivos compactados"));
+    EXPECT_FALSE(r.out.contains("contam como removidos"));
     EXPECT_TRUE(runCli({"--help"}).out.contains("  atualizar   compara um cd/dvd catalogado"));
 }

@@ -40,6 +40,15 @@ using Result = CliResult;
 
 const QString kOpenError = QStringLiteral("Ocorreu o seguinte erro ao tentar abrir o banco de dados: ");
 const QString kIncluded = QStringLiteral("Todos os arquivos foram incluídos com sucesso no banco de dados\n");
+// The same, with status 4: what could not be read was not included.
+QString includedExcept(int unreadable)
+{
+    return unreadable == 1 ? QStringLiteral("Os arquivos foram incluídos no banco de dados, exceto 1 pasta ou arquivo "
+                                            "que não pôde ser lido\n")
+                           : QStringLiteral("Os arquivos foram incluídos no banco de dados, exceto %1 pastas ou "
+                                            "arquivos que não puderam ser lidos\n")
+                                 .arg(unreadable);
+}
 
 class Cli : public AppTest {
 protected:
@@ -749,6 +758,30 @@ TEST_F(Cli, WaitsForAnotherComputersReader)
     EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Esperou'"), QStringList{"14"});
 }
 
+// Another program holds the whole file (an exclusive lock) longer than the engine waits by itself: the
+// commands wait with their message, as they wait for a write lock, and go on once it lets go.
+TEST_F(Cli, WaitsForAnExclusiveLockWithItsMessage)
+{
+    ZEL_FILE_ONLY();
+    const QString dbPath = createCatalogue();
+    const QString tree = folder() + "/arvore";
+    makeImageTree(tree, false);
+    Connection holder;
+    holder.open(dbPath, databaseKey());
+    holder.exec("BEGIN EXCLUSIVE");
+    auto p = startCli({"catalogar", "Exclusivo", tree}, userEnvironment(dbPath));
+    QString err;
+    waitForError(*p, "aguardando", err);
+    QThread::msleep(5500);  // past the engine's own five seconds
+    EXPECT_EQ(p->state(), QProcess::Running);
+    holder.exec("COMMIT");
+    ASSERT_TRUE(p->waitForFinished(120000));
+    err += QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err, "O banco de dados está em uso por outro computador ou programa; aguardando (0 s)...\n");
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Exclusivo'"), QStringList{"14"});
+}
+
 // Ctrl+C, the terminal closed and a polite kill during the write end it with a message and nothing
 // stored; the title stays free.
 TEST_F(Cli, SignalsDuringTheWriteStoreNothingAndSaySo)
@@ -777,6 +810,63 @@ TEST_F(Cli, SignalsDuringTheWriteStoreNothingAndSaySo)
     }
     EXPECT_EQ(runProcess({"catalogar", "Parado", tree}, env).status, 0);
     EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Parado'"), QStringList{"14"});
+}
+
+// On a file a disc goes in slices: a process killed in the middle of its disc leaves part of it, which is
+// known as unfinished: "discos" says so, "atualizar" refuses it, and "catalogar" of the same title replaces
+// it, saying so.
+TEST_F(Cli, AWriterKilledInTheMiddleOfADiscLeavesItMarkedUnfinished)
+{
+    ZEL_FILE_ONLY();
+    const QString dbPath = createCatalogue();
+    insertFile(QStringLiteral("Outro"), QStringLiteral("fica.txt"));
+    const QString tree = folder() + "/morto";
+    QDir().mkpath(tree);
+    const QByteArray at = QFile::encodeName(tree);
+    const int dir = ::open(at.constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    const int files = 120000;
+    for (int i = 0; i < files; ++i)
+        ::close(::openat(dir, QByteArray("f" + QByteArray::number(i) + ".txt").constData(), O_CREAT | O_WRONLY, 0644));
+    ::close(dir);
+    const QProcessEnvironment env = userEnvironment(dbPath);
+    auto p = startCli({"catalogar", "Morto", tree}, env);
+    Connection reader;
+    reader.open(dbPath, databaseKey());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 stored = 0;
+    while (stored == 0 && clock.elapsed() < 60000 && p->state() == QProcess::Running) {
+        Statement st(reader, "select count(*) from arquivos where titulocd = 'Morto'");
+        st.next();
+        stored = st.integer(0);
+        if (stored == 0)
+            QThread::msleep(5);
+    }
+    ASSERT_GT(stored, 0) << "a slice was committed";
+    ::kill(pid_t(p->processId()), SIGKILL);
+    ASSERT_TRUE(p->waitForFinished(60000));
+    reader.close();
+    const qint64 left = column("select count(*) from arquivos where titulocd = 'Morto'").value(0).toLongLong();
+    ASSERT_GT(left, 0);
+    ASSERT_LT(left, files) << "killed before its end";
+
+    Result r = runProcess({"discos"}, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, QStringLiteral("Morto\t%1\tincompleto\nOutro\t1\n").arg(left));
+    r = runProcess({"atualizar", "Morto", tree}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "A gravação do cd/dvd \"Morto\" não chegou ao fim; remova-o ou catalogue-o de novo antes de "
+                     "atualizá-lo. Nada foi alterado no banco de dados.\n");
+    r = runProcess({"catalogar", "Morto", tree}, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "O cd/dvd \"Morto\", cuja gravação anterior não tinha chegado ao fim, foi substituído.\n");
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Morto'"), QStringList{QString::number(files)});
+    EXPECT_EQ(runProcess({"discos"}, env).out, QStringLiteral("Morto\t%1\nOutro\t1\n").arg(files));
+    // A disc that is whole keeps its title to itself.
+    r = runProcess({"catalogar", "Morto", tree}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Já existe um cd-rom cadastrado com este nome, selecione outro nome!\n");
 }
 
 // On a server a disc goes in one transaction: a process killed in the middle of its disc (the server still
@@ -864,7 +954,7 @@ TEST_F(Cli, UnreadablePartsAreReportedWithTheirOwnStatus)
     makeTooDeepLink(tree + "/vazia");
     const Result r = runCli({"catalogar", "Parcial", tree});
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.out, kIncluded + "15 arquivos.\n");
+    EXPECT_EQ(r.out, includedExcept(1) + "15 arquivos.\n");
     EXPECT_TRUE(r.err.startsWith("1 pasta ou arquivo deste cd/dvd não pôde ser lido e ficou fora da lista:\n" + tree +
                                  "/vazia/ppp"))
         << r.err.toStdString();
@@ -878,7 +968,7 @@ TEST_F(Cli, UnreadablePartsAreReportedWithTheirOwnStatus)
     makeImage(chain, chain + ".iso", true);
     const Result image = runCli({"catalogar", "Corrente", chain + ".iso"});
     EXPECT_EQ(image.status, 4);
-    EXPECT_EQ(image.out, kIncluded + "2 arquivos.\n");
+    EXPECT_EQ(image.out, includedExcept(27) + "2 arquivos.\n");
     EXPECT_TRUE(image.err.startsWith("27 pastas ou arquivos deste cd/dvd não puderam ser lidos e ficaram fora da "
                                      "lista:\n" +
                                      chain + ".iso/"))
@@ -1075,7 +1165,7 @@ TEST_F(Cli, CompactadosListsTheEntriesOfArchivesFromAFolderAndAnImage)
         SCOPED_TRACE(title.toStdString());
         const Result r = runCli({"catalogar", title, root, "--compactados"});
         EXPECT_EQ(r.status, 4);
-        EXPECT_EQ(r.out, kIncluded + "19 arquivos.\n");
+        EXPECT_EQ(r.out, includedExcept(2) + "19 arquivos.\n");
         EXPECT_TRUE(r.err.startsWith("2 pastas ou arquivos deste cd/dvd não puderam ser lidos e ficaram fora da "))
             << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(root + "/danificado.zip")) << r.err.toStdString();

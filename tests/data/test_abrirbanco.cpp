@@ -49,7 +49,9 @@ TEST_F(AbrirBanco, TheCheckedColumnsAreThoseTheSchemaCreates)
     Connection c;
     c.open(path, databaseKey());
     QStringList tables, created, checked;
-    Statement st(c, "select name from sqlite_master where type = 'table' and name <> 'sqlite_sequence' order by rowid");
+    // The program's own tables (the version, the marks of writes under way) are not the catalogue's ten.
+    Statement st(c, "select name from sqlite_master where type = 'table' and name not in ('sqlite_sequence', "
+                    "'versao_catalogo', 'discos_em_gravacao') order by rowid");
     while (st.next())
         tables << st.text(0);
     for (const QString &t : tables) {
@@ -262,8 +264,9 @@ TEST_F(AbrirBanco, CreatedCatalogueHasTheTenTables)
     createCatalogue();
     const QStringList tables = column(
         "select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
-    EXPECT_EQ(tables, (QStringList{"arquivos", "cadcd", "cdartista", "cddiretor", "cddist", "cdgenero", "livautor",
-                                   "liveditora", "livgenero", "livros"}));
+    EXPECT_EQ(tables,
+              (QStringList{"arquivos", "cadcd", "cdartista", "cddiretor", "cddist", "cdgenero", "discos_em_gravacao",
+                           "livautor", "liveditora", "livgenero", "livros", "versao_catalogo"}));
     struct Columns {
         const char *table;
         QStringList names;
@@ -544,4 +547,24 @@ TEST_F(AbrirBanco, ServerCertificateIsCheckedWhenTheAddressAsksForIt)
     openCatalogue(
         plain, QStringLiteral("postgresql://zelmora@localhost:%1/%2").arg(test::serverClusterPort()).arg(database), {});
     EXPECT_TRUE(plain.encrypted());
+}
+
+// A login that may write the tables but not take codes from their sequences would store a row and then fail:
+// it is a login that may only read, refused before anything is written.
+TEST_F(AbrirBanco, AServerLoginWithoutTheSequencesMayOnlyRead)
+{
+    ZEL_SERVER_ONLY();
+    const QString location = createCatalogue();
+    exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zt_sem_seq') THEN "
+         "CREATE ROLE zt_sem_seq LOGIN; END IF; END $$");
+    exec("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO zt_sem_seq");
+    exec("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM zt_sem_seq");
+    Connection c;
+    openCatalogue(c, QString(location).replace(QStringLiteral("user=zelmora"), QStringLiteral("user=zt_sem_seq")), {});
+    EXPECT_TRUE(c.readOnly());
+    exec("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO zt_sem_seq");
+    Connection writer;
+    openCatalogue(writer, QString(location).replace(QStringLiteral("user=zelmora"), QStringLiteral("user=zt_sem_seq")),
+                  {});
+    EXPECT_FALSE(writer.readOnly());
 }

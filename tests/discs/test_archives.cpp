@@ -368,3 +368,101 @@ TEST_F(ArchiveTest, BoxTickedWithAClickOrSpaceTheIncludeStoresTheEntries)
     EXPECT_EQ(w->includeModel()->count(), 19);
     EXPECT_EQ(column("select count(*) from arquivos").value(0), "28");
 }
+
+// A small compressed tar whose entry decompresses to far more than any archive holds (a bomb): the stop is
+// read every few blocks decompressed, and past the bound the archive is one that could not be read.
+TEST_F(ArchiveTest, ACompressedBombIsBoundedAndStoppable)
+{
+    // A tar of one entry of 1 GiB of zeros, compressed with bzip2: 868 bytes.
+    const QByteArray bomb = QByteArray::fromBase64(
+        "QlpoOTFBWSZTWZAW+V0FfkJ7gMkAAEBAAX+AAIByIZ4QAAggAHQRU1PSgAyeoNigipAyDQAA74lR8IgCqolSKgCqol84whKNZ0oo"
+        "gCqokNI3i+kg2k8lOcxrE6RsVtW1Y4eJg1tn9fZwX5b4nND7nHFRAFVRP5igrJMprIcE8W+Ar8cgAGAAAAQQABhAJqMhUBLUhUBL"
+        "mKCskymshwTxb4CvxyAAYAAABBAAGEAmoyFQEtSFQEuYoKyTKayHBPFvgK/HIABgAAAEEAAYQCajIVAS1IVAS5igrJMprIcE8W+A"
+        "r8cgAGAAAAQQABhAJqMhUBLUhUBLmKCskymshwTxb4CvxyAAYAAABBAAGEAmoyFQEtSFQEuYoKyTKayHBPFvgK/HIABgAAAEEAAY"
+        "QCajIVAS1IVAS5igrJMprIcE8W+Ar8cgAGAAAAQQABhAJqMhUBLUhUBLmKCskymshwTxb4CvxyAAYAAABBAAGEAmoyFQEtSFQEuY"
+        "oKyTKayHBPFvgK/HIABgAAAEEAAYQCajIVAS1IVAS5igrJMprIcE8W+Ar8cgAGAAAAQQABhAJqMhUBLUhUBLmKCskymshwTxb4Cv"
+        "xyAAYAAABBAAGEAmoyFQEtSFQEuYoKyTKayHBPFvgK/HIABgAAAEEAAYQCajIVAS1IVAS5igrJMprIcE8W+Ar8cgAGAAAAQQABhA"
+        "JqMhUBLUhUBLmKCskymshwTxb4CvxyAAYAAABBAAGEAmoyFQEtSFQEuYoKyTKayHBPFvgK/HIABgAAAEEAAYQCajIVAS1IVAS5ig"
+        "rJMprIcE8W+Ar8cgAGAAAAQQABhAJqMhUBLUhUBLmKCskymshwTxb4CvxyAAYAAABBAAGEAmoyFQEtSFQEuYoKyTKayHBPFvgK/H"
+        "IABgAAAEEAAYQCajIVAS1IVAS5igrJMprIcE8W+Ar8cgAGAAAAQQABhAJqMhUBLUhUBLmKCskymshwTxb4CvxyAAYAAABBAAGEAm"
+        "oyFQEtSFQEuYoKyTKayHBPFvgK/HIABgAAAEEAAYQCajIVAS1IVAS5igrJMprIcE8W+Ar8cgAGAAAAQQABhAJqMhUBLUhUBLmKCs"
+        "kyms2E3xT4BFMbAAYAAAAIAEEAAYZgKU0yhRIbFQokPF3JFOFCQzyBW2QA==");
+    const QString at = folder() + "/bomba";
+    makeFolder(at);
+    // Before it, a stream of its own: a tar entry of 32 KB that does not compress, so that the archive is long
+    // enough for its entry's declared size to pass the bound on declared sizes.
+    writeTar(at + "/ruido.tar", {{"ruido.bin", 32768}});
+    QFile noise(at + "/ruido.tar");
+    ASSERT_TRUE(noise.open(QIODevice::ReadWrite));
+    QByteArray bytes(32768, '\0');
+    quint32 x = 2463534242u;
+    for (char &c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    noise.seek(512);
+    noise.write(bytes);
+    noise.resize(512 + 32768);  // no end of the archive: the bomb's stream goes on with it
+    noise.close();
+    runTool(at, QStringLiteral("sh"), {"-c", "bzip2 -c ruido.tar > bomba.tar && rm ruido.tar"});
+    QFile f(at + "/bomba.tar");
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_EQ(f.write(bomb), 868);
+    f.close();
+    int checks = 0;
+    std::vector<ArchiveEntry> entries;
+    EXPECT_EQ(listFile(at + "/bomba.tar", entries, kMaxEntriesPerArchive, [&] { return ++checks < 20; }),
+              ArchiveRead::Cancelled);
+    EXPECT_EQ(checks, 20);
+    EXPECT_EQ(listFile(at + "/bomba.tar", entries), ArchiveRead::Unreadable);
+    EXPECT_TRUE(entries.empty());
+}
+
+// Entry paths that would climb out of the archive or hold empty parts are listed inside it, never dropped
+// without a word.
+TEST_F(ArchiveTest, PathsInsideStayInside)
+{
+    const QString at = folder() + "/caminhos";
+    makeFolder(at);
+    writeTar(at + "/subir.tar", {{"../x.txt", 1},
+                                 {"a/../../y.txt", 1},
+                                 {"..\\..\\w.txt", 1},
+                                 {"a//b.txt", 1},
+                                 {"./c.txt", 1},
+                                 {"../.oculto.txt", 1}});
+    std::vector<ArchiveEntry> entries;
+    ASSERT_EQ(listFile(at + "/subir.tar", entries), ArchiveRead::Listed);
+    QStringList inside;
+    for (const ArchiveEntry &e : entries)
+        inside << QString::fromStdString(e.inside);
+    EXPECT_EQ(inside, QStringList({"x.txt", "y.txt", "w.txt", "a/b.txt", "c.txt"}));
+    struct Case {
+        const char *path, *inside;
+    } cases[] = {{"../x", "x"},         {"a/../../y", "y"}, {"..\\..\\w", "w"}, {"a//b", "a/b"},
+                 {"/abs/./z", "abs/z"}, {"..", ""},         {"a/b/..", "a"},    {"", ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(pathInside(c.path), c.inside) << c.path;
+}
+
+// The archives of a folder are read in the listing's order, whatever order the file system gives them in:
+// what could not be read is told in that order too (and so is which archive meets the disc's bound).
+TEST_F(ArchiveTest, ArchivesAreReadInTheListingsOrder)
+{
+    const QString at = folder() + "/ordem";
+    makeFolder(at);
+    QStringList names;
+    for (int i = 0; i < 24; ++i)
+        names << QStringLiteral("a%1.zip").arg(i, 2, 10, QLatin1Char('0'));
+    for (const QString &n : names)
+        writeFile(at + "/" + n, 100);  // not zips: each one unreadable
+    ListModel m(includeListHeaders());
+    DiscWalk walk(at);
+    walk.setArchiveContents(true);
+    ASSERT_EQ(scanDisc(walk, IconCaller::Include, m, kQuietScan), ScanOutcome::Listed);
+    QStringList told;
+    for (const std::string &p : walk.gaps().unreadable)
+        told << QFileInfo(QString::fromStdString(p)).fileName();
+    EXPECT_EQ(told, names);
+}

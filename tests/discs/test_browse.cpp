@@ -853,13 +853,17 @@ TEST_F(Browse, LoadingDialogClosedBeforeTheBoxWhenTheReadingFails)
     // The title's files, Exibir Tudo and the disc list fail; the search finds nothing to match.
     const QStringList messages = dialogs.messages();
     ASSERT_EQ(messages.size(), 4) << messages.join('\n').toStdString();
-    for (int i : {0, 1, 3})
+    for (int i : {0, 3})
         EXPECT_TRUE(messages[i].startsWith("Ocorreu o seguinte erro: ")) << messages[i].toStdString();
-    // The file's search reads row-number slices of a table that has none; the server's reads the table.
-    if (onServer())
+    // On a file, Exibir Tudo and the search read row-number slices of a table that has none; a server reads
+    // the table.
+    if (onServer()) {
+        EXPECT_TRUE(messages[1].startsWith("Ocorreu o seguinte erro: ")) << messages[1].toStdString();
         EXPECT_TRUE(messages[2].startsWith("Ocorreu o seguinte erro: ")) << messages[2].toStdString();
-    else
+    } else {
+        EXPECT_EQ(messages[1], "Nenhum arquivo foi encontrado!");
         EXPECT_EQ(messages[2], "Nenhum arquivo foi encontrado com os dados informados!");
+    }
     EXPECT_EQ(watching.atMessage, QList<int>({0, 0, 0, 0}));
     EXPECT_FALSE(existingWindow<frmcarregando>());
     EXPECT_TRUE(titles().isEmpty());
@@ -1128,6 +1132,9 @@ TEST_F(Browse, ExibirTudoShowsItsFirstRowsWhileItReadsTheRest)
         const int ready = int(m->source()->ready());
         EXPECT_EQ(m->text(ready - 1, discs::kFileListName), whole.text(ready - 1, discs::kFileListName));
         if (!clicked) {
+            // The buttons of the other operations are off meanwhile, not silently deaf.
+            for (const char *name : {"cmdlocalizar", "cmdlexibirtudo", "cmdllimpar", "cmdcremover", "cmdeditarcd"})
+                EXPECT_FALSE(child<QPushButton>(w, name)->isEnabled()) << name;
             // The user clears, types and searches meanwhile: the operation running, both are refused.
             clicked = true;
             QTest::mouseClick(child<QPushButton>(w, "cmdllimpar"), Qt::LeftButton);
@@ -1148,6 +1155,7 @@ TEST_F(Browse, ExibirTudoShowsItsFirstRowsWhileItReadsTheRest)
     EXPECT_GT(midway, 0);
     EXPECT_TRUE(clicked);
     ASSERT_EQ(m->count(), total);
+    EXPECT_TRUE(child<QPushButton>(w, "cmdlocalizar")->isEnabled());
     for (const int r : {0, 1, 255, 256, 4095, 4096, total / 2, total - 1})
         EXPECT_EQ(m->text(r, discs::kFileListName), whole.text(r, discs::kFileListName)) << r;
     EXPECT_FALSE(existingWindow<frmcarregando>());
@@ -1172,4 +1180,57 @@ TEST_F(Browse, ExibirTudoShowsItsFirstRowsWhileItReadsTheRest)
     EXPECT_EQ(m->count(), 0);
     EXPECT_FALSE(existingWindow<frmcarregando>());
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// "Exibir Tudo" on a file reads its keys in slices, with no statement open between them: another program's
+// write gets in during the reading instead of waiting for its end.
+class ExibirTudoOnAFile : public AppTest {};
+
+TEST_F(ExibirTudoOnAFile, AWriterGetsInBetweenTheSlices)
+{
+    ZEL_FILE_ONLY();
+    createCatalogue();
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 140000) "
+         "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+         "SELECT 'f' || i || '.txt', 'Grande', '/g/f' || i, '0,00 MB', '2024-01-01', 'Arquivo TXT', 'Misto', '' "
+         "FROM n");
+    Connection reader, writer;
+    reader.open(databasePath(), databaseKey());
+    writer.open(databasePath(), databaseKey());
+    writer.setBusyTimeout(0);
+    int tries = 0, written = 0;
+    const auto rows = discs::allFilesOnDemand(reader, [&] {
+        ++tries;
+        try {
+            writer.exec("BEGIN IMMEDIATE");
+            writer.exec("INSERT INTO arquivos (nomearq, titulocd) VALUES ('novo.txt', 'Outro')");
+            writer.exec("COMMIT");
+            ++written;
+        } catch (const DbError &) {
+            if (writer.inTransaction())
+                writer.exec("ROLLBACK");
+        }
+        return true;
+    });
+    EXPECT_GT(tries, 2);
+    EXPECT_GT(written, 0) << "no write got in while the keys were read";
+    EXPECT_GE(rows->count(), 140000);
+}
+
+// A notice that the rows may have changed belongs to the list that queued it: one queued by the list shown
+// before is never shown on a fresh "Exibir Tudo" that read the catalogue as it is.
+TEST_F(Browse, AnEarlierListsNoticeIsNotShownOnTheNextOne)
+{
+    w->carregarloc();
+    ListModel *m = w->searchModel();
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
+    ASSERT_EQ(m->count(), int(std::size(kCatalogue)));
+    exec("update arquivos set comentarios = 'outro computador' where nomearq = ?",
+         {QString::fromUtf8(kCatalogue[0].name)});
+    for (int r = 0; r < m->count(); ++r)
+        m->text(r, discs::kFileListName);  // read as a paint reads them: the list's notice is queued
+    QTest::mouseClick(child<QPushButton>(w, "cmdlexibirtudo"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->count(), int(std::size(kCatalogue)));
+    EXPECT_FALSE(child<QLabel>(w, "lbldesatualizada")->isVisibleTo(w));
 }

@@ -466,18 +466,25 @@ TEST_F(DuplicadosWindow, CancelarWhileReadingLeavesNoWindow)
 {
     insertAll();
     setServerPageRows(1);
-    bool clicked = false;
-    QTimer::singleShot(0, [&] {
-        frmcarregando *d = existingWindow<frmcarregando>();
-        ASSERT_NE(d, nullptr);
-        EXPECT_TRUE(d->cmdcancelar->isVisibleTo(d));
-        QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
-        clicked = true;
-    });
-    EXPECT_EQ(frmduplicados::abrir(), nullptr);
-    EXPECT_TRUE(clicked);
-    EXPECT_EQ(existingWindow<frmduplicados>(), nullptr);
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    // "Cancelar", or the loading box closed by its title bar: either stops the reading.
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose);
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            frmcarregando *d = existingWindow<frmcarregando>();
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(d->cmdcancelar->isVisibleTo(d));
+            if (byClose)
+                d->close();
+            else
+                QTest::mouseClick(d->cmdcancelar, Qt::LeftButton);
+            clicked = true;
+        });
+        EXPECT_EQ(frmduplicados::abrir(), nullptr);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(existingWindow<frmduplicados>(), nullptr);
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+    }
     // Afterwards it reads again in full.
     frmduplicados *w = open();
     ASSERT_NE(w, nullptr);

@@ -5,6 +5,7 @@
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "discfixture.h"
+#include "discs/discstore.h"
 #include "discs/frmcontrolemidia.h"
 #include "discs/frmeditar.h"
 
@@ -13,7 +14,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace zel;
 using namespace zel::test;
@@ -161,4 +165,40 @@ TEST_F(TwoComputers, ActingOnADiscAnotherComputerChanged)
         EXPECT_EQ(titles(), c.shown);
         EXPECT_FALSE(w->busy());
     }
+}
+
+// On a server, a rename to a title that another computer is storing at that moment waits for that include's
+// title lock and then finds the title taken: never two discs merged under one title.
+TEST_F(TwoComputers, ARenameWaitsForAnIncludeOfItsNewTitle)
+{
+    ZEL_SERVER_ONLY();
+    for (int i = 0; i < 15; ++i)
+        exec("insert into arquivos (nomearq, titulocd) values (?, 'Disco A')", {QStringLiteral("a%1.txt").arg(i)});
+    Connection include, rename;
+    include.open(databasePath(), databaseKey());
+    rename.open(databasePath(), databaseKey());
+    include.exec("BEGIN");
+    Statement lock(include, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
+    lock.bind(1, QStringLiteral("Novo")).run();
+    for (int i = 0; i < 5; ++i) {
+        Statement st(include, "insert into arquivos (nomearq, titulocd) values (?, 'Novo')");
+        st.bind(1, QStringLiteral("n%1.txt").arg(i)).run();
+    }
+    std::atomic<int> outcome{0};  // 1 renamed, 2 refused as taken, 3 another failure
+    std::thread renaming([&] {
+        try {
+            discs::rewriteDisc(rename, QStringLiteral("Disco A"),
+                               {QStringLiteral("Novo"), QStringLiteral("Misto"), {}});
+            outcome = 1;
+        } catch (const DbError &e) {
+            outcome = e.description() == discs::titleTakenMessage() ? 2 : 3;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(outcome.load(), 0) << "the rename waits for the include's lock";
+    include.exec("COMMIT");
+    renaming.join();
+    EXPECT_EQ(outcome.load(), 2);
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Novo'"), QStringList{"5"});
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Disco A'"), QStringList{"15"});
 }

@@ -13,6 +13,7 @@
 #include "discs/discwrite.h"
 #include "discs/frmadicionando.h"
 #include "discs/frmcontrolemidia.h"
+#include "archivefixture.h"
 #include "imagefixture.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -231,9 +234,16 @@ TEST_F(Update, TableOfChangesGivesTheRowsOfAFreshInclude)
             ASSERT_EQ(dialogs.calls().size(), 2u) << dialogs.messages().join('\n').toStdString();
             EXPECT_EQ(dialogs.calls()[0].kind, "question");
             EXPECT_EQ(dialogs.calls()[0].title, "Atualizar cd/dvd");
+            const int removed = c.counts.section("Removidos: ", 1).section('\n', 0, 0).toInt();
+            const QString removes = removed == 0
+                                        ? QString()
+                                        : QStringLiteral(
+                                              "Serão removidos do banco de dados %1 dos 15 arquivos cadastrados deste "
+                                              "cd/dvd.\n\n")
+                                              .arg(removed);
             EXPECT_EQ(dialogs.calls()[0].text, "Comparação do cd/dvd \"" + kTitle + "\" com " + tree + ":\n\n" +
-                                                   c.counts +
-                                                   "\n\nAtualizar a lista de arquivos deste cd/dvd no banco de dados?");
+                                                   c.counts + "\n\n" + removes +
+                                                   "Atualizar a lista de arquivos deste cd/dvd no banco de dados?");
             EXPECT_EQ(dialogs.messages(), QStringList{kUpdated.arg(kTitle)});
             EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
             EXPECT_EQ(discRows(kTitle), freshInclude(kTitle, tree));
@@ -326,8 +336,9 @@ TEST_F(Update, FromAnImage)
     clickUpdate(w, QStringLiteral("Uma imagem de cd/dvd"));
     ASSERT_EQ(dialogs.calls().size(), 3u) << dialogs.messages().join('\n').toStdString();
     EXPECT_EQ(dialogs.calls()[0].kind, "open");
-    // Paths are rooted at the image file: every one is new.
-    EXPECT_TRUE(dialogs.calls()[1].text.contains("Removidos: " + QString::number(discRows(kTitle).size())));
+    // Paths are compared within the disc, whichever image file holds it.
+    EXPECT_TRUE(dialogs.calls()[1].text.contains("Novos: 1\nRemovidos: 1\nAlterados: 0\n"))
+        << dialogs.calls()[1].text.toStdString();
     EXPECT_EQ(dialogs.messages(), QStringList{kUpdated.arg(kTitle)});
     EXPECT_EQ(discRows(kTitle), freshInclude(kTitle, folder() + "/depois.iso"));
 }
@@ -449,7 +460,7 @@ TEST_F(Update, FailureInTheMiddleOfTheApplyChangesNothing)
     dialogs.answerYes();
     clickUpdate(w, QStringLiteral("DISCO ("));
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages()[0], "Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: disco cheio - 19\n"
+    EXPECT_EQ(dialogs.messages()[0], "Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: disco cheio\n"
                                      "Nada foi alterado no banco de dados.");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(discRows(kTitle) + discRows(kTwin), before);
@@ -603,4 +614,200 @@ TEST_F(Update, UnreadablePartsAreToldBeforeTheQuestion)
     EXPECT_TRUE(dialogs.calls()[1].text.contains("Novos: 1\nRemovidos: 0\nAlterados: 0\nSem alteração: 15"));
     EXPECT_EQ(dialogs.calls()[2].text, kUpdated.arg(kTitle));
     removeTree(root + "/Zeta");
+}
+
+// What the listing could not read keeps its stored rows, counted apart and never as removed: a folder, a
+// file, the entries of an archive. A disc that went away, or whose most part could not be read, may not
+// replace anything.
+TEST_F(Update, WhatCouldNotBeReadIsNeverTakenForRemoved)
+{
+    const QString archived = folder() + "/compactados";
+    makeDisc(archived, folder() + "/fora.txt");
+    runTool(archived, "tar", {"czf", "caixa.tgz", "alfa"});  // three entries and their folders
+    struct Case {
+        const char *what;
+        QStringList moved;  // out of the tree while it is listed: what the listing could not read
+        QStringList unreadable;  // as the listing reports them
+        bool lost;
+        int removed;
+        bool refused;  // lost(): nothing may be replaced
+    } cases[] = {
+        {"a folder", {"alfa"}, {"alfa"}, false, 0, false},
+        {"a file", {"pagina.html"}, {"pagina.html"}, false, 0, false},
+        {"a folder, and a file removed for real", {"alfa", "ab"}, {"alfa"}, false, 1, false},
+        {"the entries of an archive", {}, {"caixa.tgz"}, false, 0, false},
+        {"the disc went away", {}, {}, true, 0, true},
+        {"most of the disc",
+         {"alfa", "Beta", "Zeta", "musica.mp3", "pagina.html", "LEIAME", "ab"},
+         {"alfa", "Beta", "Zeta", "musica.mp3", "pagina.html", "LEIAME", "ab"},
+         false,
+         0,
+         true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        exec("delete from arquivos");
+        ListModel all(discs::includeListHeaders());
+        discs::DiscWalk full(archived);
+        full.setArchiveContents(true);
+        ASSERT_EQ(discs::scanDisc(full, discs::IconCaller::Include, all, quietScan()), discs::ScanOutcome::Listed);
+        ASSERT_TRUE(discs::storeDisc(databasePath(), databaseKey(), all, {kTitle, "Backup", ""}, QDate(2024, 2, 29), {})
+                        .stored());
+        include(kTwin, root);
+        const QStringList twin = discRows(kTwin);
+        const QStringList stored = discRows(kTitle);
+        for (const QString &m : k.moved)
+            ASSERT_TRUE(QDir().rename(archived + "/" + m, folder() + "/fora-" + m));
+        ListModel now(discs::includeListHeaders());
+        discs::DiscWalk walk(archived);
+        walk.setArchiveContents(QString(k.what) != QLatin1String("the entries of an archive"));
+        ASSERT_EQ(discs::scanDisc(walk, discs::IconCaller::Include, now, quietScan()), discs::ScanOutcome::Listed);
+        for (const QString &m : k.moved)
+            ASSERT_TRUE(QDir().rename(folder() + "/fora-" + m, archived + "/" + m));
+        discs::ListingGaps gaps = walk.gaps();
+        gaps.lost = k.lost;
+        for (const QString &u : k.unreadable)
+            gaps.unreadable.push_back((archived + "/" + u).toStdString());
+        // The stored rows that lie in (or are) what could not be read, and are not listed now.
+        QSet<QString> listedNow;
+        for (int r = 0; r < now.count(); ++r)
+            listedNow.insert(now.text(r, discs::IncPath));
+        int unread = 0;
+        for (const QString &row : stored) {
+            const QString path = row.section('|', 2, 2);
+            if (listedNow.contains(path))
+                continue;
+            for (const QString &u : k.unreadable)
+                unread += path == archived + "/" + u || path.startsWith(archived + "/" + u + "/") ? 1 : 0;
+        }
+        ASSERT_TRUE(k.unreadable.isEmpty() || unread > 0);
+        Connection c;
+        c.open(databasePath(), databaseKey());
+        const discs::DiscComparison compared = discs::compareDisc(c, kTitle, now, gaps);
+        EXPECT_EQ(compared.changes.unread, unread);
+        EXPECT_EQ(compared.changes.removed, k.removed);
+        EXPECT_EQ(compared.lost(), k.refused);
+        if (k.refused)
+            continue;
+        ASSERT_TRUE(
+            discs::applyUpdate(databasePath(), databaseKey(), compared.disc, now, QDate::currentDate(), {}).applied());
+        // Every stored row of what was not read is still there as it was; the rest is what was listed now.
+        const QStringList after = discRows(kTitle);
+        EXPECT_EQ(after.size(), now.count() + unread);
+        int kept = 0;
+        for (const QString &row : stored) {
+            const QString path = row.section('|', 2, 2);
+            for (const QString &u : k.unreadable) {
+                const QString part = archived + "/" + u;
+                if ((path == part || path.startsWith(part + "/")) && after.contains(row))
+                    ++kept;
+            }
+        }
+        EXPECT_EQ(kept, unread);
+        EXPECT_EQ(discRows(kTwin), twin);
+    }
+}
+
+// The window keeps what could not be read too, and says so in its question.
+TEST_F(Update, TheWindowKeepsWhatCouldNotBeRead)
+{
+    include(kTitle, root);
+    makeTooDeepLink(root + "/Zeta");
+    discs::DiscWalk walk(root);
+    ASSERT_TRUE(walk.walk({}, {}));
+    ASSERT_EQ(walk.gaps().unreadable.size(), 1u);
+    const QString unreadable = QString::fromStdString(walk.gaps().unreadable.front());
+    exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+         "select 'velho.txt', titulocd, ?, tamanho, criacao, tipomidia, tipodados, comentarios from arquivos "
+         "where titulocd = ? and nomearq = 'z1.txt'",
+         {unreadable + "/velho.txt", kTitle});
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    dialogs.answerYes();
+    clickUpdate(w, QStringLiteral("DISCO ("));
+    ASSERT_EQ(dialogs.calls().size(), 3u) << dialogs.messages().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.calls()[1].text.contains("Novos: 1\nRemovidos: 0\nAlterados: 0\nSem alteração: 15\n"
+                                                 "Não lidos (mantidos como estão): 1\n\nAtualizar"))
+        << dialogs.calls()[1].text.toStdString();
+    EXPECT_EQ(dialogs.calls()[2].text, kUpdated.arg(kTitle));
+    EXPECT_EQ(column("select count(*) from arquivos where titulocd = ? and LocalArq = ?",
+                     {kTitle, unreadable + "/velho.txt"}),
+              QStringList{"1"});
+    removeTree(root + "/Zeta");
+}
+
+// A disc mounted elsewhere is compared within its root; one that shares almost nothing with the stored
+// disc is said to be perhaps another one, with how much would be removed, before the question.
+TEST_F(Update, TheWindowWarnsOfAnotherDisc)
+{
+    include(kTitle, folder() + "/../" + QFileInfo(folder()).fileName() + "/disco");  // the same tree, another path
+    const QString other = folder() + "/outro";
+    makeFolder(other);
+    writeFile(other + "/unico.txt");
+    drives.list = {{root, QStringLiteral("DISCO"), true}, {other, QStringLiteral("OUTRO"), true}};
+    auto *w = shown();
+    chooseDisc(w, kTitle);
+    clickUpdate(w, QStringLiteral("DISCO ("));
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_TRUE(dialogs.calls()[0].text.contains("já está atualizado")) << dialogs.calls()[0].text.toStdString();
+    dialogs.clear();
+    const QStringList before = discRows(kTitle);
+    dialogs.answerNo();
+    clickUpdate(w, QStringLiteral("OUTRO ("));
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_TRUE(dialogs.calls()[0].text.endsWith(
+        "Novos: 1\nRemovidos: 15\nAlterados: 0\nSem alteração: 0\n\n"
+        "Serão removidos do banco de dados 15 dos 15 arquivos cadastrados deste cd/dvd.\n"
+        "Atenção: só 0 dos 15 arquivos cadastrados deste cd/dvd continuam iguais; talvez este não seja o mesmo "
+        "cd/dvd.\n\nAtualizar a lista de arquivos deste cd/dvd no banco de dados?"))
+        << dialogs.calls()[0].text.toStdString();
+    EXPECT_EQ(discRows(kTitle), before);
+}
+
+// A stop that comes after the last row but before the commit is a stop.
+TEST_F(Update, AStopBeforeTheCommitIsAStop)
+{
+    include(kTitle, root);
+    const QStringList before = discRows(kTitle);
+    writeFile(root + "/novo.txt");
+    ListModel list(discs::includeListHeaders());
+    discs::DiscWalk walk(root);
+    ASSERT_EQ(discs::scanDisc(walk, discs::IconCaller::Include, list, quietScan()), discs::ScanOutcome::Listed);
+    Connection c;
+    c.open(databasePath(), databaseKey());
+    const discs::DiscComparison compared = discs::compareDisc(c, kTitle, list, walk.gaps());
+    bool last = false;
+    discs::UpdateHooks hooks;
+    hooks.progress = [&](int i, int n) { last = i == n; };
+    hooks.stopRequested = [&] { return last; };
+    EXPECT_EQ(
+        discs::applyUpdate(databasePath(), databaseKey(), compared.disc, list, QDate::currentDate(), hooks).status,
+        discs::UpdateResult::Status::Stopped);
+    EXPECT_EQ(discRows(kTitle), before);
+    // The include's last slice too: nothing of the disc stays.
+    discs::StoreHooks store;
+    store.batchRows = 4;
+    bool lastRow = false;
+    store.progress = [&](int i, int n) { lastRow = i == n; };
+    store.stopRequested = [&] { return lastRow; };
+    const discs::StoreResult out = discs::storeDisc(databasePath(), databaseKey(), list, {"Parado", "Misto", ""},
+                                                    QDate::currentDate(), store);
+    EXPECT_EQ(out.status, discs::StoreResult::Status::Stopped);
+    EXPECT_EQ(out.left, 0);
+    EXPECT_EQ(discRows("Parado"), QStringList());
+}
+
+// A walk knows when its disc went away under it: the folder it read is no longer the one at its path.
+TEST(DiscWalkRoot, StillThereUntilTheFolderIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/cdrom";
+    makeFolder(root + "/a");
+    discs::DiscWalk walk(root);
+    ASSERT_TRUE(walk.walk({}, {}));
+    EXPECT_TRUE(walk.stillThere());
+    ASSERT_TRUE(QDir().rename(root, dir.path() + "/retirado"));
+    EXPECT_FALSE(walk.stillThere());
+    makeFolder(root);  // an empty mount point in its place
+    EXPECT_FALSE(walk.stillThere());
 }

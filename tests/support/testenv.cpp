@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "data/catalog.h"
+#include "data/catalogversion.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/settings.h"
@@ -288,8 +289,9 @@ QString AppTest::createCatalogue()
         Connection c;
         c.open(location, {});
         // A test before this one may have changed the tables (to make the catalogue fail): start over.
-        if (!hasCatalogueTables(c)) {
-            c.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+        if (!hasCatalogueTables(c) || !hasCatalogueTable(c, "discos_em_gravacao") ||
+            catalogueVersion(c) != kCatalogueVersion) {
+            c.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public; GRANT USAGE ON SCHEMA public TO PUBLIC");
             c.close();
             zel::createCatalogue(location, {});
             return location;
@@ -297,7 +299,7 @@ QString AppTest::createCatalogue()
         // What refuseFileNamed() left behind.
         c.exec("DROP TRIGGER IF EXISTS cheio ON arquivos; DROP FUNCTION IF EXISTS cheio()");
         c.exec("TRUNCATE cadcd, livros, arquivos, cdartista, cddist, cdgenero, cddiretor, livautor, liveditora, "
-               "livgenero RESTART IDENTITY");
+               "livgenero, discos_em_gravacao RESTART IDENTITY");
         return location;
     }
     const QString path = programFile(QStringLiteral("dados.mde"));
