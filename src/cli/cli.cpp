@@ -913,6 +913,9 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
     zel::TableCounts copied{};
     try {
         copied = zel::copyCatalogue(from, to, [&](qint64 done, qint64 all) {
+            // Ctrl+C, the terminal closed or a polite kill: the copy's one transaction keeps nothing.
+            if (stopAsked.load())
+                throw zel::DbError(QStringLiteral("a cópia foi interrompida; nada foi copiado."));
             progress.show(QStringLiteral("Copiando: %1 de %2 linhas").arg(done).arg(all));
         });
     } catch (const zel::DbError &e) {
@@ -1069,8 +1072,27 @@ int runCommand(const Command &command, const QStringList &args, QTextStream &out
             err << text << Qt::endl;
         return !stopAsked.load();
     });
+    // A server that does not answer (stopped, or the network silent) is waited for with a message after a
+    // moment, and a stop asked for meanwhile stops the statement (and, if the server does not answer even
+    // that, the connection).
+    Progress serverWaiting(err, terminal);
+    bool told = false;
+    zel::setServerWait([&](int waitedMs) {
+        if (waitedMs >= 2000) {
+            const QString text = QStringLiteral("O servidor do banco de dados não responde há %1 s; aguardando "
+                                                "(Ctrl+C interrompe)...")
+                                     .arg(waitedMs / 1000);
+            if (terminal)
+                serverWaiting.show(text);
+            else if (!told)
+                err << text << Qt::endl;
+            told = true;
+        }
+        return !stopAsked.load();
+    });
     const int status = command.run(a, out, err, terminal, outTerminal);
     zel::setOpeningWait({});
+    zel::setServerWait({});
     return status;
 }
 

@@ -128,6 +128,17 @@ std::function<bool(int)> &openingWait()
 
 void setOpeningWait(std::function<bool(int waitedMs)> wait) { openingWait() = std::move(wait); }
 
+namespace {
+std::function<bool(int)> &serverWaitHook()
+{
+    thread_local std::function<bool(int)> wait;
+    return wait;
+}
+}  // namespace
+
+void setServerWait(std::function<bool(int waitedMs)> wait) { serverWaitHook() = std::move(wait); }
+const std::function<bool(int waitedMs)> &serverWait() { return serverWaitHook(); }
+
 bool isBusy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
 QString describeEngineError(int code, int extendedCode, const QString &text)

@@ -67,6 +67,13 @@ bool isBusy(int code);
 // Set per thread: a command line sets it for its own run.
 void setOpeningWait(std::function<bool(int waitedMs)> wait);
 
+// While a server's answer to a statement is awaited (on a connection without a waiting hook of its own):
+// called with the milliseconds waited so far about every 40 ms, and returns whether to go on waiting; false
+// asks the server to stop the statement, and a server that does not answer even that within a few seconds
+// has its connection closed: the statement then fails as interrupted. Per thread, as setOpeningWait.
+void setServerWait(std::function<bool(int waitedMs)> wait);
+const std::function<bool(int waitedMs)> &serverWait();
+
 class PgConnection;
 class PgStatement;
 

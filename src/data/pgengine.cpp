@@ -4,7 +4,11 @@
 #include "data/pglibrary.h"
 #include "data/serverdialect.h"
 
+#include <QElapsedTimer>
+
 #include <cerrno>
+#include <climits>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +21,8 @@ namespace zel {
 namespace {
 
 constexpr Oid kInt8 = 20;
+// How long a stop asked of the server may go unanswered before the connection is given up.
+constexpr qint64 kCancelAnswerMs = 3000;
 
 // The server's notices (a BEGIN inside a transaction, say) go to the log, not to the terminal.
 void logNotice(void *, const char *message) { qCInfo(zelData).noquote() << "server notice:" << message; }
@@ -68,8 +74,12 @@ void PgConnection::open(const QString &location, const QByteArray &password)
     const QByteArray uri = location.trimmed().toUtf8();
     // Our defaults first: the address's own settings replace them. The text encoding last: the program
     // speaks UTF-8 whatever the address says.
-    std::vector<const char *> keys = {"application_name", "connect_timeout", "dbname", "client_encoding"};
-    std::vector<const char *> values = {"Zelmora", "10", uri.constData(), "UTF8"};
+    // A network that goes silent (a cable pulled, a computer gone) is noticed within about half a minute:
+    // keepalives while idle, a bound on unacknowledged data while sending (both only over TCP).
+    std::vector<const char *> keys = {"application_name",    "connect_timeout",  "keepalives",       "keepalives_idle",
+                                      "keepalives_interval", "keepalives_count", "tcp_user_timeout", "dbname",
+                                      "client_encoding"};
+    std::vector<const char *> values = {"Zelmora", "10", "1", "10", "5", "3", "30000", uri.constData(), "UTF8"};
     if (!password.isEmpty()) {
         keys.push_back("password");
         values.push_back(password.constData());
@@ -144,7 +154,7 @@ void PgConnection::exec(const char *sql)
     if (!m_conn)
         throw DbError(notOpenDescription(), 0, sql);
     const QByteArray text = serverSql(sql);
-    PGresult *r = PQexec(m_conn, text.constData());
+    PGresult *r = m_waiting || serverWait() ? runWaiting(text, {}, {}, {}) : PQexec(m_conn, text.constData());
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, sql);
@@ -157,9 +167,9 @@ PGresult *PgConnection::run(const QByteArray &sql, const std::vector<const char 
 {
     if (!m_conn)
         throw DbError(notOpenDescription(), 0, sql);
-    PGresult *r = m_waiting ? runWaiting(sql, values, lengths, types)
-                            : PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(), values.data(),
-                                           lengths.data(), nullptr, 0);
+    PGresult *r = m_waiting || serverWait() ? runWaiting(sql, values, lengths, types)
+                                            : PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(),
+                                                           values.data(), lengths.data(), nullptr, 0);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(r, sql);
@@ -172,16 +182,46 @@ PGresult *PgConnection::runWaiting(const QByteArray &sql, const std::vector<cons
     if (!PQsendQueryParams(m_conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
                            nullptr, 0))
         return nullptr;
-    bool cancelled = false;
+    // The connection's own hook, or else the thread's: told how long the answer has been awaited.
+    const std::function<bool(int)> &threadWait = serverWait();
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer sinceCancel;
     while (PQisBusy(m_conn)) {
         pollfd socket{PQsocket(m_conn), POLLIN, 0};
         if (::poll(&socket, 1, 40) < 0 && errno != EINTR)
             break;
         if (!PQconsumeInput(m_conn))
             break;  // the connection broke: the result below tells it
-        if (!cancelled && PQisBusy(m_conn) && !m_waiting()) {
-            cancel();
-            cancelled = true;
+        if (!PQisBusy(m_conn))
+            break;
+        if (!sinceCancel.isValid()) {
+            if (m_waiting) {
+                if (!m_waiting()) {
+                    cancel();
+                    sinceCancel.start();
+                }
+            } else if (!threadWait(int(std::min<qint64>(waited.elapsed(), INT_MAX)))) {
+                // The request to stop goes on a thread of its own: a server that does not answer would hold it
+                // (libpq waits for the server to close the request's connection), never this one.
+                if (PGcancel *c = PQgetCancel(m_conn)) {
+                    std::thread([c] {
+                        char error[256];
+                        if (!PQcancel(c, error, sizeof error))
+                            qCWarning(zelData) << "cancel request failed:" << error;
+                        PQfreeCancel(c);
+                    }).detach();
+                }
+                sinceCancel.start();
+            }
+        } else if (sinceCancel.elapsed() > kCancelAnswerMs) {
+            // A server that does not even answer the request to stop (stopped, or the network gone): the
+            // connection is given up, and with it the statement.
+            qCWarning(zelData) << "the server did not answer a request to stop; the connection is closed";
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            throw DbError(QStringLiteral("a operação foi interrompida; o servidor do banco de dados não respondia."),
+                          SQLITE_INTERRUPT, sql);
         }
     }
     PGresult *r = PQgetResult(m_conn);

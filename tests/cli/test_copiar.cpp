@@ -10,7 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTextStream>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <csignal>
 
 using namespace zel;
 using namespace zel::test;
@@ -229,4 +236,53 @@ TEST_F(Copiar, ReadsOneMomentAndShowsNothingBeforeTheEnd)
     EXPECT_TRUE(seenByOthers == 0 || seenByOthers == -3) << seenByOthers;
     EXPECT_TRUE(sourceWriteWaited) << "the source's writer waits for the copy's read to end";
     EXPECT_EQ(catalogueRows(destination).size(), before.size());
+}
+
+// A server that stops answering in the middle of a copy (its process stopped, as a hung machine would): the
+// command says it waits, and a stop asked for meanwhile ends it within seconds, nothing copied.
+TEST_F(Copiar, AServerThatStopsAnsweringIsWaitedForAndAStopEndsIt)
+{
+    ZEL_SERVER_ONLY();
+    const QString server = createCatalogue();
+    exec("insert into arquivos (nomearq, titulocd) values ('a.txt', 'Disco')");
+    // "Another computer" holds the table, so that the copy's reading of it waits at the server.
+    Connection holder;
+    holder.open(server, {});
+    holder.exec("BEGIN");
+    holder.exec("LOCK TABLE arquivos IN ACCESS EXCLUSIVE MODE");
+    const QString copy = folder() + "/copia.mde";
+    std::atomic<bool> done{false};
+    std::atomic<qint64> stoppedPid{0};
+    std::thread stopper([&] {
+        Connection watch;
+        watch.open(server, {});
+        // The copy's server process, once it waits for the table, is stopped; then a person presses Ctrl+C.
+        for (int i = 0; i < 400 && !done && stoppedPid == 0; ++i) {
+            Statement st(watch, "SELECT pid FROM pg_stat_activity WHERE application_name = 'Zelmora' AND "
+                                "wait_event_type = 'Lock' AND query LIKE '%arquivos%'");
+            if (st.next()) {
+                stoppedPid = st.integer(0);
+                ::kill(pid_t(stoppedPid.load()), SIGSTOP);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        cli::requestStop();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const CliResult r = runCli({"copiar", server, copy});
+    done = true;
+    stopper.join();
+    cli::resetStop();
+    if (stoppedPid != 0)
+        ::kill(pid_t(stoppedPid.load()), SIGCONT);
+    holder.exec("ROLLBACK");
+    EXPECT_NE(stoppedPid.load(), 0) << "the copy waited at the server";
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("O servidor do banco de dados não responde há")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("interrompida")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(copy));
 }
