@@ -11,7 +11,7 @@ namespace zel {
 
 // Re-encrypts the catalogue file at path from the password current to replacement (the default one,
 // defaultDatabaseKey(), gives the program's password back). First a copy of the file is made beside it
-// (passwordChangeCopy) under a write lock; then the engine re-encrypts every page in one transaction
+// (passwordChangeCopy) under a write lock, kept to the end; then the engine re-encrypts every page in one transaction
 // (sqlite3_rekey); the file is opened again with the new password and must pass the catalogue check and
 // PRAGMA integrity_check before the copy is removed. Any failure leaves the file readable with the current
 // password (the engine's own rollback, or else the copy put back in its place) and throws DbError saying so;
@@ -20,8 +20,12 @@ namespace zel {
 inline constexpr int kWrongCurrentPassword = 1002;
 void changeCataloguePassword(const QString &path, const QByteArray &current, const QByteArray &replacement);
 
-// The copy kept beside the file while its password changes.
+// The copy kept beside the file while its password changes. It is made new (never through a link, never over
+// anything already at its name, which refuses the change with kPasswordCopyNameTaken), readable by the
+// file's owner alone at most, and the file's write lock is held from the copy to the check of the re-encrypted
+// file.
 QString passwordChangeCopy(const QString &path);
+inline constexpr int kPasswordCopyNameTaken = 1003;
 
 // How long re-encrypting a file of that many bytes takes, about, in words ("cerca de 2 minutos").
 QString passwordChangeDuration(qint64 bytes);

@@ -13,8 +13,13 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
+
 #include <atomic>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 using zel::test::AppTest;
@@ -318,6 +323,153 @@ TEST_F(CataloguePasswordFile, AFailureInTheMiddleOfTheRekeyLeavesTheOldPassword)
     // And the change works once the disk does.
     changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
     EXPECT_EQ(test::catalogueRows(path, kOwn), rows);
+}
+
+// The copy made before the re-encryption is a new file of the owner's alone, whatever the catalogue's own
+// permissions and under the usual umask: it holds the whole catalogue under the old password.
+TEST_F(CataloguePasswordFile, TheCopyIsANewFileOnlyItsOwnerReads)
+{
+    ZEL_FILE_ONLY();
+    const mode_t umaskBefore = ::umask(022);
+    const struct {
+        mode_t catalogue, copy;
+    } cases[] = {{0600, 0600}, {0644, 0600}, {0666, 0600}, {0640, 0600}};
+    QByteArray key = defaultDatabaseKey();
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::number(c.catalogue, 8).toStdString());
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.catalogue), 0);
+        bool seen = false;
+        setPasswordChangeHook([&](const char *step) {
+            if (QByteArray(step) != "copied")
+                return;
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(passwordChangeCopy(path)).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.copy) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_EQ(st.st_size, QFileInfo(path).size());
+            seen = true;
+        });
+        const QByteArray next = kOwn + QByteArray::number(++n);
+        changeCataloguePassword(path, key, next);
+        key = next;
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
+        EXPECT_TRUE(test::catalogueRows(path, key) == rows) << "the rows changed";
+    }
+    ::umask(umaskBefore);
+}
+
+// Something already at the copy's name that the change did not make (a link planted to another file, a link
+// to nowhere, a file, a folder) refuses the change: nothing is written through the link or over the file, the
+// thing stays as it was and the catalogue keeps its password.
+TEST_F(CataloguePasswordFile, ANameTakenBesideTheFileRefusesTheChange)
+{
+    ZEL_FILE_ONLY();
+    const QString copy = passwordChangeCopy(path);
+    const QString victim = folder() + "/outro-arquivo.txt";
+    const QByteArray victimBytes = "dados de outra pessoa\n";
+    enum Kind { LinkToFile, DanglingLink, File, Folder };
+    const struct {
+        const char *what;
+        Kind kind;
+    } cases[] = {{"a link to another file", LinkToFile},
+                 {"a link to nowhere", DanglingLink},
+                 {"a file", File},
+                 {"a folder", Folder}};
+    const QByteArray before = fileBytes(path);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile v(victim);
+            ASSERT_TRUE(v.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            v.write(victimBytes);
+        }
+        const QString nowhere = folder() + "/nao-existe";
+        switch (c.kind) {
+        case LinkToFile:
+            ASSERT_TRUE(QFile::link(victim, copy));
+            break;
+        case DanglingLink:
+            ASSERT_TRUE(QFile::link(nowhere, copy));
+            break;
+        case File: {
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(victimBytes);
+            break;
+        }
+        case Folder:
+            ASSERT_TRUE(QDir().mkdir(copy));
+            break;
+        }
+        try {
+            changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+            ADD_FAILURE() << "the change went through";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.code(), kPasswordCopyNameTaken);
+            EXPECT_TRUE(e.description().contains(copy)) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("senha anterior")) << e.description().toStdString();
+        }
+        EXPECT_EQ(fileBytes(victim), victimBytes);
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_TRUE(fileBytes(path) == before) << "the catalogue file changed";
+        EXPECT_EQ(openCode(path, defaultDatabaseKey()), SQLITE_OK);
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+        const QFileInfo left(copy);
+        switch (c.kind) {
+        case LinkToFile:
+        case DanglingLink:
+            EXPECT_TRUE(left.isSymLink());
+            EXPECT_EQ(left.symLinkTarget(), c.kind == LinkToFile ? victim : nowhere);
+            break;
+        case File:
+            EXPECT_EQ(fileBytes(copy), victimBytes);
+            break;
+        case Folder:
+            EXPECT_TRUE(left.isDir());
+            break;
+        }
+        if (left.isDir())
+            QDir().rmdir(copy);
+        else
+            QFile::remove(copy);
+    }
+    // With the name free again, the change goes through.
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    EXPECT_TRUE(test::catalogueRows(path, kOwn) == rows) << "the rows changed";
+}
+
+// From the copy to the check of the re-encrypted file no other computer writes to the catalogue (a write
+// in between would be lost if the copy were put back); once the change is over, writes go through again.
+TEST_F(CataloguePasswordFile, NoOtherWriteFromTheCopyToTheCheck)
+{
+    ZEL_FILE_ONLY();
+    Connection other;
+    other.open(path, defaultDatabaseKey());
+    other.setBusyTimeout(0);
+    QStringList refusedAt;
+    setPasswordChangeHook([&](const char *step) {
+        try {
+            other.exec("BEGIN IMMEDIATE");
+            other.exec("INSERT INTO cadcd (titulo) VALUES ('gravado por outro computador')");
+            other.exec("COMMIT");
+        } catch (const DbError &e) {
+            if (isBusy(e.code()))
+                refusedAt << QString::fromLatin1(step);
+            else
+                ADD_FAILURE() << step << ": " << e.description().toStdString();
+        }
+    });
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    setPasswordChangeHook({});
+    EXPECT_EQ(refusedAt, (QStringList{"copied", "rekeyed"}));
+    EXPECT_TRUE(test::catalogueRows(path, kOwn) == rows) << "the rows changed";
+    other.close();
+    other.open(path, kOwn);
+    other.setBusyTimeout(0);
+    EXPECT_NO_THROW(other.exec("INSERT INTO cadcd (titulo) VALUES ('depois da troca')"));
 }
 
 // Opening a file whose password is not the one at hand: a wrong password typed, then the right one; the
