@@ -310,6 +310,19 @@ private:
     bool m_variableWrong = false;
 };
 
+// What an opening did on its own (a copy left by an interrupted password change, removed or put back) goes to
+// the error stream while this lives.
+class OpenNotices {
+public:
+    explicit OpenNotices(QTextStream &err)
+    {
+        zel::setOpenNoticeReporter([&err](const QString &notice) { err << notice << Qt::endl; });
+    }
+    ~OpenNotices() { zel::setOpenNoticeReporter({}); }
+    OpenNotices(const OpenNotices &) = delete;
+    OpenNotices &operator=(const OpenNotices &) = delete;
+};
+
 int usageError(QTextStream &err, const QString &command, const QString &what)
 {
     err << kProgram << QStringLiteral(": ") << what << QLatin1Char('\n')
@@ -350,6 +363,7 @@ int fail(QTextStream &err, const QString &message)
 zel::Connection *openCatalogue(QTextStream &err, bool *passwordGiven = nullptr)
 {
     zel::setOpenErrorReporter([&err](const QString &message) { err << message << Qt::endl; });
+    OpenNotices notices(err);
     zel::ServerPasswordAsker onTerminal;
     if (::isatty(STDIN_FILENO) == 1)
         onTerminal = [&err](const QString &location, bool refusedBefore) {
@@ -834,6 +848,7 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
     const QString from = location(a.arguments().at(0)), to = location(a.arguments().at(1));
     // The source must open before anything is made at the destination.
     FilePasswords passwords(err);
+    OpenNotices notices(err);
     {
         zel::Connection probe;
         try {

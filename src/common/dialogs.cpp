@@ -110,6 +110,8 @@ void installDatabaseErrorReporter()
 {
     setOpenErrorReporter(
         [](const QString &message) { critical(QApplication::activeWindow(), QStringLiteral("Erro"), message); });
+    setOpenNoticeReporter(
+        [](const QString &notice) { warn(QApplication::activeWindow(), QStringLiteral("Banco de dados"), notice); });
 }
 
 QString serverPasswordPrompt(const QString &locationShown, bool refusedBefore)

@@ -1,5 +1,6 @@
 #include "data/catalog.h"
 
+#include "data/cataloguepassword.h"
 #include "data/keyring.h"
 #include "data/location.h"
 #include "data/schema.h"
@@ -24,6 +25,21 @@ OpenErrorReporter &reporter()
 {
     static OpenErrorReporter r;
     return r;
+}
+
+OpenNoticeReporter &noticeReporter()
+{
+    static OpenNoticeReporter r;
+    return r;
+}
+
+void tellNotice(const QString &notice)
+{
+    if (notice.isEmpty())
+        return;
+    qCWarning(zelData).noquote() << notice;
+    if (noticeReporter())
+        noticeReporter()(notice);
 }
 
 // Identity of the open file, so a replaced or removed file is opened again.
@@ -113,7 +129,7 @@ QString passwordNotGivenDescription(const QString &path)
 bool wrongKey(const DbError &e) { return (e.code() & 0xFF) == SQLITE_NOTADB; }
 
 // Opens a catalogue file with key, or with the other passwords it may have (see openCatalogue).
-void openFile(Connection &c, const QString &path, const QByteArray &key)
+void openFileWithKeys(Connection &c, const QString &path, const QByteArray &key)
 {
     QList<QByteArray> tried;
     std::optional<DbError> first;
@@ -171,7 +187,36 @@ void openFile(Connection &c, const QString &path, const QByteArray &key)
     }
 }
 
+// The same, once a copy left by an interrupted password change has been dealt with (before anyone is asked for
+// a password, so a damaged catalogue is put back from it rather than hidden behind the question).
+void openFile(Connection &c, const QString &path, const QByteArray &key)
+{
+    QList<QByteArray> known{key, catalogueKey(path), defaultDatabaseKey()};
+    if (Keyring *ring = keyring(); ring && QFileInfo::exists(passwordChangeCopy(path))) {
+        if (const std::optional<QByteArray> kept = ring->read(path))
+            known << *kept;
+    }
+    bool undecided = false;
+    tellNotice(settleInterruptedPasswordChange(path, known, &undecided));
+    if (!undecided) {
+        openFileWithKeys(c, path, key);
+        return;
+    }
+    // No password at hand opens it: the change may have ended with a new one, which the person gives.
+    try {
+        openFileWithKeys(c, path, key);
+    } catch (const DbError &e) {
+        throw DbError(e.description() + interruptedChangeNote(path), e.code());
+    }
+    const QByteArray opened = c.key();
+    c.close();
+    tellNotice(settleInterruptedPasswordChange(path, {opened}, &undecided));
+    openFileWithKeys(c, path, opened);
+}
+
 }  // namespace
+
+void setOpenNoticeReporter(OpenNoticeReporter r) { noticeReporter() = std::move(r); }
 
 void setCataloguePasswordAsker(CataloguePasswordAsker asker) { cataloguePasswordAsker() = std::move(asker); }
 

@@ -96,6 +96,12 @@ bool mayBeCatalogue(const QString &path);
 // Who tells the user that the catalogue could not be opened; the windows install the message box.
 using OpenErrorReporter = std::function<void(const QString &message)>;
 void setOpenErrorReporter(OpenErrorReporter reporter);
+// Who tells the user what an opening found and did on its own (a copy left by an interrupted password change,
+// removed or put back); the windows install a message box, the command line its error stream. Nobody: the
+// log only.
+using OpenNoticeReporter = std::function<void(const QString &notice)>;
+void setOpenNoticeReporter(OpenNoticeReporter reporter);
+
 // The full text of the opening error for a description.
 QString openErrorMessage(const QString &description);
 // Tells the user, through the reporter, that the catalogue could not be opened.

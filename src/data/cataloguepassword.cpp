@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -218,7 +219,109 @@ bool putBack(const QString &copy, const QString &path)
     return !ec;
 }
 
+// The catalogue at path opened with one of keys, or none (c closed).
+std::optional<QByteArray> openWithOneOf(Connection &c, const QString &path, const QList<QByteArray> &keys)
+{
+    for (const QByteArray &k : keys) {
+        if (k.isEmpty())
+            continue;
+        try {
+            c.open(path, k);
+            return k;
+        } catch (const DbError &e) {
+            qCInfo(zelData) << "a password tried on" << path << "failed:" << e.description();
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the copy of an interrupted change is under key: its first page reads with it. A copy cut short
+// before its first page was whole was made before the re-encryption began, under the same password.
+bool copyHasPassword(const QString &copy, const QByteArray &key)
+{
+    if (QFileInfo(copy).size() < 4096)
+        return true;
+    try {
+        Connection c;
+        c.open(copy, key);
+        return true;
+    } catch (const DbError &e) {
+        return (e.code() & 0xFF) != SQLITE_NOTADB;
+    }
+}
+
 }  // namespace
+
+QString interruptedChangeNote(const QString &path)
+{
+    return QStringLiteral(" A cópia do banco de dados feita antes de uma troca de senha interrompida está em \"%1\", "
+                          "com a senha anterior; não a apague.")
+        .arg(passwordChangeCopy(path));
+}
+
+QString settleInterruptedPasswordChange(const QString &path, const QList<QByteArray> &known, bool *undecided)
+{
+    *undecided = false;
+    const QString copy = passwordChangeCopy(path);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(copy).constData(), &st) != 0)
+        return {};
+    // Only a copy the change could have made: a file of this user's. Anything else is left where it is (a
+    // change refuses to start while it is there).
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        qCWarning(zelData) << copy << "is not a copy this program made; left alone";
+        return {};
+    }
+    qCWarning(zelData) << "found the copy of an interrupted password change:" << copy;
+    Connection c;
+    // Opening rolls back what the change had begun and not ended (its journal).
+    const std::optional<QByteArray> key = openWithOneOf(c, path, known);
+    if (!key) {
+        *undecided = true;
+        return {};
+    }
+    if (sound(c, path)) {
+        // The catalogue is whole: the copy (the whole catalogue under the old password) goes, and so does a
+        // journal the change kept, which holds its pages under the old password too (removed under the lock).
+        try {
+            c.exec("BEGIN IMMEDIATE");
+            removeSpentJournal(path);
+            c.exec("ROLLBACK");
+        } catch (const DbError &e) {
+            qCWarning(zelData) << "the journal of" << path << "could not be checked:" << e.description();
+        }
+        c.close();
+        const bool samePassword = copyHasPassword(copy, *key);
+        if (!QFile::remove(copy))
+            return QStringLiteral("O banco de dados \"%1\" está inteiro, mas a cópia deixada por uma troca de senha "
+                                  "interrompida (\"%2\") não pôde ser apagada; apague-a você mesmo.")
+                .arg(path, copy);
+        return samePassword
+                   ? QStringLiteral("A troca de senha do banco de dados \"%1\" foi interrompida antes do fim: o "
+                                    "banco de dados continua com a senha anterior, e a cópia feita antes da troca foi "
+                                    "apagada.")
+                         .arg(path)
+                   : QStringLiteral("A troca de senha do banco de dados \"%1\" foi interrompida depois de concluída: o "
+                                    "banco de dados já usa a nova senha, e a cópia com a senha anterior foi apagada.")
+                         .arg(path);
+    }
+    c.close();
+    for (const QByteArray &k : known) {
+        if (!k.isEmpty() && opensSound(copy, k)) {
+            if (putBack(copy, path) && opensSound(path, k)) {
+                rememberCatalogueKey(path, k);
+                return QStringLiteral("O banco de dados \"%1\" estava danificado depois de uma troca de senha "
+                                      "interrompida e foi recuperado da cópia feita antes da troca; ele continua com "
+                                      "a senha anterior.")
+                    .arg(path);
+            }
+            break;
+        }
+    }
+    return QStringLiteral("O banco de dados \"%1\" está danificado depois de uma troca de senha interrompida, e a "
+                          "cópia feita antes da troca (\"%2\") não pôde ser posta no lugar dele; nada foi apagado.")
+        .arg(path, copy);
+}
 
 QString passwordChangeCopy(const QString &path) { return path + QStringLiteral(".senha-anterior"); }
 

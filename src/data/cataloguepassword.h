@@ -3,6 +3,7 @@
 // one (Ferramentas → "Senha do banco de dados" and zelmora-cli senha call the same function).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,17 @@ void changeCataloguePassword(const QString &path, const QByteArray &current, con
 // file.
 QString passwordChangeCopy(const QString &path);
 inline constexpr int kPasswordCopyNameTaken = 1003;
+
+// A copy left beside the file by a change that did not end (the program was killed or the computer stopped):
+// found when the file is next opened (openCatalogue), before any password is asked. The catalogue is opened
+// with each password in known; when one opens it whole, the copy is removed (and the journal the change may
+// have left); when the catalogue is damaged and the copy opens whole with one of them, the copy is put back
+// in its place. What was done is returned in words for the person (empty when nothing was found).
+// undecided is set when no password in known opens the catalogue (it may have the new password): call again
+// with the password that opened it, or tell where the copy is (interruptedChangeNote) when none did.
+QString settleInterruptedPasswordChange(const QString &path, const QList<QByteArray> &known, bool *undecided);
+// Where the copy of an interrupted change lies, for a failed opening's message.
+QString interruptedChangeNote(const QString &path);
 
 // How long re-encrypting a file of that many bytes takes, about, in words ("cerca de 2 minutos").
 QString passwordChangeDuration(qint64 bytes);

@@ -472,6 +472,103 @@ TEST_F(CataloguePasswordFile, NoOtherWriteFromTheCopyToTheCheck)
     EXPECT_NO_THROW(other.exec("INSERT INTO cadcd (titulo) VALUES ('depois da troca')"));
 }
 
+// A copy left beside the file by a change the program did not live to end (killed, or the computer stopped)
+// is found by the next opening, before any password is asked: removed when the catalogue opens whole (with the
+// old password when the change had not ended, with the new one when it had), put back when the catalogue is
+// damaged; the person is told which, once.
+TEST_F(CataloguePasswordFile, ACopyLeftByAnInterruptedChangeIsDealtWithAtTheNextOpening)
+{
+    ZEL_FILE_ONLY();
+    const QString copy = passwordChangeCopy(path);
+    const QString journal = path + "-journal";
+    const QByteArray original = fileBytes(path);
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    const QByteArray rekeyed = fileBytes(path);
+    QByteArray damaged = original;
+    damaged.replace(4096 * 20, 4096 * 4, QByteArray(4096 * 4, 'x'));
+    // What a change that ended its re-encryption in exclusive mode leaves: a journal with its header zeroed,
+    // holding pages under the old password.
+    const QByteArray spentJournal = QByteArray(28, '\0') + original.mid(4096, 4096 * 3);
+    const struct {
+        const char *what;
+        QByteArray file, copy, journal;
+        QByteArray typed;  // the password the person gives, when asked
+        QByteArray key;  // the password the catalogue has afterwards
+        const char *said;
+    } cases[] = {
+        {"killed while copying",
+         original,
+         original.left(4096 * 3 + 100),
+         {},
+         {},
+         defaultDatabaseKey(),
+         "foi interrompida antes do fim"},
+        {"killed before the re-encryption ended",
+         original,
+         original,
+         {},
+         {},
+         defaultDatabaseKey(),
+         "foi interrompida antes do fim"},
+        {"killed after the re-encryption", rekeyed, original, spentJournal, kOwn, kOwn,
+         "foi interrompida depois de concluída"},
+        {"the catalogue damaged", damaged, original, {}, {}, defaultDatabaseKey(), "foi recuperado da cópia"},
+    };
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fecharbanco();
+        rememberCatalogueKey(path, {});
+        write(path, c.file);
+        write(copy, c.copy);
+        ::chmod(QFile::encodeName(copy).constData(), 0600);
+        if (!c.journal.isEmpty())
+            write(journal, c.journal);
+        dialogs.clear();
+        if (!c.typed.isEmpty())
+            dialogs.answerPassword(QString::fromUtf8(c.typed));
+        ASSERT_TRUE(catalogueConnection()) << dialogs.messages().join('\n').toStdString();
+        const QStringList told = dialogs.messages();
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(c.said)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(path)) << told[0].toStdString();
+        EXPECT_EQ(dialogs.last().title, "Banco de dados");
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(conexao().key(), c.key);
+        fecharbanco();
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_TRUE(test::catalogueRows(path, c.key) == rows) << "the rows changed";
+        // Told once: the next opening finds nothing left.
+        dialogs.clear();
+        ASSERT_TRUE(catalogueConnection());
+        EXPECT_TRUE(dialogs.calls().empty());
+    }
+}
+
+// A copy the person cannot settle (the password of the catalogue not given) is named in the opening error,
+// and kept.
+TEST_F(CataloguePasswordFile, AnUnsettledCopyIsNamedWhenTheOpeningFails)
+{
+    ZEL_FILE_ONLY();
+    const QByteArray original = fileBytes(path);
+    ownPasswordInALaterRun();
+    QFile f(passwordChangeCopy(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(original);
+    f.close();
+    EXPECT_EQ(catalogueConnection(), nullptr);
+    const QStringList told = dialogs.messages();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("protegido por uma senha própria")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(passwordChangeCopy(path))) << told[0].toStdString();
+    EXPECT_TRUE(fileBytes(passwordChangeCopy(path)) == original);
+}
+
 // Opening a file whose password is not the one at hand: a wrong password typed, then the right one; the
 // password is then kept for the run, never in the settings; the keyring keeps it only when asked.
 TEST_F(CataloguePasswordFile, OpeningAsksAgainAfterAWrongPasswordAndKeepsTheRightOne)
