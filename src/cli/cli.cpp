@@ -204,7 +204,7 @@ QString duplicadosHelp()
 QString copiarHelp()
 {
     return QStringLiteral(
-        "Uso: zelmora-cli copiar ORIGEM DESTINO\n"
+        "Uso: zelmora-cli copiar ORIGEM DESTINO [--senha-destino]\n"
         "\n"
         "Copia o catálogo inteiro (itens de cd/dvd/vhs, livros, arquivos de cd/dvd e as listas de\n"
         "artistas, gêneros...) de ORIGEM para DESTINO. Cada um é um arquivo .mde ou o endereço de um\n"
@@ -216,8 +216,14 @@ QString copiarHelp()
         "ou nomes nas listas é recusado. A cópia é gravada inteira ou não é gravada, e o número de\n"
         "linhas de cada tabela é conferido no fim.\n"
         "\n"
+        "Um arquivo DESTINO criado aqui só pode ser lido pelo seu dono e fica com a senha da ORIGEM (a\n"
+        "de um catálogo no servidor é a senha padrão do software, e o comando avisa). Com --senha-destino,\n"
+        "ele recebe uma senha própria, da variável de ambiente ZELMORA_SENHA_NOVA ou digitada no\n"
+        "terminal (duas vezes), sem aparecer.\n"
+        "\n"
         "Opções:\n"
-        "  --help   mostra esta ajuda\n"
+        "  --senha-destino   dá ao arquivo DESTINO uma senha própria\n"
+        "  --help            mostra esta ajuda\n"
         "\n"
         "Código de saída: 0 copiado; 1 recusado ou com erro (nada foi gravado); 2 uso incorreto;\n"
         "3 a ORIGEM não pôde ser aberta.\n");
@@ -859,12 +865,36 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
             return NoCatalogue;
         }
     }
+    // The password of a destination file made here: its own when asked, else the source's.
+    const bool newFile = !zel::isServerLocation(to) && !QFileInfo::exists(to);
+    QByteArray fileKey;
+    if (a.isSet("senha-destino")) {
+        if (!newFile)
+            return usageError(err, QStringLiteral("copiar"),
+                              QStringLiteral("a opção --senha-destino só vale para um arquivo DESTINO que não existe"));
+        fileKey = qgetenv("ZELMORA_SENHA_NOVA");
+        if (fileKey.isEmpty()) {
+            fileKey = typedPassword(err, QStringLiteral("Senha do arquivo de destino:"));
+            if (fileKey.isEmpty())
+                return fail(err, QStringLiteral("Informe a senha do arquivo de destino na variável de ambiente "
+                                                "ZELMORA_SENHA_NOVA ou execute o comando em um terminal para "
+                                                "digitá-la. Nada foi copiado."));
+            if (typedPassword(err, QStringLiteral("Senha novamente, para confirmar:")) != fileKey)
+                return fail(err, QStringLiteral("As senhas digitadas não são iguais; nada foi copiado."));
+        }
+    }
+    const QByteArray destinationKey = !fileKey.isEmpty()            ? fileKey
+                                      : zel::isServerLocation(from) ? zel::defaultDatabaseKey()
+                                                                    : zel::catalogueKey(from);
     Progress progress(err, terminal);
     zel::TableCounts copied{};
     try {
-        copied = zel::copyCatalogue(from, to, [&](qint64 done, qint64 all) {
-            progress.show(QStringLiteral("Copiando: %1 de %2 linhas").arg(done).arg(all));
-        });
+        copied = zel::copyCatalogue(
+            from, to,
+            [&](qint64 done, qint64 all) {
+                progress.show(QStringLiteral("Copiando: %1 de %2 linhas").arg(done).arg(all));
+            },
+            fileKey);
     } catch (const zel::DbError &e) {
         progress.finish();
         // Whatever failed, the copy's one transaction kept nothing at the destination: said when the failure
@@ -876,6 +906,12 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
     }
     progress.finish();
     out << QStringLiteral("Catálogo copiado: %1.").arg(zel::describeCounts(copied)) << Qt::endl;
+    if (newFile && destinationKey == zel::defaultDatabaseKey())
+        err << QStringLiteral("Atenção: o arquivo \"%1\" usa a senha padrão do software; qualquer pessoa que tenha o "
+                              "software e uma cópia dele pode ler todo o catálogo (use --senha-destino para dar a ele "
+                              "uma senha própria).")
+                   .arg(to)
+            << Qt::endl;
     return Ok;
 }
 
@@ -970,7 +1006,7 @@ const QList<Command> &commands()
         {QStringLiteral("discos"), discosHelp, {}, discos},
         {QStringLiteral("exportar"), exportarHelp, {{"html", "ARQUIVO"}, {"txt", "ARQUIVO"}}, exportar},
         {QStringLiteral("duplicados"), duplicadosHelp, {{"csv"}}, duplicados},
-        {QStringLiteral("copiar"), copiarHelp, {}, copiar},
+        {QStringLiteral("copiar"), copiarHelp, {{"senha-destino"}}, copiar},
         {QStringLiteral("senha"), senhaHelp, {{"padrao"}}, senha},
     };
     return table;
