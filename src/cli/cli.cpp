@@ -70,9 +70,10 @@ QString generalHelp()
         ".mde ou o endereço de um servidor PostgreSQL, postgresql://usuario@servidor:5432/catalogo)\n"
         "em vez do local escolhido no programa.\n"
         "\n"
-        "A senha de um servidor nunca é guardada: ela vem do endereço, de uma linha em ~/.pgpass ou da\n"
-        "variável de ambiente PGPASSWORD. Se o servidor pedir uma senha que nenhuma delas dá e a entrada\n"
-        "padrão for um terminal, ela é pedida ali, sem aparecer na tela.\n"
+        "A senha de um servidor nunca é guardada. Não a escreva no endereço: todos os usuários do\n"
+        "computador a veriam (comando ps). Use uma linha em ~/.pgpass, a variável de ambiente PGPASSWORD\n"
+        "ou digite-a quando for pedida: se o servidor pedir uma senha e a entrada padrão for um terminal,\n"
+        "ela é pedida ali, sem aparecer na tela.\n"
         "\n"
         "Um banco de dados em arquivo com senha própria é aberto com a senha guardada no chaveiro deste\n"
         "computador (\"Lembrar neste computador\" no programa), com a da variável de ambiente\n"
@@ -328,6 +329,18 @@ public:
     OpenNotices(const OpenNotices &) = delete;
     OpenNotices &operator=(const OpenNotices &) = delete;
 };
+
+// A password written in an address on the command line is seen by every user of the computer (ps, the
+// shell's history): said on the error stream, with the ways that keep it out of sight.
+void warnPasswordOnCommandLine(QTextStream &err, const QString &location)
+{
+    if (zel::passwordInLocation(location).isEmpty())
+        return;
+    err << QStringLiteral("Atenção: a senha escrita no endereço do servidor fica visível para todos os usuários deste "
+                          "computador (no comando ps e no histórico do terminal); use o arquivo ~/.pgpass, a variável "
+                          "de ambiente PGPASSWORD ou digite a senha quando ela for pedida.")
+        << Qt::endl;
+}
 
 int usageError(QTextStream &err, const QString &command, const QString &what)
 {
@@ -852,6 +865,8 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
         return zel::isServerLocation(t) ? t : QDir::cleanPath(QFileInfo(t).absoluteFilePath());
     };
     const QString from = location(a.arguments().at(0)), to = location(a.arguments().at(1));
+    warnPasswordOnCommandLine(err, from);
+    warnPasswordOnCommandLine(err, to);
     // The source must open before anything is made at the destination.
     FilePasswords passwords(err);
     OpenNotices notices(err);
@@ -1038,6 +1053,7 @@ int runCommand(const Command &command, const QStringList &args, QTextStream &out
         if (a.value("banco").trimmed().isEmpty())
             return usageError(err, command.name, QStringLiteral("a opção --banco precisa de um valor"));
         zel::setLocationForThisRun(a.value("banco").trimmed());
+        warnPasswordOnCommandLine(err, a.value("banco"));
     }
     return command.run(a, out, err, terminal, outTerminal);
 }

@@ -9,14 +9,20 @@
 
 namespace zel {
 
-// True when a location names a server catalogue (libpq's URI form: postgresql://… or postgres://…)
-// rather than a catalogue file.
+// True when a location names a server catalogue (libpq's URI form, postgresql://… or postgres://…, or its
+// key=value form, host=… dbname=…) rather than a catalogue file.
 bool isServerLocation(const QString &location);
 
-// The location as it may be shown or logged: a server address without its password.
+// The one way a server address is shown, logged or stored: read by libpq's own parser (PQconninfoParse, both
+// forms, several hosts, sockets, percent-encoding as libpq reads them), and given back without its password
+// (user part, password=… or sslpassword=…): as typed when it holds none, otherwise the typed URI less those
+// parts when libpq reads that as the same address, else the same address in key=value form. An address libpq
+// cannot read is shown as "postgresql://…". A file location is itself.
 QString locationForDisplay(const QString &location);
-// The password a server address carries (in its user part or as password=…), or an empty text.
+// The password a server address carries, as libpq reads it, or an empty text.
 QByteArray passwordInLocation(const QString &location);
+// True for the connection options that hold a secret (password, sslpassword).
+bool isSecretOption(const char *key);
 
 // The statement text for the server. Throws std::logic_error for a statement it cannot translate (a
 // programming error, found by the tests):

@@ -251,3 +251,42 @@ TEST_F(Rede, APasswordTypedInTheAddressIsKeptOutOfTheSettings)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains(password.toUtf8()));
 }
+
+// Whatever the shape of the address typed (several hosts, a socket folder, a password escaped in the query,
+// the key=value form), the settings file never holds its password: it is kept in memory for the run, under
+// the address stored.
+TEST_F(Rede, APasswordInAnyAddressIsKeptOutOfTheSettingsFile)
+{
+    const struct {
+        QString typed, stored;
+        QByteArray password;
+    } cases[] = {
+        {"postgresql://ana:S3gredo@h1:5432,h2:5432/catalogo", "postgresql://ana@h1:5432,h2:5432/catalogo", "S3gredo"},
+        {"postgresql://ana:S3gredo@h1,h2/catalogo", "postgresql://ana@h1,h2/catalogo", "S3gredo"},
+        {"postgresql://ana:S3gredo@%2Fvar%2Frun%2Fpostgresql/catalogo",
+         "postgresql://ana@%2Fvar%2Frun%2Fpostgresql/catalogo", "S3gredo"},
+        {"postgresql://ana@h1/catalogo?password=ab%26cd", "postgresql://ana@h1/catalogo", "ab&cd"},
+        {"host=h1 dbname=catalogo user=ana password=S3gredo", "user='ana' dbname='catalogo' host='h1'", "S3gredo"},
+    };
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Space);
+    ASSERT_TRUE(chk->isChecked());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        txt->setFocus();
+        txt->selectAll();
+        QTest::keyClicks(txt, c.typed);
+        QTest::keyClick(txt, Qt::Key_Tab);
+        EXPECT_EQ(setting(settings::kRedeLocal), c.stored);
+        EXPECT_EQ(txt->text(), c.stored);
+        EXPECT_EQ(rememberedServerPassword(c.stored), c.password);
+        QFile file(folder() + QStringLiteral("/settings.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(c.password)) << bytes.toStdString();
+        EXPECT_FALSE(bytes.contains("S3gredo")) << bytes.toStdString();
+        EXPECT_FALSE(bytes.contains("cd")) << bytes.toStdString();
+    }
+}
