@@ -2,6 +2,9 @@
 
 #include "data/pglibrary.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
 
@@ -147,6 +150,66 @@ QString locationForDisplay(const QString &location)
     if (addressOptions(uri) == std::optional<QList<AddressOption>>(kept))
         return uri;
     return keyValueForm(kept);
+}
+
+namespace {
+
+QString &systemRootCertificates()
+{
+    static QString path = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+    return path;
+}
+
+QByteArray optionValue(const QList<AddressOption> &options, const char *key)
+{
+    for (const AddressOption &o : options) {
+        if (o.key == key)
+            return o.value;
+    }
+    return {};
+}
+
+bool isLocalHost(const QByteArray &host)
+{
+    if (host.isEmpty() || host.startsWith('/') || host.startsWith('@'))
+        return true;
+    const QByteArray h = host.toLower();
+    return h == "localhost" || h == "::1" || h == "[::1]" || h.startsWith("127.");
+}
+
+}  // namespace
+
+void setSystemRootCertificates(const QString &path) { systemRootCertificates() = path; }
+
+bool isLocalAddress(const QString &location)
+{
+    const std::optional<QList<AddressOption>> options = addressOptions(location);
+    if (!options)
+        return false;
+    QByteArray hosts = optionValue(*options, "host");
+    if (hosts.isEmpty())
+        hosts = optionValue(*options, "hostaddr");
+    for (const QByteArray &host : hosts.split(',')) {
+        if (!isLocalHost(host.trimmed()))
+            return false;
+    }
+    return true;
+}
+
+TlsDefaults tlsDefaults(const QString &location)
+{
+    const std::optional<QList<AddressOption>> options = addressOptions(location);
+    if (!options || !optionValue(*options, "sslmode").isEmpty() || !qEnvironmentVariableIsEmpty("PGSSLMODE") ||
+        isLocalAddress(location))
+        return {};
+    if (!optionValue(*options, "sslrootcert").isEmpty() || !qEnvironmentVariableIsEmpty("PGSSLROOTCERT"))
+        return {"verify-full", {}};
+    const QString own = QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
+    if (QFileInfo(own).isFile())
+        return {"verify-full", QFile::encodeName(own)};
+    if (QFileInfo(systemRootCertificates()).isFile())
+        return {"verify-full", QFile::encodeName(systemRootCertificates())};
+    return {"require", {}};
 }
 
 QByteArray passwordInLocation(const QString &location)

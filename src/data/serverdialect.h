@@ -24,6 +24,21 @@ QByteArray passwordInLocation(const QString &location);
 // True for the connection options that hold a secret (password, sslpassword).
 bool isSecretOption(const char *key);
 
+// True when every host the address names is on this computer: a socket folder, no host at all (libpq's
+// default socket), localhost or a loopback address (127.x.x.x, ::1). Decided by the names the address
+// connects to (host, else hostaddr).
+bool isLocalAddress(const QString &location);
+// The TLS settings the program adds to an address that names no sslmode (nor PGSSLMODE does), for a server
+// on another computer: sslmode verify-full with the root certificate found (sslrootcert given, PGSSLROOTCERT,
+// ~/.postgresql/root.crt, or the system's authorities), require otherwise. Empty for a local address or one
+// that says its own sslmode: an address asking for plain text (sslmode=disable) gets it.
+struct TlsDefaults {
+    QByteArray sslmode, sslrootcert;
+};
+TlsDefaults tlsDefaults(const QString &location);
+// Where the system's certificate authorities lie (Debian's bundle); tests point it elsewhere.
+void setSystemRootCertificates(const QString &path);
+
 // The statement text for the server. Throws std::logic_error for a statement it cannot translate (a
 // programming error, found by the tests):
 // - each "?" placeholder becomes $1, $2, … in order (never inside quotes or comments);

@@ -290,3 +290,44 @@ TEST_F(Rede, APasswordInAnyAddressIsKeptOutOfTheSettingsFile)
         EXPECT_FALSE(bytes.contains("cd")) << bytes.toStdString();
     }
 }
+
+// "Testar local" on a server says how the connection travels: in red when it is plain text to another
+// computer (asked for by the address), plainly when it is this computer's socket.
+TEST_F(Rede, TheTestShowsWhetherTheConnectionIsEncrypted)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "about a catalogue on a server";
+    const QString mine = test::serverTestLocation();
+    const qsizetype from = QStringLiteral("postgresql:///").size();
+    const QString database = mine.mid(from, mine.indexOf(u'?') - from);
+    const QString plain = QStringLiteral(
+                              "postgresql://zelmora@servidor.zelmora-teste:%1/%2?hostaddr=127.0.0.1&sslmode=disable")
+                              .arg(test::serverClusterPort())
+                              .arg(database);
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto *state = child<QLabel>(w, "lblseguranca");
+    EXPECT_FALSE(state->isVisible());
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Space);
+    const struct {
+        QString location, text;
+        bool red;
+    } cases[] = {
+        {plain, "Conexão sem criptografia: a senha e os dados passam pela rede sem proteção.", true},
+        {mine, "Conexão neste computador, sem criptografia.", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        txt->setFocus();
+        txt->selectAll();
+        QTest::keyClicks(txt, c.location);
+        QTest::keyClick(txt, Qt::Key_Tab);
+        dialogs.clear();
+        QTest::mouseClick(test, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList{"Teste relizado com sucesso!"});
+        EXPECT_TRUE(state->isVisible());
+        EXPECT_EQ(state->text(), c.text);
+        EXPECT_EQ(state->styleSheet().contains("red"), c.red);
+    }
+}
