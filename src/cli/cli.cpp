@@ -311,7 +311,9 @@ private:
     QTextStream &m_err;
     static QString variableWrongText()
     {
-        return QStringLiteral("A senha da variável de ambiente ZELMORA_SENHA está incorreta.");
+        return QStringLiteral(
+            "A senha da variável de ambiente ZELMORA_SENHA está incorreta ou o arquivo do banco de dados está "
+            "danificado.");
     }
     int m_asked = 0;
     bool m_variableWrong = false;

@@ -166,7 +166,7 @@ void openFileWithKeys(Connection &c, const QString &path, const QByteArray &key)
     if (!cataloguePasswordAsker())
         throw DbError(passwordNotGivenDescription(path), kPasswordNotGiven);
     bool refused = false;
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
         const CataloguePassword typed = cataloguePasswordAsker()(path, refused);
         if (typed.password.isEmpty())
             throw DbError(passwordNotGivenDescription(path), kPasswordNotGiven);
@@ -175,6 +175,13 @@ void openFileWithKeys(Connection &c, const QString &path, const QByteArray &key)
         } catch (const DbError &e) {
             if (!wrongKey(e))
                 throw;
+            // A first page that no password reads may be damaged: the person is not asked forever.
+            if (attempt >= kPasswordAttempts)
+                throw DbError(QStringLiteral("a senha informada está incorreta ou o arquivo \"%1\" está danificado "
+                                             "(não é possível saber qual dos dois). ")
+                                      .arg(path) +
+                                  restoreAdvice(),
+                              kWrongPasswordOrDamaged);
             refused = true;
             continue;
         }
@@ -189,6 +196,8 @@ void openFileWithKeys(Connection &c, const QString &path, const QByteArray &key)
 
 // The same, once a copy left by an interrupted password change has been dealt with (before anyone is asked for
 // a password, so a damaged catalogue is put back from it rather than hidden behind the question).
+void openFileWithKeysWhole(Connection &c, const QString &path, const QByteArray &key);
+
 void openFile(Connection &c, const QString &path, const QByteArray &key)
 {
     QList<QByteArray> known{key, catalogueKey(path), defaultDatabaseKey()};
@@ -199,7 +208,7 @@ void openFile(Connection &c, const QString &path, const QByteArray &key)
     bool undecided = false;
     tellNotice(settleInterruptedPasswordChange(path, known, &undecided));
     if (!undecided) {
-        openFileWithKeys(c, path, key);
+        openFileWithKeysWhole(c, path, key);
         return;
     }
     // No password at hand opens it: the change may have ended with a new one, which the person gives.
@@ -211,7 +220,22 @@ void openFile(Connection &c, const QString &path, const QByteArray &key)
     const QByteArray opened = c.key();
     c.close();
     tellNotice(settleInterruptedPasswordChange(path, {opened}, &undecided));
-    openFileWithKeys(c, path, opened);
+    openFileWithKeysWhole(c, path, opened);
+}
+
+// A file cut short opens with its password when its first pages are there (the engine reads what it finds),
+// but is damaged: refused, saying so, rather than used.
+void openFileWithKeysWhole(Connection &c, const QString &path, const QByteArray &key)
+{
+    openFileWithKeys(c, path, key);
+    if (isWholePages(path) || QFileInfo(path).size() == 0)
+        return;
+    c.close();
+    throw DbError(QStringLiteral("o arquivo \"%1\" está danificado: ele está incompleto (cortado no meio de uma "
+                                 "página). ")
+                          .arg(path) +
+                      restoreAdvice(),
+                  kWrongPasswordOrDamaged);
 }
 
 }  // namespace
@@ -220,17 +244,37 @@ void setOpenNoticeReporter(OpenNoticeReporter r) { noticeReporter() = std::move(
 
 void setCataloguePasswordAsker(CataloguePasswordAsker asker) { cataloguePasswordAsker() = std::move(asker); }
 
+QString restoreAdvice()
+{
+    return QStringLiteral("Se o arquivo estiver danificado, restaure um backup (menu Backup, \"Restaurar backup\").");
+}
+
+bool isWholePages(const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    return size >= 4096 && size % 4096 == 0;
+}
+
 bool mayBeCatalogue(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = f.size();
-    if (size < 4096 || size % 4096 != 0)
+    if (f.size() < 4096)
         return false;
     const QByteArray page = f.read(4096);
     if (page.size() != 4096 || page.startsWith(QByteArrayLiteral("SQLite format 3")))
         return false;
+    // Compressed files and archives look random too, after their signature.
+    for (const QByteArray &signature : {QByteArray("\x1f\x8b", 2), QByteArray("PK\x03\x04", 4),
+                                        QByteArray("\xfd"
+                                                   "7zXZ\0",
+                                                   6),
+                                        QByteArray("BZh", 3), QByteArray("7z\xbc\xaf\x27\x1c", 6),
+                                        QByteArray("\x28\xb5\x2f\xfd", 4), QByteArray("Rar!\x1a\x07", 6)}) {
+        if (page.startsWith(signature))
+            return false;
+    }
     // 4,096 random bytes hold nearly every one of the 256 values (about 256 · (1 − e⁻¹⁶)); text, pictures'
     // headers and zeros hold far fewer.
     std::bitset<256> seen;

@@ -78,7 +78,9 @@ QString describeOpenFailure(const QString &path, int rc)
     case SQLITE_LOCKED:
         return QStringLiteral("o arquivo \"%1\" está em uso por outro programa; tente novamente.").arg(path);
     case SQLITE_CORRUPT:
-        return QStringLiteral("o arquivo \"%1\" está danificado.").arg(path);
+        return QStringLiteral("o arquivo \"%1\" está danificado. Restaure um backup (menu Backup, \"Restaurar "
+                              "backup\").")
+            .arg(path);
     default:
         return QStringLiteral("não foi possível abrir o arquivo \"%1\": %2")
             .arg(path, describeEngineError(rc, rc, QString()));

@@ -588,7 +588,7 @@ TEST_F(CataloguePasswordFile, OpeningAsksAgainAfterAWrongPasswordAndKeepsTheRigh
         EXPECT_EQ(call.preset, "lembrar");
     }
     EXPECT_FALSE(dialogs.calls()[0].text.contains("incorreta"));
-    EXPECT_TRUE(dialogs.calls()[1].text.startsWith("A senha informada está incorreta."))
+    EXPECT_TRUE(dialogs.calls()[1].text.startsWith("A senha informada está incorreta ou o arquivo está danificado."))
         << dialogs.calls()[1].text.toStdString();
     EXPECT_TRUE(ring.entries.empty());
     EXPECT_EQ(conexao().key(), kOwn);
@@ -671,7 +671,8 @@ TEST_F(CataloguePasswordFile, OnlyAFileShapedAsACatalogueIsAskedFor)
     } files[] = {{"random.mde", random, true},
                  {"text.mde", QByteArray(8192, 'a'), false},
                  {"plain.mde", plain, false},
-                 {"short.mde", random.left(5000), false},
+                 // A catalogue cut short looks so too: the password given is tried on it.
+                 {"short.mde", random.left(5000), true},
                  {"catalogue.mde", fileBytes(path), true}};
     for (const auto &f : files) {
         SCOPED_TRACE(f.name);
@@ -683,7 +684,7 @@ TEST_F(CataloguePasswordFile, OnlyAFileShapedAsACatalogueIsAskedFor)
         EXPECT_EQ(mayBeCatalogue(p), f.catalogue);
     }
     // The default password opens the catalogue itself; the others are not asked for.
-    for (const char *name : {"text.mde", "plain.mde", "short.mde"}) {
+    for (const char *name : {"text.mde", "plain.mde"}) {
         SCOPED_TRACE(name);
         Connection c;
         EXPECT_THROW(openCatalogue(c, folder() + "/" + name, defaultDatabaseKey()), DbError);
