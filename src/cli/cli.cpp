@@ -8,6 +8,7 @@
 #include "data/catalog.h"
 #include "data/cataloguepassword.h"
 #include "data/keyring.h"
+#include "data/secret.h"
 #include "data/serverdialect.h"
 #include "discs/discimage.h"
 #include "discs/discstore.h"
@@ -944,9 +945,19 @@ int senha(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool,
     zel::Connection *db = openCatalogue(err, &given);
     if (!db)
         return NoCatalogue;
-    const QByteArray current = db->key();
+    QByteArray current = db->key();
     zel::fecharbanco();
     const QByteArray standard = zel::defaultDatabaseKey();
+    QByteArray replacement;
+    // Both passwords are wiped when the command ends, however it ends.
+    struct Wipe {
+        QByteArray &a, &b;
+        ~Wipe()
+        {
+            zel::secureZero(a);
+            zel::secureZero(b);
+        }
+    } wipe{current, replacement};
     // The current password of a catalogue with its own one is given, as in the program: the one that opened
     // it, when it came from the variable or the terminal, not from the keyring.
     if (current != standard && !given) {
@@ -961,7 +972,6 @@ int senha(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool,
             return fail(err, QStringLiteral("A senha atual do banco de dados está incorreta; a senha não foi "
                                             "alterada."));
     }
-    QByteArray replacement;
     if (a.isSet("padrao")) {
         replacement = standard;
     } else if (replacement = qgetenv("ZELMORA_SENHA_NOVA"); replacement.isEmpty()) {
@@ -1066,6 +1076,8 @@ void requestStop() { stopAsked = true; }
 
 int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal, bool outTerminal)
 {
+    // A password may be in memory from here on: no core dump holds it.
+    zel::keepOutOfCoreDumps();
     // Size texts, numbers and dates as the program writes them.
     zel::useProgramLocale();
     zel::setLocationForThisRun({});

@@ -4,6 +4,7 @@
 #include "data/keyring.h"
 #include "data/location.h"
 #include "data/schema.h"
+#include "data/secret.h"
 #include "data/serverdialect.h"
 #include "data/settings.h"
 
@@ -288,7 +289,7 @@ QByteArray catalogueKey(const QString &path)
     {
         const std::lock_guard lock(keysLock);
         if (const auto found = keys().constFind(keyringName(path)); found != keys().constEnd())
-            return *found;
+            return QByteArray(found->constData(), found->size());
     }
     return defaultDatabaseKey();
 }
@@ -298,10 +299,13 @@ void rememberCatalogueKey(const QString &path, const QByteArray &key)
     const QString name = keyringName(path);
     const bool forget = key.isEmpty() || key == defaultDatabaseKey();
     const std::lock_guard lock(keysLock);
+    // The password kept before is wiped, not only dropped; the one kept now has a buffer of its own.
+    if (auto found = keys().find(name); found != keys().end())
+        secureZero(*found);
     if (forget)
         keys().remove(name);
     else
-        keys().insert(name, key);
+        keys().insert(name, privateCopy(key));
 }
 
 void openCatalogue(Connection &c, const QString &path, const QByteArray &key)
