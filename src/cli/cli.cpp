@@ -251,8 +251,12 @@ QString senhaHelp()
         "  --padrao   volta à senha padrão do software\n"
         "  --help     mostra esta ajuda\n"
         "\n"
-        "Código de saída: 0 senha alterada; 1 recusado ou com erro (a senha não foi alterada); 2 uso\n"
-        "incorreto; 3 o banco de dados não pôde ser aberto.\n");
+        "Ctrl+C ou um sinal de término (SIGTERM) antes da regravação interrompem a troca, e o banco de\n"
+        "dados continua com a senha anterior; depois que a regravação começa, ela vai até o fim e a\n"
+        "troca é concluída.\n"
+        "\n"
+        "Código de saída: 0 senha alterada; 1 recusado, interrompido ou com erro (a senha não foi\n"
+        "alterada); 2 uso incorreto; 3 o banco de dados não pôde ser aberto.\n");
 }
 
 // How the password of a catalogue file with its own one can be given, for the message of a failed open.
@@ -941,6 +945,8 @@ int senha(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool,
     if (zel::isServerLocation(path))
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: a senha do banco de dados só se aplica a um "
                                         "catálogo em arquivo; a de um servidor é a do usuário no servidor."));
+    // A stop (Ctrl+C, SIGTERM) before the re-encryption begins leaves the catalogue as it was.
+    stopAsked = false;
     bool given = false;
     zel::Connection *db = openCatalogue(err, &given);
     if (!db)
@@ -994,10 +1000,18 @@ int senha(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool,
                .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1), zel::passwordChangeDuration(bytes))
         << Qt::endl;
     try {
-        zel::changeCataloguePassword(path, current, replacement);
+        zel::changeCataloguePassword(path, current, replacement, [] { return stopAsked.load(); });
     } catch (const zel::DbError &e) {
+        if (e.code() == zel::kPasswordChangeStopped)
+            return fail(err, QStringLiteral("A troca da senha foi interrompida antes de regravar o banco de dados; ele "
+                                            "continua com a senha anterior."));
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
+    // Once begun, the re-encryption runs to its end: a stop asked meanwhile finds the change done.
+    if (stopAsked.load())
+        err << QStringLiteral("A interrupção foi pedida durante a regravação, que não pode parar no meio; a troca da "
+                              "senha foi concluída.")
+            << Qt::endl;
     // A password kept in the keyring follows the change.
     if (zel::Keyring *ring = zel::keyring(); ring && ring->read(path).has_value()) {
         if (replacement == standard ? !ring->remove(path) : !ring->write(path, replacement))

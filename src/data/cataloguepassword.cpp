@@ -151,7 +151,8 @@ int createCopyFile(const QString &path, const QString &copy)
 // Copies the file's bytes, read through the connection's own descriptor (closing another descriptor of the
 // file would drop the locks this process holds on it), into the new file fd (closed here), flushed to the
 // disk.
-void copyThroughConnection(Connection &c, int fd, const QString &target)
+void copyThroughConnection(Connection &c, int fd, const QString &target, const std::function<bool()> &stopped,
+                           const std::function<DbError()> &stoppedError)
 {
     struct Closer {
         int fd;
@@ -170,6 +171,8 @@ void copyThroughConnection(Connection &c, int fd, const QString &target)
     for (sqlite3_int64 at = 0; at < bytes;) {
         const int n = int(std::min<sqlite3_int64>(1 << 20, bytes - at));
         buffer.resize(n);
+        if (stopped())
+            throw stoppedError();
         if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK)
             throw DbError(QStringLiteral("erro de leitura no disco do banco de dados."), SQLITE_IOERR);
         for (int done = 0; done < n;) {
@@ -337,8 +340,15 @@ QString passwordChangeDuration(qint64 bytes)
     return QStringLiteral("cerca de %1 minutos").arg(qMax(2, int(std::lround(seconds / 60))));
 }
 
-void changeCataloguePassword(const QString &path, const QByteArray &current, const QByteArray &replacement)
+void changeCataloguePassword(const QString &path, const QByteArray &current, const QByteArray &replacement,
+                             const std::function<bool()> &stopRequested)
 {
+    const auto stopped = [&] { return stopRequested && stopRequested(); };
+    const auto stoppedError = [] {
+        return DbError(QStringLiteral("a troca da senha foi interrompida antes de regravar o banco de dados; ele "
+                                      "continua com a senha anterior."),
+                       kPasswordChangeStopped);
+    };
     if (isServerLocation(path))
         throw DbError(QStringLiteral("a senha do banco de dados só se aplica a um catálogo em arquivo; a de um "
                                      "servidor é a do usuário no servidor."));
@@ -372,17 +382,22 @@ void changeCataloguePassword(const QString &path, const QByteArray &current, con
         read.next();
         const int fd = createCopyFile(path, copy);
         copyMade = true;
-        copyThroughConnection(c, fd, copy);
+        copyThroughConnection(c, fd, copy, stopped, stoppedError);
         c.exec("COMMIT");
+        step("copied");
+        // The last moment a stop leaves everything as it was.
+        if (stopped())
+            throw stoppedError();
     } catch (const DbError &e) {
         c.close();
         if (copyMade)
             QFile::remove(copy);
+        if (e.code() == kPasswordChangeStopped)
+            throw;
         throw DbError(QStringLiteral("não foi possível fazer a cópia de segurança antes da troca da senha: ") +
                           e.description() + unchanged,
                       e.code());
     }
-    step("copied");
 
     // The engine re-encrypts every page in one transaction. It answers SQLITE_OK even when that transaction's
     // commit failed (SQLCipher 3.4 ignores it), so only reading the file again, with the new password, tells

@@ -18,8 +18,13 @@ namespace zel {
 // password (the engine's own rollback, or else the copy put back in its place) and throws DbError saying so;
 // a file that the current password does not open throws kWrongCurrentPassword. On success the new password is
 // kept in memory for the file (rememberCatalogueKey); the keyring is the caller's.
+// stopRequested (a signal on the command line) is read until the re-encryption begins: a stop before it
+// removes the copy and throws kPasswordChangeStopped, the file as it was; the re-encryption itself, once
+// begun, runs to its end and its check (the change is then done).
 inline constexpr int kWrongCurrentPassword = 1002;
-void changeCataloguePassword(const QString &path, const QByteArray &current, const QByteArray &replacement);
+inline constexpr int kPasswordChangeStopped = 1005;
+void changeCataloguePassword(const QString &path, const QByteArray &current, const QByteArray &replacement,
+                             const std::function<bool()> &stopRequested = {});
 
 // The copy kept beside the file while its password changes. It is made new (never through a link, never over
 // anything already at its name, which refuses the change with kPasswordCopyNameTaken), readable by the
