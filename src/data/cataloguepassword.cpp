@@ -222,8 +222,10 @@ bool putBack(const QString &copy, const QString &path)
     return !ec;
 }
 
-// The catalogue at path opened with one of keys, or none (c closed).
-std::optional<QByteArray> openWithOneOf(Connection &c, const QString &path, const QList<QByteArray> &keys)
+// The catalogue at path opened with one of keys, or none (c closed); busy is set when the file's lock
+// stopped the trying (another program, a password change perhaps, is writing to it).
+std::optional<QByteArray> openWithOneOf(Connection &c, const QString &path, const QList<QByteArray> &keys,
+                                        bool *busy = nullptr)
 {
     for (const QByteArray &k : keys) {
         if (k.isEmpty())
@@ -233,6 +235,10 @@ std::optional<QByteArray> openWithOneOf(Connection &c, const QString &path, cons
             return k;
         } catch (const DbError &e) {
             qCInfo(zelData) << "a password tried on" << path << "failed:" << e.description();
+            if (busy && isBusy(e.code())) {
+                *busy = true;
+                return std::nullopt;
+            }
         }
     }
     return std::nullopt;
@@ -277,25 +283,34 @@ QString settleInterruptedPasswordChange(const QString &path, const QList<QByteAr
     }
     qCWarning(zelData) << "found the copy of an interrupted password change:" << copy;
     Connection c;
-    // Opening rolls back what the change had begun and not ended (its journal).
-    const std::optional<QByteArray> key = openWithOneOf(c, path, known);
+    // Opening rolls back what the change had begun and not ended (its journal). A file whose lock is held may
+    // be in the middle of a change made now, elsewhere: its copy is left alone.
+    bool busy = false;
+    const std::optional<QByteArray> key = openWithOneOf(c, path, known, &busy);
+    if (busy)
+        return {};
     if (!key) {
         *undecided = true;
         return {};
     }
+    // The write lock is taken first and held while the copy is judged and removed: a change in progress holds
+    // it from before its copy is made to its end, so a copy found under the lock is a leftover.
+    try {
+        c.setBusyTimeout(200);
+        c.exec("BEGIN IMMEDIATE");
+    } catch (const DbError &e) {
+        qCInfo(zelData) << path
+                        << "is being written elsewhere; its copy is left for a later opening:" << e.description();
+        return {};
+    }
     if (sound(c, path)) {
         // The catalogue is whole: the copy (the whole catalogue under the old password) goes, and so does a
-        // journal the change kept, which holds its pages under the old password too (removed under the lock).
-        try {
-            c.exec("BEGIN IMMEDIATE");
-            removeSpentJournal(path);
-            c.exec("ROLLBACK");
-        } catch (const DbError &e) {
-            qCWarning(zelData) << "the journal of" << path << "could not be checked:" << e.description();
-        }
-        c.close();
+        // journal the change kept, which holds its pages under the old password too.
+        removeSpentJournal(path);
         const bool samePassword = copyHasPassword(copy, *key);
-        if (!QFile::remove(copy))
+        const bool removed = QFile::remove(copy);
+        c.close();
+        if (!removed)
             return QStringLiteral("O banco de dados \"%1\" está inteiro, mas a cópia deixada por uma troca de senha "
                                   "interrompida (\"%2\") não pôde ser apagada; apague-a você mesmo.")
                 .arg(path, copy);

@@ -550,6 +550,35 @@ TEST_F(CataloguePasswordFile, ACopyLeftByAnInterruptedChangeIsDealtWithAtTheNext
     }
 }
 
+// The copy of a change under way (elsewhere, or in this program) is no leftover: an opening meanwhile finds the
+// file in use (the change holds its lock), leaves the copy alone and says nothing of it, and the change ends as
+// usual.
+TEST_F(CataloguePasswordFile, TheCopyOfAChangeUnderWayIsLeftAlone)
+{
+    ZEL_FILE_ONLY();
+    bool opened = false, copyThere = false;
+    QStringList told;
+    setPasswordChangeHook([&](const char *step) {
+        if (QByteArray(step) != "copied")
+            return;
+        fecharbanco();
+        dialogs.clear();
+        opened = catalogueConnection() != nullptr;
+        told = dialogs.messages();
+        copyThere = QFileInfo::exists(passwordChangeCopy(path));
+        fecharbanco();
+    });
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    setPasswordChangeHook({});
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("está em uso por outro programa")) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains("interrompida")) << told[0].toStdString();
+    EXPECT_TRUE(copyThere);
+    EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
+    EXPECT_TRUE(test::catalogueRows(path, kOwn) == rows) << "the rows changed";
+}
+
 // A copy the person cannot settle (the password of the catalogue not given) is named in the opening error,
 // and kept.
 TEST_F(CataloguePasswordFile, AnUnsettledCopyIsNamedWhenTheOpeningFails)
