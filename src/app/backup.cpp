@@ -23,9 +23,8 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace zel::backup {
 namespace {
@@ -153,6 +152,19 @@ void replaceWith(const QString &from, const QString &target)
                  .arg(target, QString::fromLocal8Bit(ec.message().c_str())));
 }
 
+// The permission bits of the file at path, or otherwise when it is not there.
+mode_t modeOf(const QString &path, mode_t otherwise)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : otherwise;
+}
+
+void setMode(const QString &path, mode_t mode)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        fail(QStringLiteral("não foi possível definir as permissões do arquivo \"%1\".").arg(path));
+}
+
 // The password of a backup file: the one of the catalogue it will replace, or another one it was given (the
 // person is asked for it through the password asker). Throws DbError, saying that nothing was changed.
 QByteArray backupKey(const QString &source, const QString &target)
@@ -244,10 +256,9 @@ void copyDatabaseTo(const QString &target)
     if (!isSoundCatalogue(copy.fileName(), key))
         fail(QStringLiteral("a cópia do banco de dados não passou na verificação; o backup não foi gravado. Tente "
                             "novamente."));
-    const QFileInfo existing(target);
-    QFile::setPermissions(copy.fileName(), existing.exists() ? existing.permissions()
-                                                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // Whoever may not read the catalogue may not read its backup either: the catalogue's own permissions,
+    // whatever an older file of that name had.
+    setMode(copy.fileName(), modeOf(source, 0600));
     replaceWith(copy.fileName(), target);
     copy.setAutoRemove(false);
 }
@@ -276,18 +287,17 @@ void restoreDatabaseFrom(const QString &source)
 
     checkCatalogue(copyPath, source, key);
 
-    // The restored file keeps the access rights of the one it replaces.
-    const QFileInfo current(target);
-    QFile::setPermissions(copyPath, current.exists() ? current.permissions()
-                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // The restored file keeps the access rights of the one it replaces (its owner's alone when there was none).
+    setMode(copyPath, modeOf(target, 0600));
     replaceWith(copyPath, target);
     copy.setAutoRemove(false);
     takeRestoredKey(target, key);
 }
 
-TableCounts copyServerCatalogueTo(const QString &location, const QString &target, const CopyProgress &progress)
+TableCounts copyServerCatalogueTo(const QString &location, const QString &target, const CopyProgress &progress,
+                                  const QByteArray &fileKey)
 {
+    const QByteArray key = fileKey.isEmpty() ? defaultDatabaseKey() : fileKey;
     if (QFileInfo(target).isDir())
         fail(QStringLiteral("\"%1\" é uma pasta; escolha um nome de arquivo para o backup.").arg(target));
     // A name of its own beside the target, for a catalogue file made there.
@@ -312,24 +322,22 @@ TableCounts copyServerCatalogueTo(const QString &location, const QString &target
 
     Connection server;
     openCatalogue(server, location, {});
-    createCatalogue(temp, databaseKey());
+    createCatalogue(temp, key);
+    // The owner's alone before any row is in it (its journal takes the same permissions).
+    setMode(temp, 0600);
     TableCounts counts;
     {
         Connection file;
-        openCatalogue(file, temp, databaseKey());
+        file.open(temp, key);
         counts = copyCatalogueRows(server, file, CopyInto::EmptyCatalogue, progress);
     }
     QFile written(temp);
     if (!written.open(QIODevice::ReadWrite))
         fail(writeFailure(target, written, 0));
     finishCopy(written, target, written.size());
-    if (!isSoundCatalogue(temp, databaseKey()))
+    if (!isSoundCatalogue(temp, key))
         fail(QStringLiteral("a cópia do banco de dados não passou na verificação; o backup não foi gravado. Tente "
                             "novamente."));
-    const QFileInfo existing(target);
-    QFile::setPermissions(temp, existing.exists() ? existing.permissions()
-                                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
     replaceWith(temp, target);
     removal.keep = true;
     return counts;
@@ -352,14 +360,49 @@ TableCounts restoreServerCatalogueFrom(const QString &source, const QString &loc
 
 namespace {
 
+// The password of a server catalogue's backup file: one of the person's own, typed twice, or the program's
+// (empty) when the person chooses it. Cancelled: nothing (*cancelled set).
+QByteArray backupFilePassword(QWidget *owner, bool *cancelled)
+{
+    const QString title = QStringLiteral("Realizar backup");
+    *cancelled = false;
+    if (!dialogs().question(owner, title,
+                            QStringLiteral("O backup do catálogo do servidor será um arquivo. Deseja protegê-lo com "
+                                           "uma senha própria?\n\nSim: digitar uma senha para o arquivo.\nNão: usar "
+                                           "a senha padrão do software, que qualquer pessoa com o software conhece.")))
+        return {};
+    for (;;) {
+        const QString first = dialogs().password(owner, title, QStringLiteral("Digite a senha do arquivo de backup:"));
+        const QString second = first.isEmpty()
+                                   ? QString()
+                                   : dialogs().password(owner, title,
+                                                        QStringLiteral("Digite a senha novamente, para confirmar:"));
+        if (second.isEmpty()) {
+            *cancelled = true;
+            return {};
+        }
+        if (first == second)
+            return first.toUtf8();
+        warn(owner, title, QStringLiteral("As senhas digitadas não são iguais. Digite a senha novamente."));
+    }
+}
+
 void backupServer(QWidget *owner, const QString &location, const QString &target)
 {
+    bool cancelled = false;
+    QByteArray password = backupFilePassword(owner, &cancelled);
+    if (cancelled)
+        return;
+    const bool ownPassword = !password.isEmpty();
     try {
         BusyPointer busy;
-        copyServerCatalogueTo(location, target, [](qint64, qint64) {
-            if (chunkHook())
-                chunkHook()();
-        });
+        copyServerCatalogueTo(
+            location, target,
+            [](qint64, qint64) {
+                if (chunkHook())
+                    chunkHook()();
+            },
+            password);
     } catch (const DbError &e) {
         // Nothing of a failed backup is kept: a file of that name stays as it was.
         const QString why = e.description();
@@ -368,7 +411,10 @@ void backupServer(QWidget *owner, const QString &location, const QString &target
                              : why + QStringLiteral(" O backup não foi gravado."));
         return;
     }
-    info(owner, QStringLiteral("Backup"), QStringLiteral("Backup realizado com sucesso!"));
+    if (!ownPassword)
+        warn(owner, QStringLiteral("Backup"), defaultPasswordBackupText());
+    else
+        info(owner, QStringLiteral("Backup"), QStringLiteral("Backup realizado com sucesso!"));
 }
 
 void restoreServer(QWidget *owner, const QString &source, const QString &location)

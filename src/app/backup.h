@@ -5,6 +5,7 @@
 
 #include "data/catalogcopy.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace zel::backup {
 // The local dados.mde (zel::localDatabaseFile()): the program's folder, or the user's data folder when installed.
 QString databaseFile();
 
-// Copies dados.mde byte for byte to target, replacing an existing file. The
+// Copies dados.mde byte for byte to target, replacing an existing file, with dados.mde's own permissions. The
 // bytes are read under a read transaction on dados.mde (another computer's
 // commit waits), written to a temporary file beside the target, checked page
 // by page with the catalogue's password (a backup keeps the password the file has), and only then renamed
@@ -36,13 +37,22 @@ void setCopyChunkHook(std::function<void()> hook);
 void restoreDatabaseFrom(const QString &source);
 
 // The same for a catalogue on a server (the location names one). The backup is a new catalogue file,
-// with the program's password, holding every row of one snapshot of the catalogue; it replaces target only
-// once written whole and checked. The restore checks source as above, then replaces every row of the
+// readable by its owner alone (0600), under fileKey (empty: the program's password, which anyone with the
+// program knows), holding every row of one snapshot of the catalogue; it replaces target only once written
+// whole and checked. The restore checks source as above, then replaces every row of the
 // server catalogue with its rows in one transaction (copyCatalogueRows): other computers keep reading the
 // old rows until it commits, and their writes wait for it. Throw DbError.
-TableCounts copyServerCatalogueTo(const QString &location, const QString &target, const CopyProgress &progress = {});
+TableCounts copyServerCatalogueTo(const QString &location, const QString &target, const CopyProgress &progress = {},
+                                  const QByteArray &fileKey = {});
 TableCounts restoreServerCatalogueFrom(const QString &source, const QString &location,
                                        const CopyProgress &progress = {});
+
+// What "Realizar backup" says of a server catalogue's backup written with the program's password.
+inline QString defaultPasswordBackupText()
+{
+    return QStringLiteral("Backup realizado, mas com a senha padrão do software: qualquer pessoa que tenha o software "
+                          "e uma cópia do arquivo pode ler todo o catálogo.");
+}
 
 // The menu items: dialog, connection closed, copy, message, abrirbanco. While
 // a disc write runs they refuse and leave the connection alone.

@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/textfield.h"
+#include "common/transportlabel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/serverdialect.h"
@@ -47,6 +48,10 @@ frmrede::frmrede(QWidget *parent)
     grid->addWidget(txtbd, 2, 0);
     grid->addWidget(cmdlocal, 2, 1);
     grid->addWidget(cmdtestabd, 3, 0, 1, 2, Qt::AlignRight);
+    lblseguranca = named(new QLabel(this), "lblseguranca");
+    lblseguranca->setWordWrap(true);
+    lblseguranca->hide();
+    grid->addWidget(lblseguranca, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     Form_Load();
@@ -127,8 +132,10 @@ void frmrede::cmdtestabd_Click()
                   QStringLiteral("O teste não foi feito: ") + zel::writeInProgressMessage());
         return;
     }
+    lblseguranca->hide();
     try {
         zel::openCatalogue(zel::conexao(), txtbd->text(), zel::databaseKey());
+        zel::showTransport(lblseguranca, zel::connectionTransport(zel::conexao()));
         zel::info(this, QStringLiteral("Teste de banco de dados"), QStringLiteral("Teste relizado com sucesso!"));
     } catch (const zel::DbError &e) {
         // A server's failures are told apart (unreachable, login refused, no such database, not a catalogue).

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -26,6 +27,8 @@ public:
     QLineEdit *txtbd;
     QPushButton *cmdlocal;
     QPushButton *cmdtestabd;
+    // How the connection tested travels (encrypted, certificate checked): shown after a test of a server.
+    QLabel *lblseguranca;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -5,6 +5,7 @@
 #include "data/cataloguepassword.h"
 #include "data/keyring.h"
 #include "data/location.h"
+#include "data/secret.h"
 #include "data/serverdialect.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ void senhaDoBanco(QWidget *owner)
         BusyPointer busy;
         changeCataloguePassword(path, current, replacement);
     } catch (const DbError &e) {
+        secureZero(replacement);
         showError(owner, e.description());
         modcontrole::abrirbanco();
         return;
@@ -115,9 +117,11 @@ void senhaDoBanco(QWidget *owner)
                  QStringLiteral("A senha foi alterada, mas não pôde ser guardada no chaveiro deste computador; ela "
                                 "será pedida ao abrir o banco de dados."));
     }
+    const bool backToStandard = replacement == standard;
+    secureZero(replacement);
     modcontrole::abrirbanco();
     info(owner, kTitle,
-         replacement == standard
+         backToStandard
              ? QStringLiteral("O banco de dados voltou a usar a senha padrão do software.")
              : QStringLiteral("A senha do banco de dados foi alterada. Guarde-a bem: sem ela, o banco de dados não "
                               "pode ser aberto."));

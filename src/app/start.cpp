@@ -7,6 +7,7 @@
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/keyring.h"
+#include "data/secret.h"
 #include "data/serverdialect.h"
 #include "data/settings.h"
 
@@ -52,6 +53,8 @@ void setProgramIcon() { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon
 
 void start()
 {
+    // A password may be in memory from here on: no core dump holds it.
+    zel::keepOutOfCoreDumps();
     setUpLanguage();
     QApplication::setStyle(makeStyle());
     zel::initResources();

@@ -8,6 +8,7 @@
 #include "data/catalog.h"
 #include "data/cataloguepassword.h"
 #include "data/keyring.h"
+#include "data/secret.h"
 #include "data/serverdialect.h"
 #include "discs/discimage.h"
 #include "discs/discstore.h"
@@ -71,9 +72,10 @@ QString generalHelp()
         ".mde ou o endereço de um servidor PostgreSQL, postgresql://usuario@servidor:5432/catalogo)\n"
         "em vez do local escolhido no programa.\n"
         "\n"
-        "A senha de um servidor nunca é guardada: ela vem do endereço, de uma linha em ~/.pgpass ou da\n"
-        "variável de ambiente PGPASSWORD. Se o servidor pedir uma senha que nenhuma delas dá e a entrada\n"
-        "padrão for um terminal, ela é pedida ali, sem aparecer na tela.\n"
+        "A senha de um servidor nunca é guardada. Não a escreva no endereço: todos os usuários do\n"
+        "computador a veriam (comando ps). Use uma linha em ~/.pgpass, a variável de ambiente PGPASSWORD\n"
+        "ou digite-a quando for pedida: se o servidor pedir uma senha e a entrada padrão for um terminal,\n"
+        "ela é pedida ali, sem aparecer na tela.\n"
         "\n"
         "Um banco de dados em arquivo com senha própria é aberto com a senha guardada no chaveiro deste\n"
         "computador (\"Lembrar neste computador\" no programa), com a da variável de ambiente\n"
@@ -218,7 +220,7 @@ QString duplicadosHelp()
 QString copiarHelp()
 {
     return QStringLiteral(
-        "Uso: zelmora-cli copiar ORIGEM DESTINO\n"
+        "Uso: zelmora-cli copiar ORIGEM DESTINO [--senha-destino]\n"
         "\n"
         "Copia o catálogo inteiro (itens de cd/dvd/vhs, livros, arquivos de cd/dvd e as listas de\n"
         "artistas, gêneros...) de ORIGEM para DESTINO. Cada um é um arquivo .mde ou o endereço de um\n"
@@ -230,8 +232,14 @@ QString copiarHelp()
         "ou nomes nas listas é recusado. A cópia é gravada inteira ou não é gravada, e o número de\n"
         "linhas de cada tabela é conferido no fim.\n"
         "\n"
+        "Um arquivo DESTINO criado aqui só pode ser lido pelo seu dono e fica com a senha da ORIGEM (a\n"
+        "de um catálogo no servidor é a senha padrão do software, e o comando avisa). Com --senha-destino,\n"
+        "ele recebe uma senha própria, da variável de ambiente ZELMORA_SENHA_NOVA ou digitada no\n"
+        "terminal (duas vezes), sem aparecer.\n"
+        "\n"
         "Opções:\n"
-        "  --help   mostra esta ajuda\n"
+        "  --senha-destino   dá ao arquivo DESTINO uma senha própria\n"
+        "  --help            mostra esta ajuda\n"
         "\n"
         "Código de saída: 0 copiado; 1 recusado ou com erro (nada foi gravado); 2 uso incorreto;\n"
         "3 a ORIGEM não pôde ser aberta.\n");
@@ -257,8 +265,12 @@ QString senhaHelp()
         "  --padrao   volta à senha padrão do software\n"
         "  --help     mostra esta ajuda\n"
         "\n"
-        "Código de saída: 0 senha alterada; 1 recusado ou com erro (a senha não foi alterada); 2 uso\n"
-        "incorreto; 3 o banco de dados não pôde ser aberto.\n");
+        "Ctrl+C ou um sinal de término (SIGTERM) antes da regravação interrompem a troca, e o banco de\n"
+        "dados continua com a senha anterior; depois que a regravação começa, ela vai até o fim e a\n"
+        "troca é concluída.\n"
+        "\n"
+        "Código de saída: 0 senha alterada; 1 recusado, interrompido ou com erro (a senha não foi\n"
+        "alterada); 2 uso incorreto; 3 o banco de dados não pôde ser aberto.\n");
 }
 
 // How the password of a catalogue file with its own one can be given, for the message of a failed open.
@@ -318,11 +330,38 @@ private:
     QTextStream &m_err;
     static QString variableWrongText()
     {
-        return QStringLiteral("A senha da variável de ambiente ZELMORA_SENHA está incorreta.");
+        return QStringLiteral(
+            "A senha da variável de ambiente ZELMORA_SENHA está incorreta ou o arquivo do banco de dados está "
+            "danificado.");
     }
     int m_asked = 0;
     bool m_variableWrong = false;
 };
+
+// What an opening did on its own (a copy left by an interrupted password change, removed or put back) goes to
+// the error stream while this lives.
+class OpenNotices {
+public:
+    explicit OpenNotices(QTextStream &err)
+    {
+        zel::setOpenNoticeReporter([&err](const QString &notice) { err << notice << Qt::endl; });
+    }
+    ~OpenNotices() { zel::setOpenNoticeReporter({}); }
+    OpenNotices(const OpenNotices &) = delete;
+    OpenNotices &operator=(const OpenNotices &) = delete;
+};
+
+// A password written in an address on the command line is seen by every user of the computer (ps, the
+// shell's history): said on the error stream, with the ways that keep it out of sight.
+void warnPasswordOnCommandLine(QTextStream &err, const QString &location)
+{
+    if (zel::passwordInLocation(location).isEmpty())
+        return;
+    err << QStringLiteral("Atenção: a senha escrita no endereço do servidor fica visível para todos os usuários deste "
+                          "computador (no comando ps e no histórico do terminal); use o arquivo ~/.pgpass, a variável "
+                          "de ambiente PGPASSWORD ou digite a senha quando ela for pedida.")
+        << Qt::endl;
+}
 
 int usageError(QTextStream &err, const QString &command, const QString &what)
 {
@@ -371,6 +410,7 @@ int fail(QTextStream &err, const QString &message)
 zel::Connection *openCatalogue(QTextStream &err, bool *passwordGiven = nullptr)
 {
     zel::setOpenErrorReporter([&err](const QString &message) { err << message << Qt::endl; });
+    OpenNotices notices(err);
     zel::ServerPasswordAsker onTerminal;
     if (::isatty(STDIN_FILENO) == 1)
         onTerminal = [&err](const QString &location, bool refusedBefore) {
@@ -897,8 +937,11 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
         return zel::isServerLocation(t) ? t : QDir::cleanPath(QFileInfo(t).absoluteFilePath());
     };
     const QString from = location(a.arguments().at(0)), to = location(a.arguments().at(1));
+    warnPasswordOnCommandLine(err, from);
+    warnPasswordOnCommandLine(err, to);
     // The source must open before anything is made at the destination.
     FilePasswords passwords(err);
+    OpenNotices notices(err);
     {
         zel::Connection probe;
         try {
@@ -909,15 +952,39 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
             return NoCatalogue;
         }
     }
+    // The password of a destination file made here: its own when asked, else the source's.
+    const bool newFile = !zel::isServerLocation(to) && !QFileInfo::exists(to);
+    QByteArray fileKey;
+    if (a.isSet("senha-destino")) {
+        if (!newFile)
+            return usageError(err, QStringLiteral("copiar"),
+                              QStringLiteral("a opção --senha-destino só vale para um arquivo DESTINO que não existe"));
+        fileKey = qgetenv("ZELMORA_SENHA_NOVA");
+        if (fileKey.isEmpty()) {
+            fileKey = typedPassword(err, QStringLiteral("Senha do arquivo de destino:"));
+            if (fileKey.isEmpty())
+                return fail(err, QStringLiteral("Informe a senha do arquivo de destino na variável de ambiente "
+                                                "ZELMORA_SENHA_NOVA ou execute o comando em um terminal para "
+                                                "digitá-la. Nada foi copiado."));
+            if (typedPassword(err, QStringLiteral("Senha novamente, para confirmar:")) != fileKey)
+                return fail(err, QStringLiteral("As senhas digitadas não são iguais; nada foi copiado."));
+        }
+    }
+    const QByteArray destinationKey = !fileKey.isEmpty()            ? fileKey
+                                      : zel::isServerLocation(from) ? zel::defaultDatabaseKey()
+                                                                    : zel::catalogueKey(from);
     Progress progress(err, terminal);
     zel::TableCounts copied{};
     try {
-        copied = zel::copyCatalogue(from, to, [&](qint64 done, qint64 all) {
-            // Ctrl+C, the terminal closed or a polite kill: the copy's one transaction keeps nothing.
-            if (stopAsked.load())
-                throw zel::DbError(QStringLiteral("a cópia foi interrompida; nada foi copiado."));
-            progress.show(QStringLiteral("Copiando: %1 de %2 linhas").arg(done).arg(all));
-        });
+        copied = zel::copyCatalogue(
+            from, to,
+            [&](qint64 done, qint64 all) {
+                // Ctrl+C, the terminal closed or a polite kill: the copy's one transaction keeps nothing.
+                if (stopAsked.load())
+                    throw zel::DbError(QStringLiteral("a cópia foi interrompida; nada foi copiado."));
+                progress.show(QStringLiteral("Copiando: %1 de %2 linhas").arg(done).arg(all));
+            },
+            fileKey);
     } catch (const zel::DbError &e) {
         progress.finish();
         // Whatever failed, the copy's one transaction kept nothing at the destination: said when the failure
@@ -929,6 +996,12 @@ int copiar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool
     }
     progress.finish();
     out << QStringLiteral("Catálogo copiado: %1.").arg(zel::describeCounts(copied)) << Qt::endl;
+    if (newFile && destinationKey == zel::defaultDatabaseKey())
+        err << QStringLiteral("Atenção: o arquivo \"%1\" usa a senha padrão do software; qualquer pessoa que tenha o "
+                              "software e uma cópia dele pode ler todo o catálogo (use --senha-destino para dar a ele "
+                              "uma senha própria).")
+                   .arg(to)
+            << Qt::endl;
     return Ok;
 }
 
@@ -940,13 +1013,25 @@ int senha(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool,
     if (zel::isServerLocation(path))
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: a senha do banco de dados só se aplica a um "
                                         "catálogo em arquivo; a de um servidor é a do usuário no servidor."));
+    // A stop (Ctrl+C, SIGTERM) before the re-encryption begins leaves the catalogue as it was.
+    stopAsked = false;
     bool given = false;
     zel::Connection *db = openCatalogue(err, &given);
     if (!db)
         return NoCatalogue;
-    const QByteArray current = db->key();
+    QByteArray current = db->key();
     zel::fecharbanco();
     const QByteArray standard = zel::defaultDatabaseKey();
+    QByteArray replacement;
+    // Both passwords are wiped when the command ends, however it ends.
+    struct Wipe {
+        QByteArray &a, &b;
+        ~Wipe()
+        {
+            zel::secureZero(a);
+            zel::secureZero(b);
+        }
+    } wipe{current, replacement};
     // The current password of a catalogue with its own one is given, as in the program: the one that opened
     // it, when it came from the variable or the terminal, not from the keyring.
     if (current != standard && !given) {
@@ -961,7 +1046,6 @@ int senha(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool,
             return fail(err, QStringLiteral("A senha atual do banco de dados está incorreta; a senha não foi "
                                             "alterada."));
     }
-    QByteArray replacement;
     if (a.isSet("padrao")) {
         replacement = standard;
     } else if (replacement = qgetenv("ZELMORA_SENHA_NOVA"); replacement.isEmpty()) {
@@ -984,10 +1068,18 @@ int senha(const zel::CommandParser &a, QTextStream &out, QTextStream &err, bool,
                .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1), zel::passwordChangeDuration(bytes))
         << Qt::endl;
     try {
-        zel::changeCataloguePassword(path, current, replacement);
+        zel::changeCataloguePassword(path, current, replacement, [] { return stopAsked.load(); });
     } catch (const zel::DbError &e) {
+        if (e.code() == zel::kPasswordChangeStopped)
+            return fail(err, QStringLiteral("A troca da senha foi interrompida antes de regravar o banco de dados; ele "
+                                            "continua com a senha anterior."));
         return fail(err, QStringLiteral("Ocorreu o seguinte erro: ") + e.description());
     }
+    // Once begun, the re-encryption runs to its end: a stop asked meanwhile finds the change done.
+    if (stopAsked.load())
+        err << QStringLiteral("A interrupção foi pedida durante a regravação, que não pode parar no meio; a troca da "
+                              "senha foi concluída.")
+            << Qt::endl;
     // A password kept in the keyring follows the change.
     if (zel::Keyring *ring = zel::keyring(); ring && ring->read(path).has_value()) {
         if (replacement == standard ? !ring->remove(path) : !ring->write(path, replacement))
@@ -1026,7 +1118,7 @@ const QList<Command> &commands()
         {QStringLiteral("discos"), discosHelp, {}, discos},
         {QStringLiteral("exportar"), exportarHelp, {{"html", "ARQUIVO"}, {"txt", "ARQUIVO"}}, exportar},
         {QStringLiteral("duplicados"), duplicadosHelp, {{"csv"}}, duplicados},
-        {QStringLiteral("copiar"), copiarHelp, {}, copiar},
+        {QStringLiteral("copiar"), copiarHelp, {{"senha-destino"}}, copiar},
         {QStringLiteral("senha"), senhaHelp, {{"padrao"}}, senha},
     };
     return table;
@@ -1058,6 +1150,7 @@ int runCommand(const Command &command, const QStringList &args, QTextStream &out
         if (a.value("banco").trimmed().isEmpty())
             return usageError(err, command.name, QStringLiteral("a opção --banco precisa de um valor"));
         zel::setLocationForThisRun(a.value("banco").trimmed());
+        warnPasswordOnCommandLine(err, a.value("banco"));
     }
     // Another program holding the whole catalogue file at an opening is waited for, said once (the seconds on a
     // terminal), until it lets go or a stop is asked for.
@@ -1103,6 +1196,8 @@ void resetStop() { stopAsked = false; }
 
 int run(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal, bool outTerminal)
 {
+    // A password may be in memory from here on: no core dump holds it.
+    zel::keepOutOfCoreDumps();
     // Size texts, numbers and dates as the program writes them.
     zel::useProgramLocale();
     zel::setLocationForThisRun({});

@@ -110,6 +110,8 @@ void installDatabaseErrorReporter()
 {
     setOpenErrorReporter(
         [](const QString &message) { critical(QApplication::activeWindow(), QStringLiteral("Erro"), message); });
+    setOpenNoticeReporter(
+        [](const QString &notice) { warn(QApplication::activeWindow(), QStringLiteral("Banco de dados"), notice); });
 }
 
 QString serverPasswordPrompt(const QString &locationShown, bool refusedBefore)
@@ -135,7 +137,8 @@ QString cataloguePasswordPrompt(const QString &path, bool refusedBefore)
                             "O banco de dados \"%1\" está protegido por uma senha própria. Digite a senha do banco de "
                             "dados:")
                             .arg(path);
-    return refusedBefore ? QStringLiteral("A senha informada está incorreta. ") + ask : ask;
+    return refusedBefore ? QStringLiteral("A senha informada está incorreta ou o arquivo está danificado. ") + ask
+                         : ask;
 }
 
 void installCataloguePasswordAsker()

@@ -1,9 +1,11 @@
 #include "data/catalog.h"
 #include "data/catalogversion.h"
 
+#include "data/cataloguepassword.h"
 #include "data/keyring.h"
 #include "data/location.h"
 #include "data/schema.h"
+#include "data/secret.h"
 #include "data/serverdialect.h"
 #include "data/settings.h"
 
@@ -25,6 +27,21 @@ OpenErrorReporter &reporter()
 {
     static OpenErrorReporter r;
     return r;
+}
+
+OpenNoticeReporter &noticeReporter()
+{
+    static OpenNoticeReporter r;
+    return r;
+}
+
+void tellNotice(const QString &notice)
+{
+    if (notice.isEmpty())
+        return;
+    qCWarning(zelData).noquote() << notice;
+    if (noticeReporter())
+        noticeReporter()(notice);
 }
 
 // Identity of the open file, so a replaced or removed file is opened again.
@@ -114,7 +131,7 @@ QString passwordNotGivenDescription(const QString &path)
 bool wrongKey(const DbError &e) { return (e.code() & 0xFF) == SQLITE_NOTADB; }
 
 // Opens a catalogue file with key, or with the other passwords it may have (see openCatalogue).
-void openFile(Connection &c, const QString &path, const QByteArray &key)
+void openFileWithKeys(Connection &c, const QString &path, const QByteArray &key)
 {
     QList<QByteArray> tried;
     std::optional<DbError> first;
@@ -151,7 +168,7 @@ void openFile(Connection &c, const QString &path, const QByteArray &key)
     if (!cataloguePasswordAsker())
         throw DbError(passwordNotGivenDescription(path), kPasswordNotGiven);
     bool refused = false;
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
         const CataloguePassword typed = cataloguePasswordAsker()(path, refused);
         if (typed.password.isEmpty())
             throw DbError(passwordNotGivenDescription(path), kPasswordNotGiven);
@@ -160,6 +177,13 @@ void openFile(Connection &c, const QString &path, const QByteArray &key)
         } catch (const DbError &e) {
             if (!wrongKey(e))
                 throw;
+            // A first page that no password reads may be damaged: the person is not asked forever.
+            if (attempt >= kPasswordAttempts)
+                throw DbError(QStringLiteral("a senha informada está incorreta ou o arquivo \"%1\" está danificado "
+                                             "(não é possível saber qual dos dois). ")
+                                      .arg(path) +
+                                  restoreAdvice(),
+                              kWrongPasswordOrDamaged);
             refused = true;
             continue;
         }
@@ -172,21 +196,87 @@ void openFile(Connection &c, const QString &path, const QByteArray &key)
     }
 }
 
+// The same, once a copy left by an interrupted password change has been dealt with (before anyone is asked for
+// a password, so a damaged catalogue is put back from it rather than hidden behind the question).
+void openFileWithKeysWhole(Connection &c, const QString &path, const QByteArray &key);
+
+void openFile(Connection &c, const QString &path, const QByteArray &key)
+{
+    QList<QByteArray> known{key, catalogueKey(path), defaultDatabaseKey()};
+    if (Keyring *ring = keyring(); ring && QFileInfo::exists(passwordChangeCopy(path))) {
+        if (const std::optional<QByteArray> kept = ring->read(path))
+            known << *kept;
+    }
+    bool undecided = false;
+    tellNotice(settleInterruptedPasswordChange(path, known, &undecided));
+    if (!undecided) {
+        openFileWithKeysWhole(c, path, key);
+        return;
+    }
+    // No password at hand opens it: the change may have ended with a new one, which the person gives.
+    try {
+        openFileWithKeys(c, path, key);
+    } catch (const DbError &e) {
+        throw DbError(e.description() + interruptedChangeNote(path), e.code());
+    }
+    const QByteArray opened = c.key();
+    c.close();
+    tellNotice(settleInterruptedPasswordChange(path, {opened}, &undecided));
+    openFileWithKeysWhole(c, path, opened);
+}
+
+// A file cut short opens with its password when its first pages are there (the engine reads what it finds),
+// but is damaged: refused, saying so, rather than used.
+void openFileWithKeysWhole(Connection &c, const QString &path, const QByteArray &key)
+{
+    openFileWithKeys(c, path, key);
+    if (isWholePages(path) || QFileInfo(path).size() == 0)
+        return;
+    c.close();
+    throw DbError(QStringLiteral("o arquivo \"%1\" está danificado: ele está incompleto (cortado no meio de uma "
+                                 "página). ")
+                          .arg(path) +
+                      restoreAdvice(),
+                  kWrongPasswordOrDamaged);
+}
+
 }  // namespace
 
+void setOpenNoticeReporter(OpenNoticeReporter r) { noticeReporter() = std::move(r); }
+
 void setCataloguePasswordAsker(CataloguePasswordAsker asker) { cataloguePasswordAsker() = std::move(asker); }
+
+QString restoreAdvice()
+{
+    return QStringLiteral("Se o arquivo estiver danificado, restaure um backup (menu Backup, \"Restaurar backup\").");
+}
+
+bool isWholePages(const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    return size >= 4096 && size % 4096 == 0;
+}
 
 bool mayBeCatalogue(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = f.size();
-    if (size < 4096 || size % 4096 != 0)
+    if (f.size() < 4096)
         return false;
     const QByteArray page = f.read(4096);
     if (page.size() != 4096 || page.startsWith(QByteArrayLiteral("SQLite format 3")))
         return false;
+    // Compressed files and archives look random too, after their signature.
+    for (const QByteArray &signature : {QByteArray("\x1f\x8b", 2), QByteArray("PK\x03\x04", 4),
+                                        QByteArray("\xfd"
+                                                   "7zXZ\0",
+                                                   6),
+                                        QByteArray("BZh", 3), QByteArray("7z\xbc\xaf\x27\x1c", 6),
+                                        QByteArray("\x28\xb5\x2f\xfd", 4), QByteArray("Rar!\x1a\x07", 6)}) {
+        if (page.startsWith(signature))
+            return false;
+    }
     // 4,096 random bytes hold nearly every one of the 256 values (about 256 · (1 − e⁻¹⁶)); text, pictures'
     // headers and zeros hold far fewer.
     std::bitset<256> seen;
@@ -200,7 +290,7 @@ QByteArray catalogueKey(const QString &path)
     {
         const std::lock_guard lock(keysLock);
         if (const auto found = keys().constFind(keyringName(path)); found != keys().constEnd())
-            return *found;
+            return QByteArray(found->constData(), found->size());
     }
     return defaultDatabaseKey();
 }
@@ -210,10 +300,13 @@ void rememberCatalogueKey(const QString &path, const QByteArray &key)
     const QString name = keyringName(path);
     const bool forget = key.isEmpty() || key == defaultDatabaseKey();
     const std::lock_guard lock(keysLock);
+    // The password kept before is wiped, not only dropped; the one kept now has a buffer of its own.
+    if (auto found = keys().find(name); found != keys().end())
+        secureZero(*found);
     if (forget)
         keys().remove(name);
     else
-        keys().insert(name, key);
+        keys().insert(name, privateCopy(key));
 }
 
 void openCatalogue(Connection &c, const QString &path, const QByteArray &key)

@@ -88,14 +88,32 @@ using CataloguePasswordAsker = std::function<CataloguePassword(const QString &pa
 void setCataloguePasswordAsker(CataloguePasswordAsker asker);
 // The code of the failure to open such a file when nobody gave its password (nobody to ask, or cancelled).
 inline constexpr int kPasswordNotGiven = 1001;
-// The engine cannot tell a wrong password from a file that is no database at all: both fail the check of the
-// first page. A catalogue file is pages of 4,096 bytes that look like random bytes from the first one on (a
-// plain SQLite file starts with its header, other files with their own); true for a file of that shape.
+// The engine cannot tell a wrong password from a file that is no database at all, nor from a first page
+// damaged: all fail the check of the first page. A catalogue file is pages of 4,096 bytes that look like
+// random bytes from the first one on (a plain SQLite file starts with its header, compressed files and
+// archives with their own signature, other files have few distinct byte values); true for a file of that
+// shape, whole or cut short (see isWholePages).
 bool mayBeCatalogue(const QString &path);
+// True when the file is whole pages of 4,096 bytes, as every catalogue file is: one that is not was cut short
+// (a copy or a disk that failed) and is damaged, whatever password opens its first page.
+bool isWholePages(const QString &path);
+// How many passwords the asker is asked for before the opening gives up saying that the password is wrong or
+// the file damaged (no password answers a damaged first page).
+inline constexpr int kPasswordAttempts = 3;
+// The code of that failure, and of a file found damaged once a password opened it.
+inline constexpr int kWrongPasswordOrDamaged = 1004;
+// What the person is told to do about a damaged catalogue file.
+QString restoreAdvice();
 
 // Who tells the user that the catalogue could not be opened; the windows install the message box.
 using OpenErrorReporter = std::function<void(const QString &message)>;
 void setOpenErrorReporter(OpenErrorReporter reporter);
+// Who tells the user what an opening found and did on its own (a copy left by an interrupted password change,
+// removed or put back); the windows install a message box, the command line its error stream. Nobody: the
+// log only.
+using OpenNoticeReporter = std::function<void(const QString &notice)>;
+void setOpenNoticeReporter(OpenNoticeReporter reporter);
+
 // The full text of the opening error for a description.
 QString openErrorMessage(const QString &description);
 // Tells the user, through the reporter, that the catalogue could not be opened.

@@ -15,12 +15,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <climits>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace zel {
 namespace {
@@ -288,7 +292,8 @@ TableCounts copyCatalogueRows(Connection &from, Connection &to, CopyInto mode, c
     return counts;
 }
 
-TableCounts copyCatalogue(const QString &fromLocation, const QString &toLocation, const CopyProgress &progress)
+TableCounts copyCatalogue(const QString &fromLocation, const QString &toLocation, const CopyProgress &progress,
+                          const QByteArray &newFileKey)
 {
     const bool fromServer = isServerLocation(fromLocation), toServer = isServerLocation(toLocation);
     if ((fromServer && toServer && locationForDisplay(fromLocation) == locationForDisplay(toLocation)) ||
@@ -315,11 +320,16 @@ TableCounts copyCatalogue(const QString &fromLocation, const QString &toLocation
         if (QFileInfo(toLocation).isDir())
             throw DbError(QStringLiteral("\"%1\" é uma pasta; informe o nome do arquivo do catálogo de destino.")
                               .arg(toLocation));
+        // The copy keeps the source's password (a server's catalogue has none of its own: the program's).
+        const QByteArray key = !newFileKey.isEmpty() ? newFileKey : fromServer ? defaultDatabaseKey() : from.key();
         if (!QFileInfo::exists(toLocation)) {
-            createCatalogue(toLocation, databaseKey());
+            createCatalogue(toLocation, key);
             created = true;
+            // The owner's alone before any row is in it (its journal takes the same permissions).
+            if (::chmod(QFile::encodeName(toLocation).constData(), 0600) != 0)
+                qCWarning(zelData) << "making" << toLocation << "private failed:" << std::strerror(errno);
         }
-        openCatalogue(to, toLocation, databaseKey());
+        openCatalogue(to, toLocation, key);
     }
     try {
         return copyCatalogueRows(from, to, CopyInto::EmptyCatalogue, progress);

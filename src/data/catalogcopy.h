@@ -3,6 +3,7 @@
 // The backup of a server catalogue into a file, its restore from one, and zelmora-cli copiar all go
 // through copyCatalogueRows.
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -37,9 +38,11 @@ inline constexpr int kDestinationNotEmpty = 1001;
 TableCounts copyCatalogueRows(Connection &from, Connection &to, CopyInto mode, const CopyProgress &progress = {});
 
 // zelmora-cli copiar: from a catalogue (file or server) to another. A destination file that does not
-// exist is created; a server database without the catalogue's tables gets them (as zelmora-criar-banco
-// makes them). A destination holding rows is refused. A file created here is removed again when the copy
-// fails.
-TableCounts copyCatalogue(const QString &fromLocation, const QString &toLocation, const CopyProgress &progress = {});
+// exist is created, readable by its owner alone, under newFileKey (empty: the source file's own password, or
+// the program's for a server's catalogue); a server database without the catalogue's tables gets them (as
+// zelmora-criar-banco makes them). A destination holding rows is refused. A file created here is removed
+// again when the copy fails.
+TableCounts copyCatalogue(const QString &fromLocation, const QString &toLocation, const CopyProgress &progress = {},
+                          const QByteArray &newFileKey = {});
 
 }  // namespace zel

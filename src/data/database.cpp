@@ -2,6 +2,7 @@
 
 #include "data/pgengine.h"
 #include "data/schema.h"
+#include "data/secret.h"
 #include "data/serverdialect.h"
 #include "data/sqlitelibrary.h"
 #include "data/textmatch.h"
@@ -79,7 +80,9 @@ QString describeOpenFailure(const QString &path, int rc)
     case SQLITE_LOCKED:
         return QStringLiteral("o arquivo \"%1\" está em uso por outro programa; tente novamente.").arg(path);
     case SQLITE_CORRUPT:
-        return QStringLiteral("o arquivo \"%1\" está danificado.").arg(path);
+        return QStringLiteral("o arquivo \"%1\" está danificado. Restaure um backup (menu Backup, \"Restaurar "
+                              "backup\").")
+            .arg(path);
     default:
         return QStringLiteral("não foi possível abrir o arquivo \"%1\": %2")
             .arg(path, describeEngineError(rc, rc, QString()));
@@ -199,16 +202,20 @@ QHash<QString, QByteArray> &passwords()
 void rememberServerPassword(const QString &location, const QByteArray &password)
 {
     const std::lock_guard lock(passwordsLock);
+    // The password kept before is wiped, not only dropped; the one kept now has a buffer of its own.
+    if (auto found = passwords().find(location.trimmed()); found != passwords().end())
+        secureZero(*found);
     if (password.isEmpty())
         passwords().remove(location.trimmed());
     else
-        passwords().insert(location.trimmed(), password);
+        passwords().insert(location.trimmed(), privateCopy(password));
 }
 
 QByteArray rememberedServerPassword(const QString &location)
 {
     const std::lock_guard lock(passwordsLock);
-    return passwords().value(location.trimmed());
+    const QByteArray kept = passwords().value(location.trimmed());
+    return QByteArray(kept.constData(), kept.size());
 }
 
 Connection::Connection() = default;

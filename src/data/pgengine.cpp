@@ -45,6 +45,12 @@ DbError connectFailure(const QString &location, const QByteArray &text, bool nee
     if (contains(text, "authentication failed") || contains(text, "role \"") || contains(text, "pg_hba.conf") ||
         contains(text, "password") || contains(text, "permission denied for database"))
         return DbError(serverLoginRefusedDescription(location), SQLITE_AUTH);
+    if (contains(text, "does not support SSL"))
+        return DbError(QStringLiteral("o servidor do banco de dados \"%1\" não aceita conexões criptografadas; uma "
+                                      "conexão sem criptografia a outro computador só é feita quando o endereço a pede "
+                                      "(sslmode=disable).")
+                           .arg(locationForDisplay(location)),
+                       SQLITE_AUTH);
     if (contains(text, "certificate") || contains(text, "SSL") || contains(text, "ssl"))
         return DbError(QStringLiteral("a conexão segura com o servidor do banco de dados \"%1\" não pôde ser "
                                       "estabelecida (certificado do servidor não confere ou não é confiável).")
@@ -76,10 +82,22 @@ void PgConnection::open(const QString &location, const QByteArray &password)
     // speaks UTF-8 whatever the address says.
     // A network that goes silent (a cable pulled, a computer gone) is noticed within about half a minute:
     // keepalives while idle, a bound on unacknowledged data while sending (both only over TCP).
-    std::vector<const char *> keys = {"application_name",    "connect_timeout",  "keepalives",       "keepalives_idle",
-                                      "keepalives_interval", "keepalives_count", "tcp_user_timeout", "dbname",
-                                      "client_encoding"};
-    std::vector<const char *> values = {"Zelmora", "10", "1", "10", "5", "3", "30000", uri.constData(), "UTF8"};
+    std::vector<const char *> keys = {"application_name",    "connect_timeout",  "keepalives", "keepalives_idle",
+                                      "keepalives_interval", "keepalives_count", "tcp_user_timeout"};
+    std::vector<const char *> values = {"Zelmora", "10", "1", "10", "5", "3", "30000"};
+    // A server on another computer is reached through TLS, its certificate checked when an authority to
+    // check it with is at hand, unless the address says otherwise.
+    const TlsDefaults tls = tlsDefaults(location);
+    if (!tls.sslmode.isEmpty()) {
+        keys.push_back("sslmode");
+        values.push_back(tls.sslmode.constData());
+    }
+    if (!tls.sslrootcert.isEmpty()) {
+        keys.push_back("sslrootcert");
+        values.push_back(tls.sslrootcert.constData());
+    }
+    keys.insert(keys.end(), {"dbname", "client_encoding"});
+    values.insert(values.end(), {uri.constData(), "UTF8"});
     if (!password.isEmpty()) {
         keys.push_back("password");
         values.push_back(password.constData());
@@ -96,6 +114,21 @@ void PgConnection::open(const QString &location, const QByteArray &password)
         throw connectFailure(location, text, m_needsPassword);
     }
     m_needsPassword = false;
+    m_local = isLocalAddress(location);
+    m_verified = false;
+    if (PQconninfoOption *used = PQconninfo(conn)) {
+        for (PQconninfoOption *o = used; o->keyword; ++o) {
+            if (std::strcmp(o->keyword, "sslmode") == 0 && o->val)
+                m_verified = std::strncmp(o->val, "verify-", 7) == 0;
+            if (o->val && isSecretOption(o->keyword))
+                std::memset(o->val, 0, std::strlen(o->val));
+        }
+        PQconninfoFree(used);
+    }
+    qCInfo(zelData).noquote() << "connected to" << locationForDisplay(location)
+                              << (PQsslInUse(conn) == 1 ? (m_verified ? "through TLS, certificate verified"
+                                                                      : "through TLS, certificate not verified")
+                                                        : "without TLS");
     PQsetNoticeProcessor(conn, logNotice, nullptr);
     m_conn = conn;
     setLockTimeout(5000);

@@ -28,6 +28,10 @@ public:
     bool needsPassword() const { return m_needsPassword; }
     // True when the connection is encrypted (TLS).
     bool encrypted() const;
+    // True when the server's certificate was checked (sslmode verify-ca or verify-full).
+    bool verified() const { return m_verified; }
+    // True when the server is on this computer (a socket, localhost, a loopback address).
+    bool local() const { return m_local; }
     // False when the login may only read the catalogue (asked of the server at the open).
     bool canWrite() const { return m_canWrite; }
     // False once the connection broke (the server went away): the catalogue must be opened again.
@@ -70,6 +74,8 @@ private:
     pg_conn *m_conn = nullptr;
     bool m_needsPassword = false;
     bool m_canWrite = true;
+    bool m_verified = false;
+    bool m_local = false;
     int m_changes = 0;
     std::function<bool()> m_waiting;
 };

@@ -49,6 +49,7 @@ namespace {
     X(int, PQcancel, (PGcancel *cancel, char *buffer, int size), (cancel, buffer, size)) \
     X(void, PQfreeCancel, (PGcancel *cancel), (cancel)) \
     X(PQconninfoOption *, PQconninfoParse, (const char *conninfo, char **error), (conninfo, error)) \
+    X(PQconninfoOption *, PQconninfo, (PGconn *conn), (conn)) \
     X(void, PQconninfoFree, (PQconninfoOption *options), (options)) \
     X(void, PQfreemem, (void *p), (p))
 // clang-format on

@@ -1,54 +1,228 @@
 #include "data/serverdialect.h"
 
-#include <QUrl>
+#include "data/pglibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace zel {
 
-bool isServerLocation(const QString &location)
+namespace {
+
+// The options libpq reads from a server address (its URI form or its key=value form), as it reads them:
+// only those the address gives, none of libpq's defaults. Empty when libpq cannot read the address (or
+// cannot be loaded).
+struct AddressOption {
+    QByteArray key, value;
+    bool operator==(const AddressOption &) const = default;
+};
+std::optional<QList<AddressOption>> addressOptions(const QString &location)
+{
+    if (!pgLibraryFailure().isEmpty())
+        return std::nullopt;
+    const QByteArray text = location.trimmed().toUtf8();
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(text.constData(), &error);
+    if (error)
+        PQfreemem(error);
+    if (!options)
+        return std::nullopt;
+    QList<AddressOption> read;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (o->val)
+            read.append({QByteArray(o->keyword), QByteArray(o->val)});
+    }
+    // The password is wiped before libpq's memory goes back.
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (o->val && isSecretOption(o->keyword))
+            std::memset(o->val, 0, std::strlen(o->val));
+    }
+    PQconninfoFree(options);
+    return read;
+}
+
+bool isUri(const QString &location)
 {
     const QString l = location.trimmed();
     return l.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
            l.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+QList<AddressOption> withoutSecrets(QList<AddressOption> options)
+{
+    options.removeIf([](const AddressOption &o) { return isSecretOption(o.key.constData()); });
+    return options;
+}
+
+// A value in key=value form: quoted, with its quotes and backslashes escaped.
+QByteArray quotedValue(const QByteArray &value)
+{
+    QByteArray out = "'";
+    for (const char c : value) {
+        if (c == '\'' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '\'';
+}
+
+// The address in key=value form from its options.
+QString keyValueForm(const QList<AddressOption> &options)
+{
+    QByteArrayList parts;
+    for (const AddressOption &o : options)
+        parts << o.key + '=' + quotedValue(o.value);
+    return QString::fromUtf8(parts.join(' '));
+}
+
+// The URI as typed with its secrets taken out of the text itself (the password of the user part, and the
+// password=… items of the query), so it reads as the person wrote it.
+QString uriWithoutSecrets(const QString &location)
+{
+    const QString l = location.trimmed();
+    const qsizetype afterScheme = l.indexOf(QLatin1String("://")) + 3;
+    qsizetype authorityEnd = afterScheme;
+    while (authorityEnd < l.size() && l[authorityEnd] != u'/' && l[authorityEnd] != u'?')
+        ++authorityEnd;
+    QString authority = l.mid(afterScheme, authorityEnd - afterScheme);
+    // libpq takes the user part up to the first '@' of the authority, its password after its first ':'.
+    if (const qsizetype at = authority.indexOf(u'@'); at >= 0) {
+        const QString user = authority.left(at).section(u':', 0, 0);
+        authority = (user.isEmpty() ? QString() : user + u'@') + authority.mid(at + 1);
+    }
+    QString rest = l.mid(authorityEnd);
+    if (const qsizetype q = rest.indexOf(u'?'); q >= 0) {
+        QStringList kept;
+        for (const QString &item : rest.mid(q + 1).split(u'&')) {
+            const QByteArray key = QByteArray::fromPercentEncoding(item.section(u'=', 0, 0).toUtf8());
+            if (!isSecretOption(key.constData()))
+                kept << item;
+        }
+        rest = rest.left(q) + (kept.isEmpty() ? QString() : u'?' + kept.join(u'&'));
+    }
+    return l.left(afterScheme) + authority + rest;
+}
+
+}  // namespace
+
+bool isServerLocation(const QString &location)
+{
+    if (isUri(location))
+        return true;
+    // libpq's key=value form ("host=servidor dbname=catalogo user=ana"): a word of its own followed by '='.
+    static const QRegularExpression keyValue(
+        QStringLiteral("^\\s*(host|hostaddr|port|dbname|user|service|sslmode)\\s*=\\s*\\S"));
+    return keyValue.match(location).hasMatch();
+}
+
+bool isSecretOption(const char *key)
+{
+    return std::strcmp(key, "password") == 0 || std::strcmp(key, "sslpassword") == 0;
+}
+
 QString locationForDisplay(const QString &location)
 {
     if (!isServerLocation(location))
         return location;
-    QUrl url(location.trimmed(), QUrl::TolerantMode);
-    if (!url.isValid())
-        return QStringLiteral("postgresql://…");
-    url.setPassword(QString());
-    // A password may also ride in the query (…?password=…).
-    QString query = url.query(QUrl::FullyDecoded);
-    if (query.contains(QLatin1String("password="), Qt::CaseInsensitive)) {
-        QStringList kept;
-        for (const QString &item : query.split(QLatin1Char('&')))
-            if (!item.startsWith(QLatin1String("password="), Qt::CaseInsensitive))
-                kept << item;
-        url.setQuery(kept.join(QLatin1Char('&')));
+    const std::optional<QList<AddressOption>> options = addressOptions(location);
+    // What libpq cannot read is not shown: it might hold a password anywhere.
+    if (!options)
+        return isUri(location) ? QStringLiteral("postgresql://…") : QStringLiteral("…");
+    const QList<AddressOption> kept = withoutSecrets(*options);
+    if (kept.size() == options->size())
+        return location.trimmed();
+    if (!isUri(location))
+        return keyValueForm(kept);
+    // The URI as typed, less its secrets, when libpq reads it as the same address; otherwise the same address
+    // in key=value form.
+    const QString uri = uriWithoutSecrets(location);
+    if (addressOptions(uri) == std::optional<QList<AddressOption>>(kept))
+        return uri;
+    return keyValueForm(kept);
+}
+
+namespace {
+
+QString &systemRootCertificates()
+{
+    static QString path = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+    return path;
+}
+
+QByteArray optionValue(const QList<AddressOption> &options, const char *key)
+{
+    for (const AddressOption &o : options) {
+        if (o.key == key)
+            return o.value;
     }
-    return url.toString(QUrl::RemovePassword);
+    return {};
+}
+
+bool isLocalHost(const QByteArray &host)
+{
+    if (host.isEmpty() || host.startsWith('/') || host.startsWith('@'))
+        return true;
+    const QByteArray h = host.toLower();
+    return h == "localhost" || h == "::1" || h == "[::1]" || h.startsWith("127.");
+}
+
+}  // namespace
+
+void setSystemRootCertificates(const QString &path) { systemRootCertificates() = path; }
+
+bool isLocalAddress(const QString &location)
+{
+    const std::optional<QList<AddressOption>> options = addressOptions(location);
+    if (!options)
+        return false;
+    QByteArray hosts = optionValue(*options, "host");
+    if (hosts.isEmpty())
+        hosts = optionValue(*options, "hostaddr");
+    for (const QByteArray &host : hosts.split(',')) {
+        if (!isLocalHost(host.trimmed()))
+            return false;
+    }
+    return true;
+}
+
+TlsDefaults tlsDefaults(const QString &location)
+{
+    const std::optional<QList<AddressOption>> options = addressOptions(location);
+    if (!options || !optionValue(*options, "sslmode").isEmpty() || !qEnvironmentVariableIsEmpty("PGSSLMODE") ||
+        isLocalAddress(location))
+        return {};
+    if (!optionValue(*options, "sslrootcert").isEmpty() || !qEnvironmentVariableIsEmpty("PGSSLROOTCERT"))
+        return {"verify-full", {}};
+    const QString own = QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
+    if (QFileInfo(own).isFile())
+        return {"verify-full", QFile::encodeName(own)};
+    if (QFileInfo(systemRootCertificates()).isFile())
+        return {"verify-full", QFile::encodeName(systemRootCertificates())};
+    return {"require", {}};
 }
 
 QByteArray passwordInLocation(const QString &location)
 {
     if (!isServerLocation(location))
         return {};
-    const QUrl url(location.trimmed(), QUrl::TolerantMode);
-    if (!url.isValid())
+    const std::optional<QList<AddressOption>> options = addressOptions(location);
+    if (!options)
         return {};
-    if (const QString password = url.password(QUrl::FullyDecoded); !password.isEmpty())
-        return password.toUtf8();
-    for (const QString &item : url.query(QUrl::FullyDecoded).split(QLatin1Char('&')))
-        if (item.startsWith(QLatin1String("password="), Qt::CaseInsensitive))
-            return item.mid(9).toUtf8();
+    for (const AddressOption &o : *options) {
+        if (o.key == "password")
+            return o.value;
+    }
     return {};
 }
 

@@ -9,14 +9,35 @@
 
 namespace zel {
 
-// True when a location names a server catalogue (libpq's URI form: postgresql://… or postgres://…)
-// rather than a catalogue file.
+// True when a location names a server catalogue (libpq's URI form, postgresql://… or postgres://…, or its
+// key=value form, host=… dbname=…) rather than a catalogue file.
 bool isServerLocation(const QString &location);
 
-// The location as it may be shown or logged: a server address without its password.
+// The one way a server address is shown, logged or stored: read by libpq's own parser (PQconninfoParse, both
+// forms, several hosts, sockets, percent-encoding as libpq reads them), and given back without its password
+// (user part, password=… or sslpassword=…): as typed when it holds none, otherwise the typed URI less those
+// parts when libpq reads that as the same address, else the same address in key=value form. An address libpq
+// cannot read is shown as "postgresql://…". A file location is itself.
 QString locationForDisplay(const QString &location);
-// The password a server address carries (in its user part or as password=…), or an empty text.
+// The password a server address carries, as libpq reads it, or an empty text.
 QByteArray passwordInLocation(const QString &location);
+// True for the connection options that hold a secret (password, sslpassword).
+bool isSecretOption(const char *key);
+
+// True when every host the address names is on this computer: a socket folder, no host at all (libpq's
+// default socket), localhost or a loopback address (127.x.x.x, ::1). Decided by the names the address
+// connects to (host, else hostaddr).
+bool isLocalAddress(const QString &location);
+// The TLS settings the program adds to an address that names no sslmode (nor PGSSLMODE does), for a server
+// on another computer: sslmode verify-full with the root certificate found (sslrootcert given, PGSSLROOTCERT,
+// ~/.postgresql/root.crt, or the system's authorities), require otherwise. Empty for a local address or one
+// that says its own sslmode: an address asking for plain text (sslmode=disable) gets it.
+struct TlsDefaults {
+    QByteArray sslmode, sslrootcert;
+};
+TlsDefaults tlsDefaults(const QString &location);
+// Where the system's certificate authorities lie (Debian's bundle); tests point it elsewhere.
+void setSystemRootCertificates(const QString &path);
 
 // The statement text for the server. Throws std::logic_error for a statement it cannot translate (a
 // programming error, found by the tests):

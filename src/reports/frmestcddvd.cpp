@@ -5,6 +5,7 @@
 #include "common/pump.h"
 #include "common/shell.h"
 #include "common/windows.h"
+#include "common/transportlabel.h"
 #include "data/catalog.h"
 #include "data/serverdialect.h"
 #include "data/textrules.h"
@@ -67,6 +68,13 @@ frmestcddvd::frmestcddvd(QWidget *parent) : QWidget(parent, Qt::Window)
     lbltamanhobd = pair("Tamanho do banco de dados:", "lbltamanhobd", "0 bytes");
     lbllocalbd = pair("Local do banco de dados:", "lbllocalbd", "c:\\");
     lbllocalbd->setWordWrap(true);
+    lblsegurancabd = pair("Conexão com o servidor:", "lblsegurancabd", "");
+    lblsegurancabd->setWordWrap(true);
+    // Only a catalogue on a server has a connection to show.
+    m_transportCaption = qobject_cast<QLabel *>(grid->itemAtPosition(row - 1, 0)->widget());
+    m_transportCaption->setObjectName(QStringLiteral("lblsegurancatitulo"));
+    m_transportCaption->hide();
+    lblsegurancabd->hide();
     lblaudioarq = pair("Total de arquivos de aúdio:", "lblaudioarq", "0 arquivos");
     lblimagensarq = pair("Total de arquivos de imagens:", "lblimagensarq", "0 arquivos");
     lblvideoarq = pair("Total de arquivos de vídeo:", "lblvideoarq", "0 arquivos");
@@ -160,6 +168,8 @@ bool frmestcddvd::carregarest()
             // The size is a courtesy: the figures above were read.
         }
         lbllocalbd->setText(zel::locationForDisplay(db->path()));
+        zel::showTransport(lblsegurancabd, zel::connectionTransport(*db));
+        m_transportCaption->setVisible(lblsegurancabd->isVisibleTo(this));
     } else {
         // The database file in use, by the location setting; a file that cannot be read keeps "0 bytes".
         const QFileInfo file(zel::databasePath());

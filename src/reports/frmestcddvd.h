@@ -32,6 +32,9 @@ public:
     QLabel *lblcontarquivos = nullptr;
     QLabel *lbltamanhobd = nullptr;
     QLabel *lbllocalbd = nullptr;
+    // How the connection to a server catalogue travels (hidden for a file); red for plain text to another
+    // computer.
+    QLabel *lblsegurancabd = nullptr;
     QLabel *lblaudioarq = nullptr;
     QLabel *lblimagensarq = nullptr;
     QLabel *lblvideoarq = nullptr;
@@ -48,4 +51,5 @@ public:
 private:
     bool m_computed = false;
     bool m_ready = false;  // the figures are in the labels
+    QLabel *m_transportCaption = nullptr;
 };

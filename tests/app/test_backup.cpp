@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zel;
@@ -118,6 +119,36 @@ TEST_F(Backup, CopyIsByteIdenticalAndOpensWithTheKey)
     EXPECT_EQ(titles(target), QStringList{QStringLiteral("Antes do backup")});
     EXPECT_TRUE(conexao().isOpen()) << "a new connection after the copy";
     EXPECT_EQ(conexao().path(), database);
+}
+
+// The backup of the catalogue file is readable by whom may read the catalogue, no one else: the catalogue's own
+// permissions, whatever the umask and an older file of that name allowed.
+TEST_F(Backup, TheBackupHasTheCataloguesPermissions)
+{
+    const mode_t umaskBefore = ::umask(022);
+    const QString target = folder() + QStringLiteral("/outros/copia.mde");
+    const struct {
+        mode_t catalogue;
+        bool older;  // an older backup of that name, readable by everyone
+    } cases[] = {{0600, false}, {0600, true}, {0640, false}, {0644, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::number(c.catalogue, 8).toStdString() + (c.older ? " over an older file" : ""));
+        ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), c.catalogue), 0);
+        QFile::remove(target);
+        if (c.older) {
+            writeBytes(target, "an older backup");
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+        }
+        dialogs.clear();
+        dialogs.answerFile(target);
+        open::backup(nullptr);
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Backup realizado com sucesso!")});
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.catalogue) << std::oct << (st.st_mode & 0777);
+        EXPECT_EQ(titles(target), QStringList{QStringLiteral("Antes do backup")});
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(Backup, RestoreBringsBackTheDataOfThatMoment)
@@ -461,8 +492,9 @@ TEST_F(ServerBackup, BackupIsAFileWithEveryRow)
     const QString target = folder() + QStringLiteral("/copia.mde");
     writeBytes(target, "an older file of that name");
     dialogs.answerFile(target);
+    dialogs.answerNo();
     open::backup(nullptr);
-    ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("Backup realizado com sucesso!")});
+    ASSERT_EQ(dialogs.messages(), QStringList{backup::defaultPasswordBackupText()});
     EXPECT_EQ(catalogueRows(target), catalogueRows(location));
     EXPECT_EQ(catalogueRows(target).size(), 6);
     EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("copia.mde*")}, QDir::Files),
@@ -472,6 +504,69 @@ TEST_F(ServerBackup, BackupIsAFileWithEveryRow)
     Connection file;
     openCatalogue(file, target, databaseKey());
     EXPECT_FALSE(file.isServer());
+}
+
+// A server catalogue, which roles and TLS protect, never becomes a file anyone can read by default: "Realizar
+// backup" asks for a password for the file (typed twice), and the file opens with that one only; the
+// program's password is taken only when chosen, and then said plainly. The file is its owner's alone
+// (0600), whatever the umask and an older file of that name.
+TEST_F(ServerBackup, TheBackupFileIsPrivateAndHasThePasswordChosen)
+{
+    const mode_t umaskBefore = ::umask(022);
+    const QString target = folder() + QStringLiteral("/copia.mde");
+    const QByteArray own = "senha do backup ✓";
+    const struct {
+        const char *what;
+        bool ownPassword;
+        QStringList typed;
+        QStringList told;
+        QByteArray opens, refuses;
+    } cases[] = {
+        {"a password of its own",
+         true,
+         {QString::fromUtf8(own), QString::fromUtf8(own)},
+         {QStringLiteral("Backup realizado com sucesso!")},
+         own,
+         defaultDatabaseKey()},
+        {"typed differently, then alike",
+         true,
+         {QString::fromUtf8(own), QStringLiteral("outra"), QString::fromUtf8(own), QString::fromUtf8(own)},
+         {QStringLiteral("As senhas digitadas não são iguais. Digite a senha novamente."),
+          QStringLiteral("Backup realizado com sucesso!")},
+         own,
+         defaultDatabaseKey()},
+        {"the program's password, chosen", false, {}, {backup::defaultPasswordBackupText()}, defaultDatabaseKey(), own},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, "an older file of that name");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+        dialogs.clear();
+        dialogs.answerFile(target);
+        if (c.ownPassword)
+            dialogs.answerYes();
+        else
+            dialogs.answerNo();
+        for (const QString &t : c.typed)
+            dialogs.answerPassword(t);
+        open::backup(nullptr);
+        EXPECT_EQ(dialogs.messages(), c.told);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(catalogueRows(target, c.opens), catalogueRows(location));
+        Connection refused;
+        EXPECT_THROW(refused.open(target, c.refuses), DbError);
+    }
+    // Cancelled at the password: nothing is written.
+    writeBytes(target, "an older file of that name");
+    dialogs.clear();
+    dialogs.answerFile(target);
+    dialogs.answerYes();
+    open::backup(nullptr);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(fileBytes(target), "an older file of that name");
+    ::umask(umaskBefore);
 }
 
 // What another computer commits while the backup reads is not in it; the catalogue it read stays whole.
@@ -588,7 +683,7 @@ TEST_F(ServerBackup, BackupWhenTheServerGoesAwayWorksOnceItIsBack)
     dialogs.clear();
     dialogs.answerFile(target);
     child<QAction>(main, "mnufazerback")->trigger();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Backup realizado com sucesso!")});
+    EXPECT_EQ(dialogs.messages(), QStringList{backup::defaultPasswordBackupText()});
     EXPECT_EQ(catalogueRows(target), catalogueRows(location));
     EXPECT_EQ(catalogueRows(target).size(), 6);
 }

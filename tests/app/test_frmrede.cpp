@@ -251,3 +251,83 @@ TEST_F(Rede, APasswordTypedInTheAddressIsKeptOutOfTheSettings)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains(password.toUtf8()));
 }
+
+// Whatever the shape of the address typed (several hosts, a socket folder, a password escaped in the query,
+// the key=value form), the settings file never holds its password: it is kept in memory for the run, under
+// the address stored.
+TEST_F(Rede, APasswordInAnyAddressIsKeptOutOfTheSettingsFile)
+{
+    const struct {
+        QString typed, stored;
+        QByteArray password;
+    } cases[] = {
+        {"postgresql://ana:S3gredo@h1:5432,h2:5432/catalogo", "postgresql://ana@h1:5432,h2:5432/catalogo", "S3gredo"},
+        {"postgresql://ana:S3gredo@h1,h2/catalogo", "postgresql://ana@h1,h2/catalogo", "S3gredo"},
+        {"postgresql://ana:S3gredo@%2Fvar%2Frun%2Fpostgresql/catalogo",
+         "postgresql://ana@%2Fvar%2Frun%2Fpostgresql/catalogo", "S3gredo"},
+        {"postgresql://ana@h1/catalogo?password=ab%26cd", "postgresql://ana@h1/catalogo", "ab&cd"},
+        {"host=h1 dbname=catalogo user=ana password=S3gredo", "user='ana' dbname='catalogo' host='h1'", "S3gredo"},
+    };
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Space);
+    ASSERT_TRUE(chk->isChecked());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        txt->setFocus();
+        txt->selectAll();
+        QTest::keyClicks(txt, c.typed);
+        QTest::keyClick(txt, Qt::Key_Tab);
+        EXPECT_EQ(setting(settings::kRedeLocal), c.stored);
+        EXPECT_EQ(txt->text(), c.stored);
+        EXPECT_EQ(rememberedServerPassword(c.stored), c.password);
+        QFile file(folder() + QStringLiteral("/settings.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(c.password)) << bytes.toStdString();
+        EXPECT_FALSE(bytes.contains("S3gredo")) << bytes.toStdString();
+        EXPECT_FALSE(bytes.contains("cd")) << bytes.toStdString();
+    }
+}
+
+// "Testar local" on a server says how the connection travels: in red when it is plain text to another
+// computer (asked for by the address), plainly when it is this computer's socket.
+TEST_F(Rede, TheTestShowsWhetherTheConnectionIsEncrypted)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "about a catalogue on a server";
+    const QString mine = test::serverTestLocation();
+    const qsizetype from = QStringLiteral("postgresql:///").size();
+    const QString database = mine.mid(from, mine.indexOf(u'?') - from);
+    const QString plain = QStringLiteral(
+                              "postgresql://zelmora@servidor.zelmora-teste:%1/%2?hostaddr=127.0.0.1&sslmode=disable")
+                              .arg(test::serverClusterPort())
+                              .arg(database);
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto *state = child<QLabel>(w, "lblseguranca");
+    EXPECT_FALSE(state->isVisible());
+    chk->setFocus();
+    QTest::keyClick(chk, Qt::Key_Space);
+    const struct {
+        QString location, text;
+        bool red;
+    } cases[] = {
+        {plain, "Conexão sem criptografia: a senha e os dados passam pela rede sem proteção.", true},
+        {mine, "Conexão neste computador, sem criptografia.", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        txt->setFocus();
+        txt->selectAll();
+        QTest::keyClicks(txt, c.location);
+        QTest::keyClick(txt, Qt::Key_Tab);
+        dialogs.clear();
+        QTest::mouseClick(test, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList{"Teste relizado com sucesso!"});
+        EXPECT_TRUE(state->isVisible());
+        EXPECT_EQ(state->text(), c.text);
+        EXPECT_EQ(state->styleSheet().contains("red"), c.red);
+    }
+}

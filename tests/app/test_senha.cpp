@@ -145,7 +145,8 @@ TEST_F(CataloguePasswordWindows, AWrongPasswordThenTheRightOneTypedIntoTheField)
     main->menuClick(QStringLiteral("mnucontrolecd"));
     setDialogs(&dialogs);
     EXPECT_EQ(person.played(), 2);
-    EXPECT_EQ(person.prompts, QStringList({ask(), "A senha informada está incorreta. " + ask()}));
+    EXPECT_EQ(person.prompts,
+              QStringList({ask(), "A senha informada está incorreta ou o arquivo está danificado. " + ask()}));
     auto *list = existingWindow<frmcd>();
     ASSERT_TRUE(list);
     EXPECT_EQ(child<QLabel>(list, "lbltotal")->text(), QStringLiteral("Você tem 1 CDs, DVDs, VHS cadastrados"));

@@ -256,7 +256,7 @@ TEST_F(WriteSafety, ActionsDuringAServerWrite)
              dialogs.answerFile(copy);
          },
          [](frmcontrolemidia *) { open::backup(nullptr); },
-         {QStringLiteral("Backup realizado com sucesso!"), kAllWritten},
+         {backup::defaultPasswordBackupText(), kAllWritten},
          15,
          [&] { EXPECT_EQ(discRows(copy), std::make_pair(0, 0)) << "the backup holds none of the disc"; }},
         {"Exibir Tudo in the same window",

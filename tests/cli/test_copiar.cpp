@@ -4,6 +4,8 @@
 #include "cli/cli.h"
 #include "cli/clirun.h"
 #include "data/catalog.h"
+#include "data/cataloguepassword.h"
+#include "data/serverdialect.h"
 #include "data/settings.h"
 #include "support/testenv.h"
 
@@ -18,6 +20,9 @@
 #include <thread>
 
 #include <csignal>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -285,4 +290,74 @@ TEST_F(Copiar, AServerThatStopsAnsweringIsWaitedForAndAStopEndsIt)
     EXPECT_TRUE(r.err.contains("O servidor do banco de dados não responde há")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("interrompida")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(copy));
+// A copy to a new file keeps the source's password (a catalogue with its own password never lands under the
+// program's one), or takes its own with --senha-destino; the program's password only with a warning. The new
+// file is its owner's alone. It opens with that password only.
+TEST_F(Copiar, ACopyToAFileKeepsThePasswordOrTakesItsOwn)
+{
+    const QByteArray own = "senha própria ✓";
+    const QByteArray other = "outra senha";
+    const QString plain = oddCatalogue(QStringLiteral("padrao.mde"));
+    const QString protectedSource = folder() + QStringLiteral("/propria.mde");
+    ASSERT_TRUE(QFile::copy(plain, protectedSource));
+    changeCataloguePassword(protectedSource, defaultDatabaseKey(), own);
+    rememberCatalogueKey(protectedSource, {});
+    const QByteArrayList original = catalogueRows(plain);
+    const QString warning = QStringLiteral("Atenção: o arquivo \"%1\" usa a senha padrão do software");
+    const mode_t umaskBefore = ::umask(022);
+    struct Case {
+        const char *what;
+        QString source;
+        QByteArray sourcePassword, newPassword;
+        bool flag;
+        QByteArray opens, refuses;
+        bool warned;
+    };
+    std::vector<Case> cases = {
+        {"own password kept", protectedSource, own, {}, false, own, defaultDatabaseKey(), false},
+        {"own password replaced", protectedSource, own, other, true, other, own, false},
+        {"default password kept, said", plain, {}, {}, false, defaultDatabaseKey(), own, true},
+        {"default password replaced", plain, {}, other, true, other, defaultDatabaseKey(), false},
+    };
+    if (onServer()) {
+        const QString server = createCatalogue();
+        ASSERT_EQ(runCli({"copiar", plain, server}).status, 0);
+        cases.push_back({"from a server, said", server, {}, {}, false, defaultDatabaseKey(), own, true});
+        cases.push_back({"from a server, its own", server, {}, other, true, other, defaultDatabaseKey(), false});
+    }
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString copy = folder() + QStringLiteral("/copia%1.mde").arg(++n);
+        qputenv("ZELMORA_SENHA", c.sourcePassword);
+        qputenv("ZELMORA_SENHA_NOVA", c.newPassword);
+        QStringList args{"copiar", c.source, copy};
+        if (c.flag)
+            args << "--senha-destino";
+        const Result r = runCli(args);
+        qunsetenv("ZELMORA_SENHA");
+        qunsetenv("ZELMORA_SENHA_NOVA");
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(warning.arg(copy)), c.warned) << r.err.toStdString();
+        QByteArrayList shown = catalogueRows(copy, c.opens);
+        QByteArrayList expected = original;
+        if (isServerLocation(c.source)) {
+            for (QByteArray &row : expected)
+                row.replace("\xFF\xFE", "\\xFF\\xFE");
+        }
+        EXPECT_TRUE(shown == expected) << "the rows differ";
+        Connection refused;
+        EXPECT_THROW(refused.open(copy, c.refuses), DbError);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        rememberCatalogueKey(copy, {});
+    }
+    ::umask(umaskBefore);
+    // Asked for without a password to give: nothing is made.
+    const QString none = folder() + QStringLiteral("/nenhuma.mde");
+    const Result r = runCli({"copiar", plain, none, "--senha-destino"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("ZELMORA_SENHA_NOVA")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(none));
 }

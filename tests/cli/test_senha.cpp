@@ -89,7 +89,10 @@ TEST_F(CliPassword, ThePasswordComesFromTheVariableOrTheKeyringOrExitThree)
     } cases[] = {
         {"nothing", {}, false, 3, openError + kWays},
         {"wrong variable", "errada", false, 3,
-         openError + "A senha da variável de ambiente ZELMORA_SENHA está incorreta.\n" + kWays},
+         openError +
+             "A senha da variável de ambiente ZELMORA_SENHA está incorreta ou o arquivo do banco de dados está "
+             "danificado.\n" +
+             kWays},
         {"variable", kOwn, false, 0, {}},
         {"keyring", {}, true, 0, {}},
         {"keyring before a wrong variable", "errada", true, 0, {}},
@@ -232,7 +235,8 @@ TEST_F(CliPassword, OnATerminalThePasswordIsAskedWithoutEcho)
     };
     const QString ask = "O banco de dados \"" + path +
                         "\" está protegido por uma senha própria. Digite a senha do banco de dados: ";
-    const auto [status, out] = run({"discos"}, {{ask, "errada"}, {"A senha informada está incorreta. " + ask, kOwn}});
+    const auto [status, out] = run(
+        {"discos"}, {{ask, "errada"}, {"A senha informada está incorreta ou o arquivo está danificado. " + ask, kOwn}});
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "Disco\t1\n");
     // The password typed to open it is the current one: not asked twice.

@@ -13,8 +13,13 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
+
 #include <atomic>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 using zel::test::AppTest;
@@ -320,6 +325,279 @@ TEST_F(CataloguePasswordFile, AFailureInTheMiddleOfTheRekeyLeavesTheOldPassword)
     EXPECT_EQ(test::catalogueRows(path, kOwn), rows);
 }
 
+// The copy made before the re-encryption is a new file of the owner's alone, whatever the catalogue's own
+// permissions and under the usual umask: it holds the whole catalogue under the old password.
+TEST_F(CataloguePasswordFile, TheCopyIsANewFileOnlyItsOwnerReads)
+{
+    ZEL_FILE_ONLY();
+    const mode_t umaskBefore = ::umask(022);
+    const struct {
+        mode_t catalogue, copy;
+    } cases[] = {{0600, 0600}, {0644, 0600}, {0666, 0600}, {0640, 0600}};
+    QByteArray key = defaultDatabaseKey();
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::number(c.catalogue, 8).toStdString());
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.catalogue), 0);
+        bool seen = false;
+        setPasswordChangeHook([&](const char *step) {
+            if (QByteArray(step) != "copied")
+                return;
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(passwordChangeCopy(path)).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.copy) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_EQ(st.st_size, QFileInfo(path).size());
+            seen = true;
+        });
+        const QByteArray next = kOwn + QByteArray::number(++n);
+        changeCataloguePassword(path, key, next);
+        key = next;
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
+        EXPECT_TRUE(test::catalogueRows(path, key) == rows) << "the rows changed";
+    }
+    ::umask(umaskBefore);
+}
+
+// Something already at the copy's name that the change did not make (a link planted to another file, a link
+// to nowhere, a file, a folder) refuses the change: nothing is written through the link or over the file, the
+// thing stays as it was and the catalogue keeps its password.
+TEST_F(CataloguePasswordFile, ANameTakenBesideTheFileRefusesTheChange)
+{
+    ZEL_FILE_ONLY();
+    const QString copy = passwordChangeCopy(path);
+    const QString victim = folder() + "/outro-arquivo.txt";
+    const QByteArray victimBytes = "dados de outra pessoa\n";
+    enum Kind { LinkToFile, DanglingLink, File, Folder };
+    const struct {
+        const char *what;
+        Kind kind;
+    } cases[] = {{"a link to another file", LinkToFile},
+                 {"a link to nowhere", DanglingLink},
+                 {"a file", File},
+                 {"a folder", Folder}};
+    const QByteArray before = fileBytes(path);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile v(victim);
+            ASSERT_TRUE(v.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            v.write(victimBytes);
+        }
+        const QString nowhere = folder() + "/nao-existe";
+        switch (c.kind) {
+        case LinkToFile:
+            ASSERT_TRUE(QFile::link(victim, copy));
+            break;
+        case DanglingLink:
+            ASSERT_TRUE(QFile::link(nowhere, copy));
+            break;
+        case File: {
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(victimBytes);
+            break;
+        }
+        case Folder:
+            ASSERT_TRUE(QDir().mkdir(copy));
+            break;
+        }
+        try {
+            changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+            ADD_FAILURE() << "the change went through";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.code(), kPasswordCopyNameTaken);
+            EXPECT_TRUE(e.description().contains(copy)) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("senha anterior")) << e.description().toStdString();
+        }
+        EXPECT_EQ(fileBytes(victim), victimBytes);
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_TRUE(fileBytes(path) == before) << "the catalogue file changed";
+        EXPECT_EQ(openCode(path, defaultDatabaseKey()), SQLITE_OK);
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+        const QFileInfo left(copy);
+        switch (c.kind) {
+        case LinkToFile:
+        case DanglingLink:
+            EXPECT_TRUE(left.isSymLink());
+            EXPECT_EQ(left.symLinkTarget(), c.kind == LinkToFile ? victim : nowhere);
+            break;
+        case File:
+            EXPECT_EQ(fileBytes(copy), victimBytes);
+            break;
+        case Folder:
+            EXPECT_TRUE(left.isDir());
+            break;
+        }
+        if (left.isDir())
+            QDir().rmdir(copy);
+        else
+            QFile::remove(copy);
+    }
+    // With the name free again, the change goes through.
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    EXPECT_TRUE(test::catalogueRows(path, kOwn) == rows) << "the rows changed";
+}
+
+// From the copy to the check of the re-encrypted file no other computer writes to the catalogue (a write
+// in between would be lost if the copy were put back); once the change is over, writes go through again.
+TEST_F(CataloguePasswordFile, NoOtherWriteFromTheCopyToTheCheck)
+{
+    ZEL_FILE_ONLY();
+    Connection other;
+    other.open(path, defaultDatabaseKey());
+    other.setBusyTimeout(0);
+    QStringList refusedAt;
+    setPasswordChangeHook([&](const char *step) {
+        try {
+            other.exec("BEGIN IMMEDIATE");
+            other.exec("INSERT INTO cadcd (titulo) VALUES ('gravado por outro computador')");
+            other.exec("COMMIT");
+        } catch (const DbError &e) {
+            if (isBusy(e.code()))
+                refusedAt << QString::fromLatin1(step);
+            else
+                ADD_FAILURE() << step << ": " << e.description().toStdString();
+        }
+    });
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    setPasswordChangeHook({});
+    EXPECT_EQ(refusedAt, (QStringList{"copied", "rekeyed"}));
+    EXPECT_TRUE(test::catalogueRows(path, kOwn) == rows) << "the rows changed";
+    other.close();
+    other.open(path, kOwn);
+    other.setBusyTimeout(0);
+    EXPECT_NO_THROW(other.exec("INSERT INTO cadcd (titulo) VALUES ('depois da troca')"));
+}
+
+// A copy left beside the file by a change the program did not live to end (killed, or the computer stopped)
+// is found by the next opening, before any password is asked: removed when the catalogue opens whole (with the
+// old password when the change had not ended, with the new one when it had), put back when the catalogue is
+// damaged; the person is told which, once.
+TEST_F(CataloguePasswordFile, ACopyLeftByAnInterruptedChangeIsDealtWithAtTheNextOpening)
+{
+    ZEL_FILE_ONLY();
+    const QString copy = passwordChangeCopy(path);
+    const QString journal = path + "-journal";
+    const QByteArray original = fileBytes(path);
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    const QByteArray rekeyed = fileBytes(path);
+    QByteArray damaged = original;
+    damaged.replace(4096 * 20, 4096 * 4, QByteArray(4096 * 4, 'x'));
+    // What a change that ended its re-encryption in exclusive mode leaves: a journal with its header zeroed,
+    // holding pages under the old password.
+    const QByteArray spentJournal = QByteArray(28, '\0') + original.mid(4096, 4096 * 3);
+    const struct {
+        const char *what;
+        QByteArray file, copy, journal;
+        QByteArray typed;  // the password the person gives, when asked
+        QByteArray key;  // the password the catalogue has afterwards
+        const char *said;
+    } cases[] = {
+        {"killed while copying",
+         original,
+         original.left(4096 * 3 + 100),
+         {},
+         {},
+         defaultDatabaseKey(),
+         "foi interrompida antes do fim"},
+        {"killed before the re-encryption ended",
+         original,
+         original,
+         {},
+         {},
+         defaultDatabaseKey(),
+         "foi interrompida antes do fim"},
+        {"killed after the re-encryption", rekeyed, original, spentJournal, kOwn, kOwn,
+         "foi interrompida depois de concluída"},
+        {"the catalogue damaged", damaged, original, {}, {}, defaultDatabaseKey(), "foi recuperado da cópia"},
+    };
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fecharbanco();
+        rememberCatalogueKey(path, {});
+        write(path, c.file);
+        write(copy, c.copy);
+        ::chmod(QFile::encodeName(copy).constData(), 0600);
+        if (!c.journal.isEmpty())
+            write(journal, c.journal);
+        dialogs.clear();
+        if (!c.typed.isEmpty())
+            dialogs.answerPassword(QString::fromUtf8(c.typed));
+        ASSERT_TRUE(catalogueConnection()) << dialogs.messages().join('\n').toStdString();
+        const QStringList told = dialogs.messages();
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(c.said)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(path)) << told[0].toStdString();
+        EXPECT_EQ(dialogs.last().title, "Banco de dados");
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(conexao().key(), c.key);
+        fecharbanco();
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_TRUE(test::catalogueRows(path, c.key) == rows) << "the rows changed";
+        // Told once: the next opening finds nothing left.
+        dialogs.clear();
+        ASSERT_TRUE(catalogueConnection());
+        EXPECT_TRUE(dialogs.calls().empty());
+    }
+}
+
+// The copy of a change under way (elsewhere, or in this program) is no leftover: an opening meanwhile finds the
+// file in use (the change holds its lock), leaves the copy alone and says nothing of it, and the change ends as
+// usual.
+TEST_F(CataloguePasswordFile, TheCopyOfAChangeUnderWayIsLeftAlone)
+{
+    ZEL_FILE_ONLY();
+    bool opened = false, copyThere = false;
+    QStringList told;
+    setPasswordChangeHook([&](const char *step) {
+        if (QByteArray(step) != "copied")
+            return;
+        fecharbanco();
+        dialogs.clear();
+        opened = catalogueConnection() != nullptr;
+        told = dialogs.messages();
+        copyThere = QFileInfo::exists(passwordChangeCopy(path));
+        fecharbanco();
+    });
+    changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
+    setPasswordChangeHook({});
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("está em uso por outro programa")) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains("interrompida")) << told[0].toStdString();
+    EXPECT_TRUE(copyThere);
+    EXPECT_FALSE(QFileInfo::exists(passwordChangeCopy(path)));
+    EXPECT_TRUE(test::catalogueRows(path, kOwn) == rows) << "the rows changed";
+}
+
+// A copy the person cannot settle (the password of the catalogue not given) is named in the opening error,
+// and kept.
+TEST_F(CataloguePasswordFile, AnUnsettledCopyIsNamedWhenTheOpeningFails)
+{
+    ZEL_FILE_ONLY();
+    const QByteArray original = fileBytes(path);
+    ownPasswordInALaterRun();
+    QFile f(passwordChangeCopy(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(original);
+    f.close();
+    EXPECT_EQ(catalogueConnection(), nullptr);
+    const QStringList told = dialogs.messages();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("protegido por uma senha própria")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(passwordChangeCopy(path))) << told[0].toStdString();
+    EXPECT_TRUE(fileBytes(passwordChangeCopy(path)) == original);
+}
+
 // Opening a file whose password is not the one at hand: a wrong password typed, then the right one; the
 // password is then kept for the run, never in the settings; the keyring keeps it only when asked.
 TEST_F(CataloguePasswordFile, OpeningAsksAgainAfterAWrongPasswordAndKeepsTheRightOne)
@@ -339,7 +617,7 @@ TEST_F(CataloguePasswordFile, OpeningAsksAgainAfterAWrongPasswordAndKeepsTheRigh
         EXPECT_EQ(call.preset, "lembrar");
     }
     EXPECT_FALSE(dialogs.calls()[0].text.contains("incorreta"));
-    EXPECT_TRUE(dialogs.calls()[1].text.startsWith("A senha informada está incorreta."))
+    EXPECT_TRUE(dialogs.calls()[1].text.startsWith("A senha informada está incorreta ou o arquivo está danificado."))
         << dialogs.calls()[1].text.toStdString();
     EXPECT_TRUE(ring.entries.empty());
     EXPECT_EQ(conexao().key(), kOwn);
@@ -422,7 +700,8 @@ TEST_F(CataloguePasswordFile, OnlyAFileShapedAsACatalogueIsAskedFor)
     } files[] = {{"random.mde", random, true},
                  {"text.mde", QByteArray(8192, 'a'), false},
                  {"plain.mde", plain, false},
-                 {"short.mde", random.left(5000), false},
+                 // A catalogue cut short looks so too: the password given is tried on it.
+                 {"short.mde", random.left(5000), true},
                  {"catalogue.mde", fileBytes(path), true}};
     for (const auto &f : files) {
         SCOPED_TRACE(f.name);
@@ -434,7 +713,7 @@ TEST_F(CataloguePasswordFile, OnlyAFileShapedAsACatalogueIsAskedFor)
         EXPECT_EQ(mayBeCatalogue(p), f.catalogue);
     }
     // The default password opens the catalogue itself; the others are not asked for.
-    for (const char *name : {"text.mde", "plain.mde", "short.mde"}) {
+    for (const char *name : {"text.mde", "plain.mde"}) {
         SCOPED_TRACE(name);
         Connection c;
         EXPECT_THROW(openCatalogue(c, folder() + "/" + name, defaultDatabaseKey()), DbError);

@@ -285,6 +285,10 @@ protected:
     {
         EXPECT_EQ(w->lbltamanhobd->text(), expectedSize());
         EXPECT_EQ(w->lbllocalbd->text(), expectedPlace());
+        // How the connection travels, for a server only (its socket here: this computer, no TLS).
+        EXPECT_EQ(w->lblsegurancabd->isVisibleTo(w), test::onServer());
+        EXPECT_EQ(w->lblsegurancabd->text(),
+                  test::onServer() ? QStringLiteral("Conexão neste computador, sem criptografia.") : QString());
     }
 };
 

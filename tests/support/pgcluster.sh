@@ -24,7 +24,8 @@ start_server() {
     -o "-k $dir -p $port -c listen_addresses=127.0.0.1 -c ssl=on -c ssl_cert_file=$dir/tls/server.crt -c ssl_key_file=$dir/tls/server.key -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
     start >/dev/null || { cat "$dir/server.log" >&2; return 1; }
 }
-# The test authority, the server's certificate for localhost it signs, and an authority that signed nothing.
+# The test authority, the server's certificate it signs (for localhost, and for servidor.zelmora-teste: the name
+# the tests give the server when it stands for another computer), and an authority that signed nothing.
 make_certificates() {
   tls="$dir/tls"
   mkdir -p "$tls"
@@ -32,7 +33,7 @@ make_certificates() {
   openssl req -x509 $key -days 3 -subj "/CN=Zelmora teste" -keyout "$tls/ca.key" -out "$tls/ca.crt" 2>/dev/null
   openssl req -x509 $key -days 3 -subj "/CN=Outra" -keyout "$tls/outra.key" -out "$tls/outra.crt" 2>/dev/null
   openssl req $key -subj "/CN=localhost" -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
-  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$tls/ext"
+  printf 'subjectAltName=DNS:localhost,DNS:servidor.zelmora-teste,IP:127.0.0.1\n' >"$tls/ext"
   openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial -days 3 \
     -extfile "$tls/ext" -out "$tls/server.crt" 2>/dev/null
   chmod 600 "$tls/server.key"
