@@ -290,6 +290,8 @@ TEST_F(Copiar, AServerThatStopsAnsweringIsWaitedForAndAStopEndsIt)
     EXPECT_TRUE(r.err.contains("O servidor do banco de dados não responde há")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("interrompida")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(copy));
+}
+
 // A copy to a new file keeps the source's password (a catalogue with its own password never lands under the
 // program's one), or takes its own with --senha-destino; the program's password only with a warning. The new
 // file is its owner's alone. It opens with that password only.
