@@ -143,6 +143,7 @@ void setServerWait(std::function<bool(int waitedMs)> wait) { serverWaitHook() = 
 const std::function<bool(int waitedMs)> &serverWait() { return serverWaitHook(); }
 
 bool isBusy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
+bool isInterrupted(int code) { return (code & 0xFF) == SQLITE_INTERRUPT; }
 
 QString describeEngineError(int code, int extendedCode, const QString &text)
 {

@@ -60,6 +60,8 @@ QByteArray rememberedServerPassword(const QString &location);
 
 // True for the codes that mean another connection holds the file's lock.
 bool isBusy(int code);
+// True for the code of a statement stopped at the caller's request.
+bool isInterrupted(int code);
 
 // While another program holds the whole file (its write being committed, an exclusive lock) at an opening:
 // called with the milliseconds waited so far (0 at the first call) about every quarter second, and

@@ -122,7 +122,8 @@ StoreResult storeDisc(const QString &path, const QByteArray &key, const ListMode
         return result;
     }
     const bool stopped = out.stopped ||
-                         (out.failed && isBusy(out.code) && !gaveUp && hooks.stopRequested && hooks.stopRequested());
+                         (out.failed && (isBusy(out.code) || isInterrupted(out.code)) && !gaveUp &&
+                          hooks.stopRequested && hooks.stopRequested());
     result.status = stopped ? StoreResult::Status::Stopped : StoreResult::Status::Failed;
     result.error = out.error;
     result.code = out.code;
