@@ -423,19 +423,20 @@ void changeCataloguePassword(const QString &path, const QByteArray &current, con
     // A commit that did not end leaves its journal live: the re-encryption failed, whatever the engine said.
     UnlockedCheck check;
     const bool rekeyed = rc == SQLITE_OK && journalState(path) != Journal::Live && check.opensSound(path, replacement);
-    // Removed while nobody else can have a journal of their own.
-    if (rekeyed)
+    // The journal and the copy go while the lock is held: nobody else can have a journal of their own, and no
+    // opening elsewhere takes the copy for one left by an interrupted change.
+    if (rekeyed) {
         removeSpentJournal(path);
+        QFile::remove(copy);
+    }
     c.close();
     check.close();
-    // What the connection's own rollback left.
-    if (!rekeyed)
-        removeSpentJournal(path);
     if (rekeyed) {
-        QFile::remove(copy);
         rememberCatalogueKey(path, replacement);
         return;
     }
+    // What the connection's own rollback left.
+    removeSpentJournal(path);
     const QString why = rc == SQLITE_OK ? QStringLiteral("o arquivo com a nova senha não passou na verificação.")
                                         : describeEngineError(rc, rc, engineText);
     // The engine rolled its change back: the file is as the copy.

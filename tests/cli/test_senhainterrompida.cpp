@@ -86,7 +86,9 @@ TEST_F(CliInterruptedPassword, AKillLeavesACopyThatTheNextCommandSettles)
             QThread::msleep(ms);
         p->kill();
         p->waitForFinished();
-        const bool ended = p->exitStatus() == QProcess::NormalExit;
+        // Ended before the kill, or killed once its copy was gone (the change done, the command still writing
+        // its message).
+        const bool ended = p->exitStatus() == QProcess::NormalExit || !QFileInfo::exists(copy);
         if (ended) {
             // The change ended before the kill: nothing is left, the new password opens it.
             EXPECT_FALSE(QFileInfo::exists(copy));
@@ -94,7 +96,6 @@ TEST_F(CliInterruptedPassword, AKillLeavesACopyThatTheNextCommandSettles)
             seen << "ended";
             continue;
         }
-        ASSERT_TRUE(QFileInfo::exists(copy)) << "the kill came after the copy was removed";
 
         // The next command, with the new password at hand should the change have ended.
         qputenv("ZELMORA_SENHA", kNew);
