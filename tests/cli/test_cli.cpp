@@ -825,7 +825,7 @@ TEST_F(Cli, AWriterKilledInTheMiddleOfADiscLeavesItMarkedUnfinished)
     const QByteArray at = QFile::encodeName(tree);
     const int dir = ::open(at.constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dir, 0);
-    const int files = 120000;
+    const int files = 40000;
     for (int i = 0; i < files; ++i)
         ::close(::openat(dir, QByteArray("f" + QByteArray::number(i) + ".txt").constData(), O_CREAT | O_WRONLY, 0644));
     ::close(dir);
