@@ -205,10 +205,14 @@ inline QString updateNoFiles()
     return QStringLiteral("Nenhum arquivo foi encontrado neste cd/dvd; nada foi alterado no banco de dados.");
 }
 // The engine's number is in the log, with its own text: the person reads the description alone.
+// A description that already says nothing was changed (a catalogue that may only be read) is not followed by
+// the same sentence again.
 inline QString updateFailed(const QString &error, int)
 {
-    return QStringLiteral("Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: ") + error + QLatin1Char('\n') +
-           nothingChanged();
+    const QString text = QStringLiteral("Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: ") + error;
+    if (error.contains(QStringLiteral("nada foi alterado"), Qt::CaseInsensitive))
+        return text;
+    return text + QLatin1Char('\n') + nothingChanged();
 }
 inline QString updateStopped() { return QStringLiteral("A atualização foi interrompida.\n") + nothingChanged(); }
 

@@ -3,8 +3,10 @@
 #include "cli/cli.h"
 #include "cli/clirun.h"
 #include "data/catalog.h"
+#include "data/database.h"
 #include "discs/archivefixture.h"
 #include "discs/discfixture.h"
+#include "discs/discupdate.h"
 #include "discs/discwalk.h"
 
 #include <QDir>
@@ -293,6 +295,16 @@ TEST_F(CliUpdate, AStopAskedEarlyIsAStop)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("cancelada")) << r.err.toStdString();
     EXPECT_EQ(column("select count(*) from arquivos where titulocd = 'Outro'", {}), QStringList{"0"});
+}
+
+// A catalogue that may only be read: the refusal says once that nothing was changed.
+TEST_F(CliUpdate, ARefusalSaysOnceThatNothingChanged)
+{
+    for (const QString &why : {readOnlyDescription(), serverReadOnlyDescription()}) {
+        const QString text = discs::texts::updateFailed(why, 0);
+        EXPECT_EQ(text.count(QStringLiteral("ada foi alterado")), 1) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Ocorreu o seguinte erro ao tentar atualizar o cd/dvd: " + why));
+    }
 }
 
 TEST_F(CliUpdate, HelpInPortuguese)
