@@ -329,5 +329,7 @@ TEST_F(Rede, TheTestShowsWhetherTheConnectionIsEncrypted)
         EXPECT_TRUE(state->isVisible());
         EXPECT_EQ(state->text(), c.text);
         EXPECT_EQ(state->styleSheet().contains("red"), c.red);
+        if (const QByteArray grab = qgetenv("ZELMORA_GRAB_FOLDER"); !grab.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(grab) + (c.red ? "/frmrede-texto-puro.png" : "/frmrede-local.png"));
     }
 }
