@@ -1152,17 +1152,19 @@ int runCommand(const Command &command, const QStringList &args, QTextStream &out
         zel::setLocationForThisRun(a.value("banco").trimmed());
         warnPasswordOnCommandLine(err, a.value("banco"));
     }
-    // Another program holding the whole catalogue file at an opening is waited for, said once (the seconds on a
-    // terminal), until it lets go or a stop is asked for.
+    // Another program holding the catalogue file's lock (at an opening, or longer than a statement waits by
+    // itself) is waited for, said once (the seconds on a terminal), until it lets go or a stop is asked for.
     Progress waiting(err, terminal);
+    bool toldWaiting = false;
     zel::setOpeningWait([&](int waitedMs) {
         const QString text = QStringLiteral("O banco de dados está em uso por outro computador ou programa; "
                                             "aguardando (%1 s)...")
                                  .arg(waitedMs / 1000);
         if (terminal)
             waiting.show(text, true);
-        else if (waitedMs == 0)
+        else if (!toldWaiting)
             err << text << Qt::endl;
+        toldWaiting = true;
         return !stopAsked.load();
     });
     // A server that does not answer (stopped, or the network silent) is waited for with a message after a

@@ -230,7 +230,7 @@ void Connection::close()
     }
     m_server.reset();
     m_path.clear();
-    m_key.clear();
+    secureZero(m_key);
     m_readOnly = false;
 }
 
@@ -332,8 +332,12 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     if (rc != SQLITE_OK)
         fail(rc);
     sqlite3_extended_result_codes(db, 0);
-    // Another computer's write is waited for from the first read on.
-    sqlite3_busy_timeout(db, 5000);
+    // Another computer's write is waited for from the first read on; the key is checked by that read.
+    // Another program holding the whole file is waited for as long as the thread's waiting hook agrees,
+    // from a quarter second on.
+    m_busyMs = openingWait() ? 250 : kUsualBusyMs;
+    m_busyHandedOver = true;
+    sqlite3_busy_handler(db, &Connection::busyWait, this);
     rc = sqlite3_key(db, key.constData(), key.size());
     if (rc != SQLITE_OK)
         fail(rc);
@@ -343,29 +347,14 @@ void Connection::openHandle(const QString &path, const QByteArray &key, bool cre
     rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
-    // The key is checked by the first read of the file. Another program holding the whole file is waited
-    // for as long as the opening's waiting hook agrees, in short steps.
-    const std::function<bool(int)> &wait = openingWait();
-    if (wait)
-        sqlite3_busy_timeout(db, 250);
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (wait && (rc & 0xFF) == SQLITE_BUSY) {
-        QElapsedTimer waited;
-        waited.start();
-        int ms = 0;
-        while ((rc & 0xFF) == SQLITE_BUSY && wait(ms)) {
-            rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-            ms = std::max(1, int(waited.elapsed()));
-        }
-    }
-    if (wait)
-        sqlite3_busy_timeout(db, 5000);
+    m_busyMs = kUsualBusyMs;
     if (rc != SQLITE_OK)
         fail(rc);
     registerTextFunctions(db);
     m_db = db;
     m_path = path;
-    m_key = key;
+    m_key = privateCopy(key);
     // A medium mounted read-only is only found out by the engine.
     m_readOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
     if (m_readOnly)
@@ -394,10 +383,38 @@ bool Connection::inTransaction() const
 
 void Connection::setBusyTimeout(int ms)
 {
-    if (m_server)
+    if (m_server) {
         m_server->setLockTimeout(ms);
-    else
-        sqlite3_busy_timeout(handle(), ms);
+        return;
+    }
+    handle();
+    m_busyMs = ms;
+    m_busyHandedOver = ms == kUsualBusyMs;
+}
+
+int Connection::busyWait(void *connection, int count)
+{
+    auto *self = static_cast<Connection *>(connection);
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    const qint64 now = clock.elapsed();
+    if (count == 0)
+        self->m_busySince = now;
+    const qint64 waited = now - self->m_busySince;
+    if (waited >= self->m_busyMs) {
+        const std::function<bool(int)> &wait = openingWait();
+        if (!self->m_busyHandedOver || !wait || !wait(int(waited)))
+            return 0;
+    }
+    // Short sleeps first (a commit of another connection takes milliseconds), then a tenth of a second.
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
+    const qint64 delay = count < int(std::size(kDelays)) ? kDelays[count] : 100;
+    const qint64 left = self->m_busyMs - waited;
+    usleep(useconds_t(1000 * (left > 0 ? std::min(delay, left) : delay)));
+    return 1;
 }
 
 void Connection::exec(const char *sql)

@@ -63,10 +63,11 @@ bool isBusy(int code);
 // True for the code of a statement stopped at the caller's request.
 bool isInterrupted(int code);
 
-// While another program holds the whole file (its write being committed, an exclusive lock) at an opening:
-// called with the milliseconds waited so far (0 at the first call) about every quarter second, and
-// returns whether to go on waiting. Without one (the default), an opening gives up after five seconds.
-// Set per thread: a command line sets it for its own run.
+// While another program holds the file's lock longer than a connection waits by itself (an opening: a
+// quarter second; any other statement on a connection with the usual timeout: five seconds): called with
+// the milliseconds waited so far about every tenth of a second, and returns whether to go on waiting.
+// Without one (the default), the statement fails as busy. Set per thread: a command line sets it for its
+// own run, so that its reads and writes wait for another program as the windows' writes do.
 void setOpeningWait(std::function<bool(int waitedMs)> wait);
 
 // While a server's answer to a statement is awaited (on a connection without a waiting hook of its own):
@@ -126,8 +127,11 @@ public:
 
     // True while a transaction is open on this connection.
     bool inTransaction() const;
-    // How long a statement waits for another connection's lock before it fails as busy.
+    // How long a statement waits for another connection's lock before it fails as busy. With the usual
+    // timeout, the thread's waiting hook (setOpeningWait) may extend the wait; a shorter one is the
+    // caller's own bounded try.
     void setBusyTimeout(int ms);
+    static constexpr int kUsualBusyMs = 5000;
 
     // Sizes the page cache to the file as it is now, within kCacheCapBytes: a scan of every row then reads
     // and decrypts the file once, not at every search. Pages are taken only as they are read.
@@ -143,6 +147,13 @@ public:
 private:
     void openHandle(const QString &path, const QByteArray &key, bool create);
     void openServer(const QString &location, const QByteArray &password);
+    static int busyWait(void *connection, int count);
+
+    // The file's lock waits: the limit of the wait in progress, whether the thread's hook may extend it,
+    // and when that wait began (a monotonic clock's milliseconds).
+    int m_busyMs = kUsualBusyMs;
+    bool m_busyHandedOver = true;
+    qint64 m_busySince = 0;
 
     sqlite3 *m_db = nullptr;
     std::unique_ptr<PgConnection> m_server;

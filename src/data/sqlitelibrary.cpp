@@ -28,6 +28,7 @@ namespace {
     X(int, sqlite3_exec, (sqlite3 *db, const char *sql, int (*callback)(void *, int, char **, char **), void *argument, char **error), (db, sql, callback, argument, error)) \
     X(int, sqlite3_extended_result_codes, (sqlite3 *db, int on), (db, on)) \
     X(int, sqlite3_busy_timeout, (sqlite3 *db, int ms), (db, ms)) \
+    X(int, sqlite3_busy_handler, (sqlite3 *db, int (*handler)(void *, int), void *argument), (db, handler, argument)) \
     X(int, sqlite3_changes, (sqlite3 *db), (db)) \
     X(sqlite3_int64, sqlite3_last_insert_rowid, (sqlite3 *db), (db)) \
     X(int, sqlite3_get_autocommit, (sqlite3 *db), (db)) \
@@ -58,6 +59,7 @@ namespace {
     X(void, sqlite3_result_error, (sqlite3_context *c, const char *text, int size), (c, text, size)) \
     X(void, sqlite3_result_int, (sqlite3_context *c, int value), (c, value)) \
     X(void, sqlite3_result_int64, (sqlite3_context *c, sqlite3_int64 value), (c, value)) \
+    X(void *, sqlite3_aggregate_context, (sqlite3_context *c, int bytes), (c, bytes)) \
     X(int, sqlite3_value_type, (sqlite3_value *v), (v)) \
     X(const unsigned char *, sqlite3_value_text, (sqlite3_value *v), (v)) \
     X(int, sqlite3_value_bytes, (sqlite3_value *v), (v))

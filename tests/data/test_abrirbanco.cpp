@@ -13,6 +13,7 @@
 #include <string_view>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -335,6 +336,50 @@ TEST_F(AbrirBanco, OpeningWaitsForAnotherComputersWrite)
     other.join();
     EXPECT_TRUE(conexao().isOpen());
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+}
+
+// A statement that meets another program's lock for longer than the engine waits by itself hands the rest
+// of the wait to the thread's waiting hook (a command line's run sets one): it goes on while the hook agrees.
+// A bounded try of the caller's own is not extended.
+TEST_F(AbrirBanco, AWaitingHookExtendsAStatementsWaitForTheLock)
+{
+    ZEL_FILE_ONLY();
+    createCatalogue();
+    Connection reader;
+    reader.open(databasePath(), databaseKey());
+    std::atomic<bool> locked{false};
+    std::thread other([&] {
+        Connection c;
+        c.open(databasePath(), databaseKey());
+        c.exec("BEGIN EXCLUSIVE");
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(Connection::kUsualBusyMs + 600));
+        c.exec("COMMIT");
+    });
+    while (!locked)
+        std::this_thread::yield();
+    // A short try of its own fails at once, hook or not.
+    std::vector<int> waits;
+    setOpeningWait([&](int ms) {
+        waits.push_back(ms);
+        return true;
+    });
+    reader.setBusyTimeout(100);
+    try {
+        Statement(reader, "SELECT count(*) FROM cadcd").next();
+        ADD_FAILURE() << "the lock was not met";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(isBusy(e.code())) << e.description().toStdString();
+    }
+    EXPECT_TRUE(waits.empty());
+    reader.setBusyTimeout(Connection::kUsualBusyMs);
+    Statement count(reader, "SELECT count(*) FROM cadcd");
+    EXPECT_TRUE(count.next());
+    setOpeningWait({});
+    other.join();
+    EXPECT_EQ(count.integer(0), 0);
+    ASSERT_FALSE(waits.empty());
+    EXPECT_GE(waits.front(), Connection::kUsualBusyMs);
 }
 
 namespace {
