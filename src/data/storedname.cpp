@@ -7,6 +7,9 @@ namespace {
 size_t validSequence(const unsigned char *p, const unsigned char *end)
 {
     const unsigned c = p[0];
+    // A NUL ends a name in most places a name goes (a C string, a terminal, a printout): shown as \x00.
+    if (c == 0)
+        return 0;
     if (c < 0x80)
         return 1;
     size_t n;

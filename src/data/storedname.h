@@ -7,7 +7,7 @@
 
 namespace zel {
 
-// A name as the catalogue stores it: valid UTF-8 unchanged, each stray byte as \xHH.
+// A name as the catalogue stores it: valid UTF-8 unchanged, each stray byte (and a NUL) as \xHH.
 // The form reads back one way only: a run of backslashes the name itself holds
 // before "x" and two hex digits is doubled, so "\xFF" spelled out in a name is
 // stored "\\xFF" while the byte FF is stored "\xFF". An odd run before xHH thus

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -107,6 +109,85 @@ la_int64_t skipOver(archive *, void *data, la_int64_t request)
     const qint64 skipped = std::clamp<qint64>(request, 0, s.bytes.length - s.position);
     s.position += skipped;
     return skipped;
+}
+
+// Reads length bytes at offset of the archive; false when they are not all there.
+bool readAt(const ArchiveBytes &bytes, qint64 offset, size_t length, std::string &out)
+{
+    out.resize(length);
+    if (offset < 0 || offset > bytes.length || qint64(length) > bytes.length - offset)
+        return false;
+    if (bytes.data) {
+        std::memcpy(out.data(), bytes.data + offset, length);
+        return true;
+    }
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(bytes.fd, out.data() + done, length - done, off_t(offset + qint64(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+unsigned little16(const std::string &b, size_t at) { return unsigned(uchar(b[at])) | unsigned(uchar(b[at + 1])) << 8; }
+quint32 little32(const std::string &b, size_t at) { return quint32(little16(b, at)) | quint32(little16(b, at + 2)) << 16; }
+
+// A zip stores each name with its length, so a name may hold a NUL byte, which libarchive's names end at.
+// When some do, the names of the central directory, grouped by what libarchive makes of them (the bytes
+// up to the first NUL) and, in each group, in the order of their entries in the file (the order in which
+// libarchive hands them over): a name read is then taken back whole from its group. Empty when no name
+// holds a NUL, or the directory cannot be read (the names are then as libarchive gives them).
+std::map<std::string, std::deque<std::string>> zipNamesCutAtNul(const ArchiveBytes &bytes)
+{
+    std::map<std::string, std::deque<std::string>> groups;
+    // The end record: 22 bytes and a comment of at most 65,535, at the end of the file.
+    constexpr qint64 kEndRecord = 22;
+    const qint64 tailLength = std::min<qint64>(bytes.length, kEndRecord + 65535);
+    std::string tail;
+    if (tailLength < kEndRecord || !readAt(bytes, bytes.length - tailLength, size_t(tailLength), tail))
+        return groups;
+    size_t end = std::string::npos;
+    for (size_t i = size_t(tailLength - kEndRecord) + 1; i-- > 0;)
+        if (little32(tail, i) == 0x06054b50) {
+            end = i;
+            break;
+        }
+    if (end == std::string::npos)
+        return groups;
+    const quint32 directoryLength = little32(tail, end + 12), directoryOffset = little32(tail, end + 16);
+    // A zip64 directory (its offset or length kept elsewhere) is left to libarchive.
+    if (directoryLength == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
+        return groups;
+    std::string directory;
+    if (!readAt(bytes, directoryOffset, directoryLength, directory))
+        return groups;
+    std::vector<std::pair<quint32, std::string>> names;  // local header offset, name
+    bool anyNul = false;
+    for (size_t at = 0; at + 46 <= directory.size() && little32(directory, at) == 0x02014b50;) {
+        const size_t nameLength = little16(directory, at + 28), extraLength = little16(directory, at + 30),
+                     commentLength = little16(directory, at + 32);
+        if (at + 46 + nameLength > directory.size())
+            break;
+        std::string name = directory.substr(at + 46, nameLength);
+        anyNul = anyNul || name.find('\0') != std::string::npos;
+        names.emplace_back(little32(directory, at + 42), std::move(name));
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    if (!anyNul)
+        return groups;
+    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &[offset, name] : names)
+        groups[name.substr(0, name.find('\0'))].push_back(std::move(name));
+    // Only the groups a cut name belongs to are needed.
+    std::erase_if(groups, [](const auto &group) {
+        return std::none_of(group.second.begin(), group.second.end(),
+                            [](const std::string &name) { return name.find('\0') != std::string::npos; });
+    });
+    return groups;
 }
 
 // A part of the path that no disc shows: hidden (a name beginning with "."), or empty.
@@ -220,6 +301,8 @@ ArchiveRead listArchive(const ArchiveBytes &bytes, std::string_view name, size_t
     };
     if (lib.open1(a) != ARCHIVE_OK)
         return failed();
+    auto cutNames = endsWithFolded(name, ".zip") ? zipNamesCutAtNul(bytes)
+                                                 : std::map<std::string, std::deque<std::string>>{};
     const qint64 largest = bytes.length > (std::numeric_limits<qint64>::max() / kMaxExpansion)
                                ? std::numeric_limits<qint64>::max()
                                : std::max<qint64>(bytes.length, 1) * kMaxExpansion;
@@ -256,7 +339,12 @@ ArchiveRead listArchive(const ArchiveBytes &bytes, std::string_view name, size_t
                 path = lib.entry_pathname_utf8(e);
             if (!path)
                 return refused("an entry has no name");
-            const std::string inside = pathInside(path);
+            std::string whole = path;
+            if (const auto group = cutNames.find(whole); group != cutNames.end() && !group->second.empty()) {
+                whole = std::move(group->second.front());
+                group->second.pop_front();
+            }
+            const std::string inside = pathInside(whole);
             if (!hiddenOrEmptyPart(inside)) {
                 if (entries.size() == limit)
                     return refused("more entries than the bound");

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 using namespace zel;
 using namespace zel::discs;
@@ -444,6 +445,33 @@ TEST_F(ArchiveTest, PathsInsideStayInside)
                  {"/abs/./z", "abs/z"}, {"..", ""},         {"a/b/..", "a"},    {"", ""}};
     for (const Case &c : cases)
         EXPECT_EQ(pathInside(c.path), c.inside) << c.path;
+}
+
+// A zip keeps each name with its length, so a name may hold a NUL byte: it is listed whole, the NUL shown
+// as \x00, and never taken for another entry named as the name's part before it.
+TEST_F(ArchiveTest, AZipNameWithANulIsListedWhole)
+{
+    const QString at = folder() + "/nulo";
+    makeFolder(at);
+    writeFile(at + "/nuXl.txt", 3);
+    writeFile(at + "/nu", 4);
+    writeFile(at + "/fim.txt", 5);
+    runTool(at, QStringLiteral("zip"), {"-q", "-X", "-0", "nulo.zip", "nu", "nuXl.txt", "fim.txt"});
+    QFile f(at + "/nulo.zip");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.count("nuXl.txt"), 2);  // the entry's own header and the directory
+    bytes.replace("nuXl.txt", QByteArray("nu\0l.txt", 8));
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    std::vector<ArchiveEntry> entries;
+    ASSERT_EQ(listFile(at + "/nulo.zip", entries), ArchiveRead::Listed);
+    std::map<std::string, qint64> listed;
+    for (const ArchiveEntry &e : entries)
+        listed[e.inside] = e.size;
+    EXPECT_EQ(listed, (std::map<std::string, qint64>{{"nu", 4}, {"nu\\x00l.txt", 3}, {"fim.txt", 5}}));
+    EXPECT_EQ(displayName(std::string_view("a\0b", 3)), "a\\x00b");
 }
 
 // The archives of a folder are read in the listing's order, whatever order the file system gives them in:
