@@ -66,10 +66,16 @@ public:
     void copyEnd(const char *error);
 
     pg_conn *handle() const { return m_conn; }
+    // Closes the connection at once (a server that no longer answers): every later statement fails.
+    void drop();
 
 private:
     pg_result *runWaiting(const QByteArray &sql, const std::vector<const char *> &values,
                           const std::vector<int> &lengths, const std::vector<unsigned> &types);
+    // The result of the statement sent, awaited as runWaiting says.
+    pg_result *awaitResult(const QByteArray &sql);
+    // Sends what libpq holds, waiting as for a result.
+    void flushWaiting(const QByteArray &sql);
 
     pg_conn *m_conn = nullptr;
     bool m_needsPassword = false;

@@ -13,6 +13,12 @@ namespace {
 // pgLibraryFailure() said the library is loaded (a connection, result or cancel handle comes from it).
 #define ZEL_PQ_FORWARDED(X) \
     X(PGconn *, PQconnectdbParams, (const char *const *keywords, const char *const *values, int expand), (keywords, values, expand)) \
+    X(PGconn *, PQconnectStartParams, (const char *const *keywords, const char *const *values, int expand), (keywords, values, expand)) \
+    X(PostgresPollingStatusType, PQconnectPoll, (PGconn *conn), (conn)) \
+    X(PGPing, PQpingParams, (const char *const *keywords, const char *const *values, int expand), (keywords, values, expand)) \
+    X(char *, PQhost, (const PGconn *conn), (conn)) \
+    X(char *, PQhostaddr, (const PGconn *conn), (conn)) \
+    X(char *, PQport, (const PGconn *conn), (conn)) \
     X(ConnStatusType, PQstatus, (const PGconn *conn), (conn)) \
     X(char *, PQerrorMessage, (const PGconn *conn), (conn)) \
     X(void, PQfinish, (PGconn *conn), (conn)) \
@@ -34,6 +40,7 @@ namespace {
     X(int, PQputCopyData, (PGconn *conn, const char *buffer, int bytes), (conn, buffer, bytes)) \
     X(int, PQputCopyEnd, (PGconn *conn, const char *error), (conn, error)) \
     X(int, PQflush, (PGconn *conn), (conn)) \
+    X(int, PQsetnonblocking, (PGconn *conn, int arg), (conn, arg)) \
     X(ExecStatusType, PQresultStatus, (const PGresult *result), (result)) \
     X(char *, PQresultErrorMessage, (const PGresult *result), (result)) \
     X(char *, PQresultErrorField, (const PGresult *result, int field), (result, field)) \

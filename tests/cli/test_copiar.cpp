@@ -250,46 +250,65 @@ TEST_F(Copiar, AServerThatStopsAnsweringIsWaitedForAndAStopEndsIt)
     ZEL_SERVER_ONLY();
     const QString server = createCatalogue();
     exec("insert into arquivos (nomearq, titulocd) values ('a.txt', 'Disco')");
-    // "Another computer" holds the table, so that the copy's reading of it waits at the server.
-    Connection holder;
-    holder.open(server, {});
-    holder.exec("BEGIN");
-    holder.exec("LOCK TABLE arquivos IN ACCESS EXCLUSIVE MODE");
+    const QString tree = folder() + "/disco";
+    ASSERT_TRUE(QDir().mkpath(tree));
+    for (const char *name : {"um.txt", "dois.txt"}) {
+        QFile f(tree + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const QString copy = folder() + "/copia.mde";
-    std::atomic<bool> done{false};
-    std::atomic<qint64> stoppedPid{0};
-    std::thread stopper([&] {
-        Connection watch;
-        watch.open(server, {});
-        // The copy's server process, once it waits for the table, is stopped; then a person presses Ctrl+C.
-        for (int i = 0; i < 400 && !done && stoppedPid == 0; ++i) {
-            Statement st(watch, "SELECT pid FROM pg_stat_activity WHERE application_name = 'Zelmora' AND "
-                                "wait_event_type = 'Lock' AND query LIKE '%arquivos%'");
-            if (st.next()) {
-                stoppedPid = st.integer(0);
-                ::kill(pid_t(stoppedPid.load()), SIGSTOP);
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The copy's reading of the table, and the include's sending of its rows (which may read it meanwhile).
+    const struct {
+        QStringList args;
+        const char *lock;
+    } cases[] = {
+        {{"copiar", server, copy}, "ACCESS EXCLUSIVE"},
+        {{"catalogar", "--banco", server, "Novo", tree}, "SHARE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        // "Another computer" holds the table, so that the command waits at the server.
+        Connection holder;
+        holder.open(server, {});
+        holder.exec("BEGIN");
+        holder.exec((QByteArray("LOCK TABLE arquivos IN ") + c.lock + " MODE").constData());
+        std::atomic<bool> done{false};
+        std::atomic<qint64> stoppedPid{0};
+        std::thread stopper([&] {
+            Connection watch;
+            watch.open(server, {});
+            // The command's server process, once it waits for the table, is stopped; then a person presses
+            // Ctrl+C.
+            for (int i = 0; i < 400 && !done && stoppedPid == 0; ++i) {
+                Statement st(watch, "SELECT pid FROM pg_stat_activity WHERE application_name = 'Zelmora' AND "
+                                    "wait_event_type = 'Lock' AND query LIKE '%arquivos%'");
+                if (st.next()) {
+                    stoppedPid = st.integer(0);
+                    ::kill(pid_t(stoppedPid.load()), SIGSTOP);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
             }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        cli::requestStop();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    const CliResult r = runCli({"copiar", server, copy});
-    done = true;
-    stopper.join();
-    cli::resetStop();
-    if (stoppedPid != 0)
-        ::kill(pid_t(stoppedPid.load()), SIGCONT);
-    holder.exec("ROLLBACK");
-    EXPECT_NE(stoppedPid.load(), 0) << "the copy waited at the server";
-    EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("O servidor do banco de dados não responde há")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("interrompida")) << r.err.toStdString();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            cli::requestStop();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const CliResult r = runCli(c.args);
+        done = true;
+        stopper.join();
+        cli::resetStop();
+        if (stoppedPid != 0)
+            ::kill(pid_t(stoppedPid.load()), SIGCONT);
+        holder.exec("ROLLBACK");
+        EXPECT_NE(stoppedPid.load(), 0) << "the command waited at the server";
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains("O servidor do banco de dados não responde há")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("interrompida")) << r.err.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(column("select count(*) from arquivos"), QStringList{"1"});
 }
 
 // A copy to a new file keeps the source's password (a catalogue with its own password never lands under the

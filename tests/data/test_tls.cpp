@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -47,10 +48,11 @@ private:
     QByteArray m_old;
 };
 
-// A server that speaks no TLS: it answers the client's request for TLS with 'N' and ends the connection.
-class PlainTextServer {
+// Something listening on a loopback port: talk(client) speaks with each connection made to it, which is
+// closed after.
+class FakeServer {
 public:
-    PlainTextServer()
+    explicit FakeServer(std::function<void(int client)> talk) : m_talk(std::move(talk))
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -66,16 +68,12 @@ public:
                 const int client = ::accept(m_socket, nullptr, nullptr);
                 if (client < 0)
                     return;
-                char request[8];
-                if (::recv(client, request, sizeof request, MSG_WAITALL) == 8) {
-                    ++m_asked;
-                    ::send(client, "N", 1, 0);
-                }
+                m_talk(client);
                 ::close(client);
             }
         });
     }
-    ~PlainTextServer()
+    ~FakeServer()
     {
         m_stop = true;
         ::shutdown(m_socket, SHUT_RDWR);
@@ -83,14 +81,55 @@ public:
         m_thread.join();
     }
     int port() const { return m_port; }
-    int asked() const { return m_asked; }
 
 private:
+    std::function<void(int)> m_talk;
     int m_socket = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_asked{0};
     std::thread m_thread;
+};
+
+// The first message of a client: a request for TLS, or a login (its length first, in network order).
+QByteArray firstMessage(int client)
+{
+    unsigned char head[4];
+    if (::recv(client, head, 4, MSG_WAITALL) != 4)
+        return {};
+    const quint32 length = quint32(head[0]) << 24 | quint32(head[1]) << 16 | quint32(head[2]) << 8 | head[3];
+    if (length < 8 || length > 10000)
+        return {};
+    QByteArray rest(int(length - 4), '\0');
+    if (::recv(client, rest.data(), size_t(rest.size()), MSG_WAITALL) != rest.size())
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(head), 4) + rest;
+}
+
+bool isTlsRequest(const QByteArray &message) { return message == QByteArray("\0\0\0\x08\x04\xd2\x16\x2f", 8); }
+
+// A server that speaks no TLS: it answers the client's request for TLS with 'N' and ends the connection;
+// it counts those requests, and the logins that came in plain text.
+class PlainTextServer {
+public:
+    PlainTextServer()
+        : m_server([this](int client) {
+              const QByteArray message = firstMessage(client);
+              if (isTlsRequest(message)) {
+                  ++m_asked;
+                  ::send(client, "N", 1, 0);
+              } else if (!message.isEmpty()) {
+                  ++m_plain;
+              }
+          })
+    {
+    }
+    int port() const { return m_server.port(); }
+    int asked() const { return m_asked; }
+    int plain() const { return m_plain; }
+
+private:
+    std::atomic<int> m_asked{0}, m_plain{0};
+    FakeServer m_server;
 };
 
 }  // namespace
@@ -193,5 +232,80 @@ TEST_F(ServerTls, APlainTextServerIsRefusedUnlessTheAddressAsks)
                                        "\" não aceita conexões criptografadas; uma conexão sem criptografia a outro "
                                        "computador só é feita quando o endereço a pede (sslmode=disable).");
     }
-    EXPECT_EQ(plain.asked(), 1) << "asked once, never again in plain text";
+    EXPECT_GE(plain.asked(), 1);
+    EXPECT_EQ(plain.plain(), 0) << "never a login in plain text";
+}
+
+// Why a connection failed is told by how far it got, whatever language the other side speaks: a port where
+// no PostgreSQL server listens, and a server whose messages are in German, refusing before and after the
+// login (the server gives no error code before the login is done).
+TEST_F(ServerTls, AConnectionFailureIsToldWithoutReadingTheServersWords)
+{
+    EnvironmentValue mode("PGSSLMODE", QByteArray());
+    // Not a database server: it answers whatever it is sent as a web server would.
+    FakeServer web([](int client) {
+        firstMessage(client);
+        const char answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+        ::send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
+    });
+    // A server in German: no TLS; to a login, the error of its language (and its code); after the login was
+    // accepted, when loggedIn.
+    auto german = [](bool loggedIn) {
+        return [loggedIn](int client) {
+            QByteArray message = firstMessage(client);
+            if (isTlsRequest(message)) {
+                ::send(client, "N", 1, MSG_NOSIGNAL);
+                message = firstMessage(client);
+            }
+            if (message.isEmpty())
+                return;
+            QByteArray reply;
+            if (loggedIn)
+                reply.append("R\0\0\0\x08\0\0\0\0", 9);
+            QByteArray fields;
+            fields.append('S').append("SCHWERWIEGEND").append('\0');
+            fields.append('V').append("FATAL").append('\0');
+            fields.append('C').append(loggedIn ? "3D000" : "28000").append('\0');
+            fields.append('M')
+                .append(loggedIn ? "Datenbank \xc2\xbb" "catalogo\xc2\xab existiert nicht"
+                                 : "Passwort-Authentifizierung f\xc3\xbc" "r Benutzer \xc2\xbb" "zelmora\xc2\xab fehlgeschlagen")
+                .append('\0');
+            fields.append('\0');
+            const quint32 length = quint32(fields.size() + 4);
+            reply.append('E');
+            for (int shift = 24; shift >= 0; shift -= 8)
+                reply.append(char((length >> shift) & 0xFF));
+            reply.append(fields);
+            ::send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+        };
+    };
+    FakeServer refusing(german(false)), missing(german(true));
+    const QString notPostgres = QStringLiteral("respondeu, mas não é um servidor de banco de dados PostgreSQL");
+    const QString refused = QStringLiteral("recusou a conexão: o usuário, a senha, a permissão de acesso ou o nome do "
+                                           "banco de dados no endereço não foram aceitos");
+    auto at = [](const FakeServer &s, const char *mode) {
+        return QStringLiteral("postgresql://zelmora@127.0.0.1:%1/catalogo%2").arg(s.port()).arg(QLatin1String(mode));
+    };
+    const struct {
+        QString location;
+        QString told;
+    } cases[] = {
+        {at(web, ""), notPostgres},
+        {at(web, "?sslmode=require"), notPostgres},
+        {at(web, "?sslmode=disable"), notPostgres},
+        {at(refusing, ""), refused},
+        {at(refusing, "?sslmode=disable"), refused},
+        {at(missing, ""), refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        Connection conn;
+        try {
+            openCatalogue(conn, c.location, {});
+            ADD_FAILURE() << "opened";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.description().contains(c.told)) << e.description().toStdString();
+            EXPECT_FALSE(e.description().contains(QStringLiteral("segura"))) << e.description().toStdString();
+        }
+    }
 }
