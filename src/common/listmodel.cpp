@@ -88,6 +88,15 @@ void ListModel::sourceChanged()
         Q_EMIT dataChanged(index(int(stale), 0), index(int(rows) - 1, columnCount() - 1));
 }
 
+void ListModel::rereadSource()
+{
+    if (!m_source || m_sourceRows == 0)
+        return;
+    m_pages.clear();
+    m_lastPage = 0;
+    Q_EMIT dataChanged(index(0, 0), index(int(m_sourceRows) - 1, columnCount() - 1));
+}
+
 void ListModel::dropSource()
 {
     if (m_source)
@@ -134,6 +143,11 @@ RowRef ListModel::sourceRow(size_t row) const
         }
         m_lastPage = slot;
         found = &page;
+        if (!m_source->lastReadWhole()) {
+            // Rows that could not be reached now are not kept: the page is read again when next asked for.
+            page.first = SIZE_MAX;
+            return page.rows.m_rows[row - first];
+        }
     }
     const_cast<Page *>(found)->used = ++m_clock;
     return found->rows.m_rows[row - first];

@@ -168,6 +168,9 @@ public:
     // The rows that can be read yet: a source still being read gives the later ones empty, and its count()
     // is the rows it expects (ListModel::sourceChanged follows both).
     virtual size_t ready() const { return count(); }
+    // False when the last read() could not reach the rows for a while (a server's connection lost): the rows
+    // it gave empty are read again when next shown, not kept.
+    virtual bool lastReadWhole() const { return true; }
 };
 
 // A row as the model keeps it: its packed cells and its icon.
@@ -220,6 +223,9 @@ public:
     // The source read more of its rows, or expects another count of them: the rows it could not give before
     // are read again as they are shown, and the list's rows follow its count (at their end).
     void sourceChanged();
+    // The source's rows read again when next shown (those shown now at once): after a read that could not
+    // reach them, once they can be reached.
+    void rereadSource();
     void append(PackedRow &&row);
     void append(std::vector<PackedRow> &&rows);
     void append(RowBatch &&rows);

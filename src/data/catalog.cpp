@@ -4,6 +4,7 @@
 #include "data/cataloguepassword.h"
 #include "data/keyring.h"
 #include "data/location.h"
+#include "data/reconnect.h"
 #include "data/schema.h"
 #include "data/secret.h"
 #include "data/serverdialect.h"
@@ -362,6 +363,26 @@ Connection *catalogueConnection()
     modcontrole::abrirbanco();
     Connection &c = conexao();
     return c.isOpen() ? &c : nullptr;
+}
+
+bool reconnectCatalogue()
+{
+    Connection &c = conexao();
+    if (!c.isServer())
+        return c.isOpen();
+    if (c.healthy())
+        return true;
+    const QString path = c.path();
+    if (c.inTransaction() || path != databasePath())
+        return false;
+    c.close();
+    try {
+        openCatalogue(c, path, databaseKey());
+        return true;
+    } catch (const DbError &e) {
+        qCInfo(zelData).noquote() << "the server catalogue could not be connected again:" << e.description();
+        return false;
+    }
 }
 
 Connection &requireOpen(Connection *db)

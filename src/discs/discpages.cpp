@@ -186,6 +186,15 @@ SearchPage::SearchPage(ListModel *found, QWidget *parent) : QFrame(parent), m_fo
     lbldesatualizada->setTextFormat(Qt::PlainText);
     lbldesatualizada->hide();
     grid->addWidget(lbldesatualizada, 7, 0, 1, 3);
+    lblconexaoperdida = named(new QLabel(QStringLiteral("A conexão com o servidor do banco de dados foi perdida: as "
+                                                        "linhas que faltam na lista serão lidas assim que ela "
+                                                        "voltar."),
+                                         this),
+                              "lblconexaoperdida");
+    lblconexaoperdida->setWordWrap(true);
+    lblconexaoperdida->setTextFormat(Qt::PlainText);
+    lblconexaoperdida->hide();
+    grid->addWidget(lblconexaoperdida, 8, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(6, 1);
 
@@ -206,6 +215,7 @@ void SearchPage::clear(bool withResult)
     if (withResult) {
         m_found->clear();
         setOutOfDate(false);
+        setConnectionLost(false);
     }
     cboldados->setEditText(QString());
     txtlnome->clear();
@@ -214,6 +224,8 @@ void SearchPage::clear(bool withResult)
 void SearchPage::layOutFound() { lstlocalizar->doItemsLayout(); }
 
 void SearchPage::setOutOfDate(bool outOfDate) { lbldesatualizada->setVisible(outOfDate); }
+
+void SearchPage::setConnectionLost(bool lost) { lblconexaoperdida->setVisible(lost); }
 
 // ---- Include -----------------------------------------------------------------
 

@@ -74,6 +74,8 @@ public:
     void layOutFound();
     // Says under the result that the catalogue may have changed since it was found (or says nothing).
     void setOutOfDate(bool outOfDate);
+    // Says under the result that rows of it could not be read, the server's connection lost (or nothing).
+    void setConnectionLost(bool lost);
 
 Q_SIGNALS:
     void localizarClicked();
@@ -91,6 +93,7 @@ private:
     QPushButton *cmdllimpar;
     QTableView *lstlocalizar;
     QLabel *lbldesatualizada;
+    QLabel *lblconexaoperdida;
     ListModel *m_found;
 };
 

@@ -6,6 +6,7 @@
 #include "common/listmodel.h"
 #include "data/copyin.h"
 #include "data/database.h"
+#include "data/serverdialect.h"
 #include "data/textmatch.h"
 #include "discs/filetypes.h"
 
@@ -742,7 +743,7 @@ namespace {
 class FoundRows {
 public:
     FoundRows(Connection &c, std::function<void()> changed)
-        : m_c(c), m_generation(c.generation()), m_changed(std::move(changed))
+        : m_c(c), m_generation(c.generation()), m_location(c.path()), m_changed(std::move(changed))
     {
         m_dataVersion = dataVersion();
     }
@@ -785,6 +786,16 @@ public:
         n = m_page.size();
         if (n == 0)
             return;
+        m_whole = true;
+        // A server's connection that broke (or was closed for it) gives empty rows for now, said once; they are
+        // read again once it is made again. A server gives no row number twice: the keys hold on a new
+        // connection to the same server.
+        if (m_c.isServer() ? !m_c.healthy() : (!m_c.isOpen() && isServerLocation(m_location))) {
+            lost(out, n);
+            return;
+        }
+        if (m_c.isServer() && m_c.path() == m_location)
+            m_generation = m_c.generation();
         // The catalogue opened again elsewhere (another file or server): these keys are not its rows.
         if (!m_c.isOpen() || m_c.generation() != m_generation) {
             tell();
@@ -837,11 +848,18 @@ public:
                 missing = true;  // the model gives the rows left empty cells
             if (missing)
                 tell();
+            m_lostTold = false;
         } catch (const DbError &e) {
             qCInfo(zelData).noquote() << "rows of a found list not read:" << e.description();
-            tell();
+            if (m_c.isServer() && !m_c.healthy()) {
+                out.clear();
+                lost(out, n);
+            } else {
+                tell();
+            }
         }
     }
+    bool lastReadWhole() const { return m_whole; }
 
 private:
     static quint16 markOf(const Statement &st, const ListedRow &listed)
@@ -864,6 +882,19 @@ private:
             out.add(std::string_view());
         out.endRow(0);
     }
+    // The rows asked for could not be reached: given empty, not kept, and the list told once until a read
+    // reaches them again.
+    void lost(RowBatch &out, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            emptyRow(out);
+        m_whole = false;
+        if (m_lostTold)
+            return;
+        m_lostTold = true;
+        if (m_changed)
+            m_changed();
+    }
     void tell()
     {
         if (m_told)
@@ -875,11 +906,14 @@ private:
     static constexpr ListedColumn kListedColumns[] = {Name, Title, Comment, DataType, Media, Path, Size, Date};
     static constexpr size_t kMostAhead = size_t(1) << 24;
     Connection &m_c;
-    const quint64 m_generation;
+    quint64 m_generation;
+    const QString m_location;
     FoundKeys m_found;
     std::function<void()> m_changed;
     qint64 m_dataVersion = 0;
     bool m_told = false;
+    bool m_lostTold = false;
+    bool m_whole = true;
     bool m_reading = true;
     qint64 m_first = 1, m_last = 0, m_lastRead = 0;
     std::vector<qint64> m_page;
@@ -892,6 +926,7 @@ public:
     size_t count() const override { return m_rows->count(); }
     size_t ready() const override { return m_rows->ready(); }
     void read(size_t first, size_t n, RowBatch &out) override { m_rows->read(first, n, out); }
+    bool lastReadWhole() const override { return m_rows->lastReadWhole(); }
 
 private:
     std::shared_ptr<FoundRows> m_rows;

@@ -7,6 +7,8 @@
 #include "common/pump.h"
 #include "common/windows.h"
 #include "data/catalog.h"
+#include "data/reconnect.h"
+#include "data/serverdialect.h"
 #include "discs/discimage.h"
 #include "discs/discmenu.h"
 #include "discs/discpages.h"
@@ -39,6 +41,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <thread>
 
 using zel::named;
 using namespace zel::discs;
@@ -640,6 +644,54 @@ void frmcontrolemidia::localizar()
         false);
 }
 
+void frmcontrolemidia::connectionLost()
+{
+    m_search->setConnectionLost(true);
+    if (!m_serverWatch) {
+        m_serverWatch = new QTimer(this);
+        m_serverWatch->setInterval(kServerWatchMs);
+        connect(m_serverWatch, &QTimer::timeout, this, &frmcontrolemidia::askServer);
+    }
+    m_serverWatch->start();
+}
+
+void frmcontrolemidia::askServer()
+{
+    if (m_askingServer)
+        return;
+    // Made again meanwhile, by another operation of the program that needed it.
+    const zel::Connection &c = zel::conexao();
+    if (c.isServer() && c.healthy()) {
+        serverBack();
+        return;
+    }
+    // Asked on a thread of its own: a silent network holds the question for seconds, never the window. The
+    // connection is made again here, between operations, as any operation's opening would make it.
+    m_askingServer = true;
+    QPointer<frmcontrolemidia> self(this);
+    std::thread([self, location = zel::databasePath()] {
+        const bool answers = zel::serverAnswers(location);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, answers] {
+                if (!self)
+                    return;
+                self->m_askingServer = false;
+                if (answers && !self->busy() && zel::reconnectCatalogue())
+                    self->serverBack();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void frmcontrolemidia::serverBack()
+{
+    if (m_serverWatch)
+        m_serverWatch->stop();
+    m_search->setConnectionLost(false);
+    m_localizar->rereadSource();
+}
+
 void frmcontrolemidia::showFound(const FoundReader &read, bool everything)
 {
     const OperationGate::Hold busy(m_gate);
@@ -651,6 +703,9 @@ void frmcontrolemidia::showFound(const FoundReader &read, bool everything)
         m_localizar->clear();
         m_search->setOutOfDate(false);
     }
+    m_search->setConnectionLost(false);
+    if (m_serverWatch)
+        m_serverWatch->stop();
     zel::LoadingDialog shown(kSearchCaption, kSearchText);
     zel::cancelado = false;
     zel::EventPump pump;
@@ -666,7 +721,13 @@ void frmcontrolemidia::showFound(const FoundReader &read, bool everything)
         QMetaObject::invokeMethod(
             self.data(),
             [self, reading] {
-                if (self && self->m_foundRead == reading)
+                if (!self || self->m_foundRead != reading)
+                    return;
+                // Rows that could not be read because the server's connection broke are not a change.
+                const zel::Connection &c = zel::conexao();
+                if (zel::isServerLocation(zel::databasePath()) && !(c.isServer() && c.healthy()))
+                    self->connectionLost();
+                else
                     self->m_search->setOutOfDate(true);
             },
             Qt::QueuedConnection);

@@ -92,6 +92,12 @@ private:
         zel::Connection &, const std::function<bool()> &, std::function<void()>,
         const std::function<void(std::unique_ptr<zel::RowSource>)> &)>;
     void showFound(const FoundReader &read, bool everything);
+    // The found list's rows could not be read, the server's connection lost: says so, and asks every few
+    // seconds whether the server answers again; once it does, the connection is made again and the rows read.
+    void connectionLost();
+    void askServer();
+    void serverBack();
+    static constexpr int kServerWatchMs = 2000;
     void limpar();
     void editarCd();
     void removerCd();
@@ -122,4 +128,6 @@ private:
     zel::discs::ListingGaps m_gaps;  // of the last walk, for an update
     bool m_replaceUnfinished = false;  // the include agreed to replace an unfinished disc of its title
     QSet<QString> m_offeredUnfinished;  // unfinished discs already offered for removal
+    QTimer *m_serverWatch = nullptr;  // while the found list waits for the server's connection
+    bool m_askingServer = false;
 };

@@ -11,6 +11,7 @@
 #include "discs/frmadicionando.h"
 #include "discs/frmcontrolemidia.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -210,4 +211,44 @@ TEST_F(ServerGoesAway, SearchWorksOnceTheServerIsBack)
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
     EXPECT_EQ(titles(), QStringList{"Guardado"});
     EXPECT_EQ(w, window.data());
+}
+
+// A found list whose server connection is lost after it was read: rows not read yet come empty and the window
+// says the connection was lost (not that the catalogue changed); once the server is back, the rows are read
+// again without a new search.
+TEST_F(ServerGoesAway, AFoundListReadsItsRowsAgainOnceTheServerIsBack)
+{
+    window = w;
+    // More rows than the list reads at once: the last ones are read only when shown.
+    exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios) "
+         "select 'n' || g || '.txt', 'Muitos', '/m', '0,01 MB', '2020-01-01', 'Arquivo TXT', 'Misto', '' "
+         "from generate_series(1, 600) g");
+    w->activateWindow();
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizarm"), Qt::LeftButton);
+    auto *name = child<QLineEdit>(w, "txtlnome");
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("txt"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdlocalizar"), Qt::LeftButton);
+    ListModel *found = w->searchModel();
+    ASSERT_EQ(found->count(), 603);
+    const QModelIndex last = found->index(602, 0);
+    stopServer();
+    EXPECT_EQ(found->data(last, Qt::DisplayRole).toString(), QString());
+    QTest::qWait(50);
+    auto *lost = child<QLabel>(w, "lblconexaoperdida");
+    EXPECT_TRUE(lost->isVisibleTo(w));
+    EXPECT_FALSE(child<QLabel>(w, "lbldesatualizada")->isVisibleTo(w));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    if (const QByteArray grab = qgetenv("ZELMORA_GRAB_FOLDER"); !grab.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(grab) + "/conexao-perdida.png");
+
+    startServer();
+    QElapsedTimer waited;
+    waited.start();
+    while (lost->isVisibleTo(w) && waited.elapsed() < 20000)
+        QTest::qWait(50);
+    EXPECT_FALSE(lost->isVisibleTo(w));
+    EXPECT_EQ(found->data(last, Qt::DisplayRole).toString(), "n600.txt");
+    EXPECT_FALSE(child<QLabel>(w, "lbldesatualizada")->isVisibleTo(w));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
 }
