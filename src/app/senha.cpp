@@ -21,10 +21,10 @@ bool currentPasswordTyped(QWidget *owner, const QByteArray &current)
 {
     QString prompt = QStringLiteral("Digite a senha atual do banco de dados:");
     for (;;) {
-        const QString typed = dialogs().password(owner, kTitle, prompt);
+        QString typed = dialogs().password(owner, kTitle, prompt);
         if (typed.isEmpty())
             return false;
-        if (typed.toUtf8() == current)
+        if (takeUtf8(typed) == current)
             return true;
         prompt = QStringLiteral("A senha informada está incorreta. Digite a senha atual do banco de dados:");
     }
@@ -34,16 +34,19 @@ bool currentPasswordTyped(QWidget *owner, const QByteArray &current)
 QByteArray newPassword(QWidget *owner, bool *remember)
 {
     for (;;) {
-        const QString first = dialogs().password(owner, kTitle,
-                                                 QStringLiteral("Digite a nova senha do banco de dados:"), remember);
+        QString first = dialogs().password(owner, kTitle, QStringLiteral("Digite a nova senha do banco de dados:"),
+                                           remember);
         if (first.isEmpty())
             return {};
-        const QString second = dialogs().password(owner, kTitle,
-                                                  QStringLiteral("Digite a nova senha novamente, para confirmar:"));
-        if (second.isEmpty())
+        QString second = dialogs().password(owner, kTitle,
+                                            QStringLiteral("Digite a nova senha novamente, para confirmar:"));
+        const bool cancelled = second.isEmpty(), same = first == second;
+        secureZero(second);
+        if (same)
+            return takeUtf8(first);
+        secureZero(first);
+        if (cancelled)
             return {};
-        if (first == second)
-            return first.toUtf8();
         warn(owner, kTitle, QStringLiteral("As senhas digitadas não são iguais. Digite a nova senha novamente."));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/passworddialog.h"
 #include "data/catalog.h"
+#include "data/secret.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -124,10 +125,9 @@ QString serverPasswordPrompt(const QString &locationShown, bool refusedBefore)
 void installServerPasswordAsker()
 {
     setServerPasswordAsker([](const QString &location, bool refusedBefore) {
-        return dialogs()
-            .password(QApplication::activeWindow(), QStringLiteral("Senha do servidor"),
-                      serverPasswordPrompt(location, refusedBefore))
-            .toUtf8();
+        QString typed = dialogs().password(QApplication::activeWindow(), QStringLiteral("Senha do servidor"),
+                                           serverPasswordPrompt(location, refusedBefore));
+        return takeUtf8(typed);
     });
 }
 
@@ -145,10 +145,9 @@ void installCataloguePasswordAsker()
 {
     setCataloguePasswordAsker([](const QString &path, bool refusedBefore) {
         CataloguePassword answer;
-        answer.password = dialogs()
-                              .password(QApplication::activeWindow(), QStringLiteral("Senha do banco de dados"),
-                                        cataloguePasswordPrompt(path, refusedBefore), &answer.remember)
-                              .toUtf8();
+        QString typed = dialogs().password(QApplication::activeWindow(), QStringLiteral("Senha do banco de dados"),
+                                           cataloguePasswordPrompt(path, refusedBefore), &answer.remember);
+        answer.password = takeUtf8(typed);
         return answer;
     });
 }

@@ -1,5 +1,7 @@
 #include "common/passworddialog.h"
 
+#include "data/secret.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,6 +50,15 @@ PasswordDialog::PasswordDialog(QWidget *parent, const QString &title, const QStr
     layout->addLayout(buttons);
     setMinimumWidth(420);
     txtsenha->setFocus();
+}
+
+PasswordDialog::~PasswordDialog()
+{
+    // The field lets go of the typed text: the copy handed out by password() is then its only holder, which
+    // its taker wipes (secureZero, takeUtf8) when done with it.
+    QString typed = txtsenha->text();
+    txtsenha->clear();
+    secureZero(typed);
 }
 
 QString PasswordDialog::password() const { return txtsenha->text(); }

@@ -16,6 +16,7 @@ class PasswordDialog final : public QDialog {
     Q_OBJECT
 public:
     PasswordDialog(QWidget *parent, const QString &title, const QString &prompt);
+    ~PasswordDialog() override;
 
     // The typed text.
     QString password() const;

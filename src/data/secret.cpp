@@ -42,6 +42,13 @@ void secureZero(QString &secret)
         secret = QString();
 }
 
+QByteArray takeUtf8(QString &secret)
+{
+    QByteArray utf8 = secret.toUtf8();
+    secureZero(secret);
+    return utf8;
+}
+
 QByteArray privateCopy(const QByteArray &secret)
 {
     QByteArray copy(secret.constData(), secret.size());

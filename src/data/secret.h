@@ -10,6 +10,8 @@ namespace zel {
 // copy is left to that one, which wipes it in its turn), then empties it.
 void secureZero(QByteArray &secret);
 void secureZero(QString &secret);
+// The text as UTF-8, the text itself wiped (secureZero) on the way: for a password read from a field.
+QByteArray takeUtf8(QString &secret);
 // A copy of the secret in a buffer of its own (never shared with the caller's), marked to stay out of core
 // dumps (MADV_DONTDUMP on its pages).
 QByteArray privateCopy(const QByteArray &secret);

@@ -42,6 +42,13 @@ TEST(Secret, WipedInPlaceByItsLastHolder)
         EXPECT_TRUE(text.isEmpty());
         EXPECT_EQ(QString(chars, length), QString(length, QChar(0)));
 
+        // A password read from a field: its UTF-8 taken, the text wiped on the way.
+        QString typed = QString::fromUtf8(c.secret);
+        const QChar *typedChars = typed.constData();
+        EXPECT_EQ(takeUtf8(typed), c.secret);
+        EXPECT_TRUE(typed.isEmpty());
+        EXPECT_EQ(QString(typedChars, length), QString(length, QChar(0)));
+
         const QByteArray own = privateCopy(c.secret);
         EXPECT_EQ(own, c.secret);
         EXPECT_NE(own.constData(), c.secret.constData()) << "a buffer of its own";
