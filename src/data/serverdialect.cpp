@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -262,6 +263,10 @@ public:
             } else if (c == '-' && peek(1) == '-') {
                 const size_t end = m_in.find('\n', m_at);
                 copyUpTo(end == std::string_view::npos ? m_in.size() : end);
+            } else if (c == '/' && peek(1) == '*') {
+                copyBlockComment();
+            } else if (c == '$' && dollarTagLength() > 0) {
+                copyDollarQuoted();
             } else if (c == '?') {
                 ++m_at;
                 placeholder();
@@ -300,7 +305,78 @@ private:
         copyUpTo(end + 1);
     }
 
-    void placeholder() { m_out += '$' + QByteArray::number(++m_parameters); }
+    // A comment /* … */, nested as the server reads it.
+    void copyBlockComment()
+    {
+        size_t at = m_at + 2;
+        for (int depth = 1; depth > 0; ++at) {
+            if (at + 1 >= m_in.size())
+                throw std::logic_error("unterminated comment in: " + std::string(m_in));
+            if (m_in[at] == '*' && m_in[at + 1] == '/') {
+                --depth;
+                ++at;
+            } else if (m_in[at] == '/' && m_in[at + 1] == '*') {
+                ++depth;
+                ++at;
+            }
+        }
+        copyUpTo(at);
+    }
+
+    // The length of a dollar quote's tag at the reading point ($$ or $name$), or 0.
+    size_t dollarTagLength() const
+    {
+        size_t end = m_at + 1;
+        if (end < m_in.size() && m_in[end] >= '0' && m_in[end] <= '9')
+            return 0;  // $1: a parameter of the server's own form, not a tag
+        while (end < m_in.size() && isWordByte(m_in[end]))
+            ++end;
+        return end < m_in.size() && m_in[end] == '$' ? end + 1 - m_at : 0;
+    }
+
+    void copyDollarQuoted()
+    {
+        const std::string_view tag = m_in.substr(m_at, dollarTagLength());
+        const size_t close = m_in.find(tag, m_at + tag.size());
+        if (close == std::string_view::npos)
+            throw std::logic_error("unterminated dollar quote in: " + std::string(m_in));
+        copyUpTo(close + tag.size());
+    }
+
+    // A string with C-style escapes (E'…'), where a backslash also escapes a quote.
+    void copyEscapedQuoted()
+    {
+        size_t at = m_at + 1;
+        for (;; ++at) {
+            if (at >= m_in.size())
+                throw std::logic_error("unterminated quote in: " + std::string(m_in));
+            if (m_in[at] == '\\') {
+                ++at;
+            } else if (m_in[at] == '\'') {
+                if (at + 1 < m_in.size() && m_in[at + 1] == '\'')
+                    ++at;
+                else
+                    break;
+            }
+        }
+        copyUpTo(at + 1);
+    }
+
+    // "?" or "?NNN" (a numbered one, as the file engine reads it).
+    void placeholder()
+    {
+        size_t end = m_at;
+        while (end < m_in.size() && m_in[end] >= '0' && m_in[end] <= '9')
+            ++end;
+        if (end == m_at) {
+            m_out += '$' + QByteArray::number(++m_parameters);
+            return;
+        }
+        const int number = std::stoi(std::string(m_in.substr(m_at, end - m_at)));
+        m_parameters = std::max(m_parameters, number);
+        m_out += '$' + QByteArray::number(number);
+        m_at = end;
+    }
 
     void skipSpace()
     {
@@ -327,7 +403,10 @@ private:
         while (m_at < m_in.size() && isWordByte(m_in[m_at]))
             ++m_at;
         const std::string_view w = m_in.substr(start, m_at - start);
-        if (sameWord(w, "rowid")) {
+        if (sameWord(w, "e") && peek(0) == '\'') {
+            m_out += m_in[start];
+            copyEscapedQuoted();
+        } else if (sameWord(w, "rowid")) {
             m_out += "id";
         } else if (sameWord(w, "like")) {
             m_out += "ILIKE";
@@ -343,13 +422,14 @@ private:
             if (!sameWord(nextWord(), "escape"))
                 m_out += " ESCAPE ''";
         } else if (sameWord(w, "collate") && sameWord(nextWord(), "ptbr")) {
-            m_out += "COLLATE ";
+            m_out += "COLLATE";
             skipSpace();
             m_at += 4;
             m_out += kServerCollation;
         } else if (sameWord(w, "begin") && sameWord(nextWord(), "immediate")) {
             m_out += "BEGIN";
-            skipSpace();
+            while (m_at < m_in.size() && (m_in[m_at] == ' ' || m_in[m_at] == '\n' || m_in[m_at] == '\t'))
+                ++m_at;
             m_at += 9;
         } else {
             m_out.append(w.data(), qsizetype(w.size()));
