@@ -3,9 +3,11 @@
 #include "common/dialogs.h"
 #include "data/catalog.h"
 #include "data/database.h"
+#include "data/filebytes.h"
 #include "data/keyring.h"
 #include "data/location.h"
 #include "data/schema.h"
+#include "data/secret.h"
 #include "data/serverdialect.h"
 #include "data/settings.h"
 
@@ -16,11 +18,11 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -222,24 +224,22 @@ void copyDatabaseTo(const QString &target)
         // bytes are read through the connection's own descriptor: closing another
         // descriptor of the file would drop the locks this process holds on it.
         Connection snapshot;
-        sqlite3_file *file = nullptr;
-        sqlite3_int64 bytes = 0;
+        std::optional<CatalogueFileBytes> file;
         try {
             openCatalogue(snapshot, source, catalogueKey(source));
             snapshot.exec("BEGIN");
             Statement st(snapshot, "SELECT count(*) FROM sqlite_master");
             st.next();
-            if (sqlite3_file_control(snapshot.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-                !file || !file->pMethods || file->pMethods->xFileSize(file, &bytes) != SQLITE_OK)
-                throw DbError(QStringLiteral("o arquivo não pôde ser lido."));
+            file.emplace(snapshot);
         } catch (const DbError &e) {
             fail(QStringLiteral("o banco de dados não pôde ser lido para o backup: %1").arg(e.description()));
         }
+        const qint64 bytes = file->length();
         QByteArray buffer;
-        for (sqlite3_int64 at = 0; at < bytes;) {
-            const int n = int(std::min<sqlite3_int64>(1 << 20, bytes - at));
+        for (qint64 at = 0; at < bytes;) {
+            const int n = int(std::min<qint64>(1 << 20, bytes - at));
             buffer.resize(n);
-            if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK)
+            if (!file->read(at, buffer.data(), n))
                 fail(QStringLiteral("não foi possível ler o arquivo \"%1\": erro de leitura no disco.").arg(source));
             if (copy.write(buffer) != n)
                 fail(writeFailure(target, copy, bytes));
@@ -372,17 +372,20 @@ QByteArray backupFilePassword(QWidget *owner, bool *cancelled)
                                            "a senha padrão do software, que qualquer pessoa com o software conhece.")))
         return {};
     for (;;) {
-        const QString first = dialogs().password(owner, title, QStringLiteral("Digite a senha do arquivo de backup:"));
-        const QString second = first.isEmpty()
-                                   ? QString()
-                                   : dialogs().password(owner, title,
-                                                        QStringLiteral("Digite a senha novamente, para confirmar:"));
+        QString first = dialogs().password(owner, title, QStringLiteral("Digite a senha do arquivo de backup:"));
+        QString second = first.isEmpty() ? QString()
+                                         : dialogs().password(owner, title,
+                                                              QStringLiteral("Digite a senha novamente, para confirmar:"));
+        const bool same = first == second;
         if (second.isEmpty()) {
+            secureZero(first);
             *cancelled = true;
             return {};
         }
-        if (first == second)
-            return first.toUtf8();
+        secureZero(second);
+        if (same)
+            return takeUtf8(first);
+        secureZero(first);
         warn(owner, title, QStringLiteral("As senhas digitadas não são iguais. Digite a senha novamente."));
     }
 }

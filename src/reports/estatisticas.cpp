@@ -3,12 +3,10 @@
 #include "common/listmodel.h"
 #include "data/catalog.h"
 #include "data/database.h"
+#include "data/rowvisit.h"
 #include "data/textmatch.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,41 +97,6 @@ struct FilePass {
             out->titles << QString::fromUtf8(last.data(), qsizetype(last.size()));
     }
 };
-
-// The pass the aggregate writes into while fileFigures runs its statement on this thread. The aggregate itself
-// is registered once per connection and kept: registering it again, or removing it, fails while any other
-// statement of the connection is open (the disc window keeps one open while events run).
-thread_local FilePass *tCurrentPass = nullptr;
-
-void filePassStep(sqlite3_context *, int, sqlite3_value **argv)
-{
-    FilePass *pass = tCurrentPass;
-    if (!pass)
-        return;
-    const unsigned char *title = sqlite3_value_text(argv[0]);
-    const int titleBytes = sqlite3_value_bytes(argv[0]);
-    const unsigned char *type = sqlite3_value_text(argv[1]);
-    const int typeBytes = sqlite3_value_bytes(argv[1]);
-    pass->step(title, titleBytes, type, typeBytes);
-}
-
-void filePassFinal(sqlite3_context *ctx) { sqlite3_result_int64(ctx, tCurrentPass ? tCurrentPass->out->files : 0); }
-
-// Registers the aggregate on the connection, once for each time it was opened (Connection::generation()).
-void registerFilePass(Connection &c)
-{
-    static std::mutex guard;
-    static std::unordered_set<quint64> registered;
-    const std::lock_guard lock(guard);
-    if (registered.count(c.generation()))
-        return;
-    sqlite3 *db = c.handle();
-    const int rc = sqlite3_create_function(db, "arquivos_resumo", 2, SQLITE_UTF8, nullptr, nullptr, filePassStep,
-                                           filePassFinal);
-    if (rc != SQLITE_OK)
-        throw DbError(describeEngineError(rc, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))), rc);
-    registered.insert(c.generation());
-}
 
 }  // namespace
 
@@ -241,13 +204,11 @@ FileFigures fileFigures(Connection &c)
         return serverFileFigures(c);
     FileFigures f;
     FilePass pass{&f, {}, {}, false};
-    registerFilePass(c);
+    registerTextPairAggregate(c, "arquivos_resumo");
     // The aggregate writes into the figures above while this statement runs.
-    struct Current {
-        FilePass *before;
-        explicit Current(FilePass *p) : before(tCurrentPass) { tCurrentPass = p; }
-        ~Current() { tCurrentPass = before; }
-    } current(&pass);
+    const TextPairVisitor visit = [&pass](const unsigned char *title, int titleBytes, const unsigned char *type,
+                                          int typeBytes) { pass.step(title, titleBytes, type, typeBytes); };
+    const TextPairVisitorScope current(&visit);
     Statement st(c, fileFiguresSql());
     st.next();
     return f;
