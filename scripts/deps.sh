@@ -18,6 +18,9 @@ packages+=(fonts-droid-fallback fonts-noto-color-emoji)
 # throwaway cluster the tests start; postgresql-contrib brings pg_trgm; openssl makes the test cluster's
 # certificates.
 packages+=(libpq-dev postgresql postgresql-contrib openssl)
+# The declarations of the cryptography library the catalogue's engine uses (loaded when a damaged first page is
+# told from a wrong password).
+packages+=(libssl-dev)
 # A catalogue password remembered on this computer: the desktop's keyring through QtKeychain; the tests
 # start a Secret Service of their own (dbus-run-session, gnome-keyring-daemon) when they can.
 packages+=(qtkeychain-qt6-dev dbus-daemon gnome-keyring)

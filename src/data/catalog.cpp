@@ -4,6 +4,7 @@
 #include "data/cataloguepassword.h"
 #include "data/keyring.h"
 #include "data/location.h"
+#include "data/pagecheck.h"
 #include "data/reconnect.h"
 #include "data/schema.h"
 #include "data/secret.h"
@@ -131,6 +132,14 @@ QString passwordNotGivenDescription(const QString &path)
 
 bool wrongKey(const DbError &e) { return (e.code() & 0xFF) == SQLITE_NOTADB; }
 
+QString firstPageDamagedDescription(const QString &path)
+{
+    return QStringLiteral("o arquivo \"%1\" está danificado: a senha está correta, mas a primeira página do arquivo "
+                          "não pode ser lida. ")
+               .arg(path) +
+           restoreAdvice();
+}
+
 // Opens a catalogue file with key, or with the other passwords it may have (see openCatalogue).
 void openFileWithKeys(Connection &c, const QString &path, const QByteArray &key)
 {
@@ -166,6 +175,11 @@ void openFileWithKeys(Connection &c, const QString &path, const QByteArray &key)
     }
     if (!mayBeCatalogue(path))
         throw *first;
+    // A password at hand that the second page takes is the file's: its first page is damaged, and nobody is
+    // asked for a password they never set.
+    for (const QByteArray &k : std::as_const(tried))
+        if (laterPagesWith(path, k) == LaterPages::Open)
+            throw DbError(firstPageDamagedDescription(path), kWrongPasswordOrDamaged);
     if (!cataloguePasswordAsker())
         throw DbError(passwordNotGivenDescription(path), kPasswordNotGiven);
     bool refused = false;
@@ -178,6 +192,8 @@ void openFileWithKeys(Connection &c, const QString &path, const QByteArray &key)
         } catch (const DbError &e) {
             if (!wrongKey(e))
                 throw;
+            if (laterPagesWith(path, typed.password) == LaterPages::Open)
+                throw DbError(firstPageDamagedDescription(path), kWrongPasswordOrDamaged);
             // A first page that no password reads may be damaged: the person is not asked forever.
             if (attempt >= kPasswordAttempts)
                 throw DbError(QStringLiteral("a senha informada está incorreta ou o arquivo \"%1\" está danificado "

@@ -1,6 +1,6 @@
 // A catalogue file that no password at hand opens: a wrong password told from a damaged file as far as the
-// file allows (whole pages, the password given tried whatever the file looks like), "incorreta ou o arquivo
-// está danificado" where it cannot be told, never a password question asked forever, and the restore of a
+// file allows (whole pages, the password given tried whatever the file looks like, the second page's code
+// checked with it), "incorreta ou o arquivo está danificado" where it cannot be told, never a password question asked forever, and the restore of a
 // backup offered for a damaged file.
 #include "data/catalog.h"
 #include "data/cataloguepassword.h"
@@ -54,6 +54,8 @@ TEST_F(DamagedCatalogue, AWrongPasswordIsToldFromADamagedFileAsFarAsTheFileAllow
                "INSERT INTO arquivos SELECT 'arquivo ' || i, 'Disco', '/m/' || i, '0,01 MB', '2024-01-01', 'TXT', "
                "'Misto', hex(randomblob(16)) FROM n");
     }
+    QByteArray defaultFirstPageHit = fileBytes(path);
+    defaultFirstPageHit.replace(200, 32, QByteArray(32, 'x'));
     changeCataloguePassword(path, defaultDatabaseKey(), kOwn);
     rememberCatalogueKey(path, {});
     const QByteArray whole = fileBytes(path);
@@ -61,6 +63,8 @@ TEST_F(DamagedCatalogue, AWrongPasswordIsToldFromADamagedFileAsFarAsTheFileAllow
     QByteArray firstPageHit = whole;
     firstPageHit.replace(200, 32, QByteArray(32, 'x'));
     const QString wrongOrDamaged = "a senha informada está incorreta ou o arquivo \"" + path + "\" está danificado";
+    const QString firstPageDamaged = "o arquivo \"" + path + "\" está danificado: a senha está correta, mas a "
+                                                            "primeira página do arquivo não pode ser lida";
     const QString restore = QStringLiteral("restaure um backup (menu Backup, \"Restaurar backup\")");
     const struct {
         const char *what;
@@ -70,8 +74,12 @@ TEST_F(DamagedCatalogue, AWrongPasswordIsToldFromADamagedFileAsFarAsTheFileAllow
         QString said;  // empty: opened
     } cases[] = {
         {"8 KB of random bytes", randomBytes(8192), "qualquer uma", kPasswordAttempts, wrongOrDamaged},
-        {"32 bytes of the first page overwritten, the right password given", firstPageHit, kOwn, kPasswordAttempts,
+        // The second page tells the password apart: the file's opens it, a wrong one does not.
+        {"32 bytes of the first page overwritten, the right password given", firstPageHit, kOwn, 1, firstPageDamaged},
+        {"32 bytes of the first page overwritten, a wrong password given", firstPageHit, "outra", kPasswordAttempts,
          wrongOrDamaged},
+        {"32 bytes of the first page overwritten under the default password", defaultFirstPageHit, "outra", 0,
+         firstPageDamaged},
         {"cut to 53,000 bytes, the right password given", whole.left(53000), kOwn, 1,
          "o arquivo \"" + path + "\" está danificado"},
         {"a gzip file", QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + randomBytes(8182), kOwn, 0,
@@ -84,7 +92,8 @@ TEST_F(DamagedCatalogue, AWrongPasswordIsToldFromADamagedFileAsFarAsTheFileAllow
         rememberCatalogueKey(path, {});
         writeBytes(path, c.bytes);
         dialogs.clear();
-        for (int i = 0; i < kPasswordAttempts + 2; ++i)
+        // As many answers as questions are expected: one more would be asked and cancelled, counted all the same.
+        for (int i = 0; i < c.asked; ++i)
             dialogs.answerPassword(QString::fromUtf8(c.typed));
         Connection *db = catalogueConnection();
         int asked = 0;
