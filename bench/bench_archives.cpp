@@ -3,15 +3,15 @@
 // listing, write, messages), with the longest stretch it left events waiting, and the walk and listing
 // alone (best of a few runs). Beside them the floor of the archives'
 // part: libarchive itself listing the 1,000 zips' headers (open, next header, skip), in this process.
-#include "windowbench.h"
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
-#include "discs/discstore.h"
-#include "discs/discwalk.h"
-#include "discs/drives.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/scan/discwalk.h"
+#include "discs/scan/drives.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmcontrolemidia.h"
+#include "windowbench.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -11,15 +11,15 @@
 // "Exibir Tudo" also gives the time from the click to its first rows painted, and the end adds "ADICIONAR
 // CD/DVD" of one more disc of 1,000 files and "Remover" of that disc, each beside the bare statements that
 // write the same rows in one transaction and delete them.
+#include "benchsupport.h"
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
-#include "benchsupport.h"
-#include "windowbench.h"
 #include "data/catalog.h"
 #include "data/settings.h"
-#include "discs/drives.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/scan/drives.h"
+#include "discs/ui/frmcontrolemidia.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,16 +3,16 @@
 // windows shown, against the floor: `bsdtar -tvf` listing the same image (the
 // same libarchive reading), plus a bulk insert of the same 100,000 rows into
 // the same encrypted catalogue in one transaction. Target: within 1.5x.
-#include "common/dialogs.h"
-#include "common/windows.h"
 #include "benchsupport.h"
+#include "common/dialogs.h"
+#include "common/listmodel.h"
+#include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
-#include "discs/discimage.h"
-#include "discs/discstore.h"
-#include "discs/drives.h"
-#include "common/listmodel.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/scan/discimage.h"
+#include "discs/scan/drives.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmcontrolemidia.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,13 +5,13 @@
 // Then "Atualizar cd/dvd" of that disc once 1 % of its files changed (resized,
 // removed, added), from the choice of the drive to the success message, beside
 // the include: its target is 1.5 times the include.
+#include "benchsupport.h"
 #include "common/dialogs.h"
 #include "common/windows.h"
-#include "benchsupport.h"
 #include "data/catalog.h"
 #include "data/settings.h"
-#include "discs/drives.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/scan/drives.h"
+#include "discs/ui/frmcontrolemidia.h"
 
 #include <QListWidget>
 #include <QMenu>

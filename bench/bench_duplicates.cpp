@@ -11,8 +11,8 @@
 #include "common/pump.h"
 #include "common/windows.h"
 #include "data/catalog.h"
-#include "discs/duplicates.h"
-#include "discs/frmduplicados.h"
+#include "discs/store/duplicates.h"
+#include "discs/ui/frmduplicados.h"
 #include "windowbench.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // whatever else the shared machine runs). "bench_fileexports files" leaves the printout out.
 #include "benchsupport.h"
 #include "common/listmodel.h"
-#include "discs/discstore.h"
-#include "discs/fileexports.h"
+#include "discs/store/discstore.h"
+#include "discs/store/fileexports.h"
 #include "output/modimpressao.h"
 #include "output/printdevice.h"
 

@@ -17,7 +17,6 @@
 // (postgresql:///postgres?host=/run/postgresql&user=zelmora), a database of the benchmark's own made
 // there and dropped at the end (no restart then: its cold runs only open the connection again).
 #include "benchsupport.h"
-#include "windowbench.h"
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/pump.h"
@@ -27,9 +26,10 @@
 #include "data/copyin.h"
 #include "data/serverdialect.h"
 #include "data/settings.h"
-#include "discs/discstore.h"
-#include "discs/discwrite.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/store/discstore.h"
+#include "discs/store/discwrite.h"
+#include "discs/ui/frmcontrolemidia.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QCoreApplication>

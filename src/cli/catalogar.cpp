@@ -5,13 +5,13 @@
 #include "common/listmodel.h"
 #include "common/textfield.h"
 #include "data/catalog.h"
-#include "discs/discimage.h"
-#include "discs/discstore.h"
-#include "discs/disctexts.h"
-#include "discs/discwalk.h"
-#include "discs/discwrite.h"
-#include "discs/drives.h"
-#include "discs/unfinished.h"
+#include "discs/scan/discimage.h"
+#include "discs/scan/discwalk.h"
+#include "discs/scan/drives.h"
+#include "discs/store/discstore.h"
+#include "discs/store/disctexts.h"
+#include "discs/store/discwrite.h"
+#include "discs/store/unfinished.h"
 
 #include <QDate>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "common/commandparser.h"
 #include "common/listmodel.h"
 #include "data/catalog.h"
-#include "discs/discstore.h"
-#include "discs/disctexts.h"
-#include "discs/unfinished.h"
+#include "discs/store/discstore.h"
+#include "discs/store/disctexts.h"
+#include "discs/store/unfinished.h"
 
 #include <QDate>
 #include <QDir>

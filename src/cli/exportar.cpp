@@ -4,10 +4,10 @@
 #include "common/commandparser.h"
 #include "common/listmodel.h"
 #include "data/catalog.h"
-#include "discs/discstore.h"
-#include "discs/disctexts.h"
-#include "discs/discupdate.h"
-#include "discs/fileexports.h"
+#include "discs/store/discstore.h"
+#include "discs/store/disctexts.h"
+#include "discs/store/discupdate.h"
+#include "discs/store/fileexports.h"
 #include "output/exportfile.h"
 
 #include <QDate>

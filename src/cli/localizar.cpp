@@ -4,8 +4,8 @@
 #include "common/commandparser.h"
 #include "common/listmodel.h"
 #include "data/catalog.h"
-#include "discs/discstore.h"
-#include "discs/disctexts.h"
+#include "discs/store/discstore.h"
+#include "discs/store/disctexts.h"
 
 #include <QDate>
 #include <QDir>

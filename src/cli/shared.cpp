@@ -4,9 +4,9 @@
 #include "common/listmodel.h"
 #include "data/catalog.h"
 #include "data/serverdialect.h"
-#include "discs/discimage.h"
-#include "discs/disctexts.h"
-#include "discs/discwalk.h"
+#include "discs/scan/discimage.h"
+#include "discs/scan/discwalk.h"
+#include "discs/store/disctexts.h"
 
 #include <QThread>
 

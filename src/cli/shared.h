@@ -5,7 +5,7 @@
 #include "cli/cli.h"
 #include "common/dialogs.h"
 #include "data/catalog.h"
-#include "discs/disclisting.h"
+#include "discs/scan/disclisting.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

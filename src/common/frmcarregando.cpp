@@ -61,6 +61,20 @@ void frmcarregando::fechar()
         w->close();
 }
 
+void frmcarregando::setTexts(const QString &heading, const QString &text)
+{
+    Label1->setText(heading);
+    lbltexto->setText(text);
+}
+
+void frmcarregando::hideCancel() { cmdcancelar->setVisible(false); }
+
+void frmcarregando::setBarEnd(int end) { progressobarra->setRange(0, end); }
+
+void frmcarregando::setBar(int value) { progressobarra->setValue(value); }
+
+int frmcarregando::barEnd() const { return progressobarra->maximum(); }
+
 void frmcarregando::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);

@@ -34,6 +34,15 @@ public:
     // Closes the dialog if it is open.
     static void fechar();
 
+    // Its heading (Label1) and text (lbltexto).
+    void setTexts(const QString &heading, const QString &text);
+    // Without "Cancelar", for an operation that cannot be stopped.
+    void hideCancel();
+    // The bar: its end (from 0) and value (one past the end is not shown).
+    void setBarEnd(int end);
+    int barEnd() const;
+    void setBar(int value);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 };

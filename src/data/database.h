@@ -208,7 +208,7 @@ public:
     // Date columns are ISO text; other forms read as an invalid date.
     QDate date(int col) const;
     QDate date(const char *name) const { return date(column(name)); }
-    // Text of any value as the lists show it (dates in ISO form as stored).
+    // The name of a result column, as the statement gives it.
     QString columnName(int col) const;
 
     sqlite3_stmt *handle() const { return m_stmt; }  // nullptr on a server

@@ -5,15 +5,15 @@
 #include "app/backup.h"
 #include "app/frmrede.h"
 #include "app/openers.h"
+#include "common/frmcarregando.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "discs/discfixture.h"
-#include "discs/discstore.h"
-#include "common/frmcarregando.h"
-#include "discs/frmadicionando.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmadicionando.h"
+#include "discs/ui/frmcontrolemidia.h"
 #include "media/frmcadcd.h"
 #include "media/frmcd.h"
 
@@ -62,24 +62,22 @@ std::pair<int, int> discRows(const QString &path)
 
 }  // namespace
 
-class WriteSafety : public AppTest {
+class WriteSafety : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         database = createCatalogue();
         root = folder() + "/disco";
         makeDisc(root, folder() + "/fora.txt");
         drives.list = {{root, QStringLiteral("DISCO"), true}};
-        discs::setDrives(&drives);
         // One row per transaction: events run fifteen times during the write.
         discs::setWriteBatchRows(1);
     }
     void TearDown() override
     {
         discs::setWriteBatchRows(0);
-        discs::setDrives(nullptr);
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
 
     struct Case {
@@ -97,7 +95,6 @@ protected:
 
     QString database;
     QString root;
-    FakeDrives drives;
 };
 
 void WriteSafety::runCases(const std::vector<Case> &cases)

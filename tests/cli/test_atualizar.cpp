@@ -6,8 +6,8 @@
 #include "data/database.h"
 #include "discs/archivefixture.h"
 #include "discs/discfixture.h"
-#include "discs/discupdate.h"
-#include "discs/discwalk.h"
+#include "discs/scan/discwalk.h"
+#include "discs/store/discupdate.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,21 +20,19 @@ namespace {
 const QString kTitle = QStringLiteral("Cópia 100% d'_agosto");
 const QString kTwin = QStringLiteral("Cópia 100X d'xagosto");
 
-class CliUpdate : public AppTest {
+class CliUpdate : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         createCatalogue();
         drives.system = folder() + "/sistema";
-        discs::setDrives(&drives);
         tree = folder() + "/disco";
         makeDisc(tree, folder() + "/fora.txt");
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     QStringList discRows(const QString &title)
     {
@@ -58,7 +56,6 @@ protected:
             r = r.section('|', 0, 0) + '|' + title + '|' + r.section('|', 2);
         return rows;
     }
-    FakeDrives drives;
     QString tree;
 };
 

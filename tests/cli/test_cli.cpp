@@ -50,19 +50,17 @@ QString includedExcept(int unreadable)
                                  .arg(unreadable);
 }
 
-class Cli : public AppTest {
+class Cli : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         drives.system = folder() + "/sistema";
-        discs::setDrives(&drives);
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
         removeRawNames(folder());
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     // The environment of zelmora-cli run as a user runs it: a home of its own, whose settings name the
     // catalogue at dbPath.
@@ -106,7 +104,6 @@ protected:
             out << row.replace(root + "/", QStringLiteral("<raiz>/"));
         return out;
     }
-    FakeDrives drives;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // Fixtures of the disc tests: a disc made of folders in a temporary place, a
 // drive list that offers it, and a catalogue filled with a few discs.
 
-#include "discs/drives.h"
+#include "discs/scan/drives.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -24,6 +24,23 @@ public:
     QString system = QStringLiteral("/nonexistent-system-drive");
     QList<zel::discs::Drive> volumes() override { return list; }
     QString systemRoot() override { return system; }
+};
+
+// A test whose drives are a FakeDrives it fills: set as the program's drives for the test, taken back after.
+class DiscTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        zel::discs::setDrives(&drives);
+    }
+    void TearDown() override
+    {
+        zel::discs::setDrives(nullptr);
+        AppTest::TearDown();
+    }
+
+    FakeDrives drives;
 };
 
 inline void writeFile(const QString &path, qint64 size = 10)

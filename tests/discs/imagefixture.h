@@ -4,8 +4,8 @@
 
 #include "common/listmodel.h"
 #include "discfixture.h"
-#include "discs/disclisting.h"
-#include "discs/discstore.h"
+#include "discs/scan/disclisting.h"
+#include "discs/store/discstore.h"
 
 #include <QByteArray>
 #include <QFile>

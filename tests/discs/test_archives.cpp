@@ -7,11 +7,11 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/textrules.h"
-#include "discs/archivecontents.h"
-#include "discs/discimage.h"
-#include "discs/discstore.h"
-#include "discs/discwalk.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/scan/archivecontents.h"
+#include "discs/scan/discimage.h"
+#include "discs/scan/discwalk.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmcontrolemidia.h"
 #include "imagefixture.h"
 
 #include <QCheckBox>
@@ -41,21 +41,19 @@ QStringList unreadableOf(const DiscListing &listing, const QString &root)
     return out;
 }
 
-class ArchiveTest : public AppTest {
+class ArchiveTest : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         drives.list = {{folder() + "/nenhum", QStringLiteral("VAZIO"), true}};
-        discs::setDrives(&drives);
         tree = folder() + "/disco";
         makeArchiveTree(tree, folder() + "/preparo");
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
         removeRawNames(folder());
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     QString size(const QString &relative) const { return sizeText(QFileInfo(tree + relative).size()); }
     // The rows of the tree with archive contents, in listing order.
@@ -84,7 +82,6 @@ protected:
         };
     }
     const QStringList kUnreadable{"/danificado.zip", "/secreto.zip"};
-    FakeDrives drives;
     QString tree;
 };
 

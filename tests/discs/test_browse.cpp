@@ -1,15 +1,15 @@
 // Browsing the catalogue (disc list, a disc's files, "Exibir Tudo"), the file
 // search, and editing and removing a disc.
+#include "common/frmcarregando.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "data/textrules.h"
 #include "discfixture.h"
-#include "common/frmcarregando.h"
-#include "discs/frmcontrolemidia.h"
-#include "discs/discstore.h"
-#include "discs/frmeditar.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmcontrolemidia.h"
+#include "discs/ui/frmeditar.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

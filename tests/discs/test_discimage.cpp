@@ -4,11 +4,11 @@
 #include "common/frmcarregando.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
-#include "discs/discimage.h"
-#include "discs/discstore.h"
-#include "discs/discwalk.h"
-#include "discs/frmadicionando.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/scan/discimage.h"
+#include "discs/scan/discwalk.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmadicionando.h"
+#include "discs/ui/frmcontrolemidia.h"
 #include "imagefixture.h"
 
 #include <QAction>
@@ -28,19 +28,17 @@ using namespace zel::test;
 
 namespace {
 
-class DiscImageTest : public AppTest {
+class DiscImageTest : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         drives.list = {{folder() + "/nenhum", QStringLiteral("VAZIO"), true}};
-        discs::setDrives(&drives);
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
         removeRawNames(folder());
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     // A tree and its image.
     QString image(const QString &name, bool rockRidge)
@@ -61,7 +59,6 @@ protected:
         action->trigger();
     }
 
-    FakeDrives drives;
 };
 
 }  // namespace

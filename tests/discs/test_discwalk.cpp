@@ -2,8 +2,8 @@
 // unreadable folders, names that are not UTF-8, cancelling.
 #include "common/listmodel.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/discwalk.h"
+#include "discs/scan/discwalk.h"
+#include "discs/store/discstore.h"
 
 #include <dirent.h>
 

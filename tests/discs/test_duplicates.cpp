@@ -2,18 +2,18 @@
 // apostrophes plain), the size text read back, reading stopped and rows changed meanwhile, the page read as
 // a browser reads it, the text file, the printout on the recording device and on a real PDF file, and the
 // window driven from its buttons.
-#include "support/recordingprinter.h"
 #include "common/frmcarregando.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/textrules.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/duplicatelist.h"
-#include "discs/frmduplicados.h"
+#include "discs/store/discstore.h"
+#include "discs/store/duplicatelist.h"
+#include "discs/ui/frmduplicados.h"
 #include "output/modimpressao.h"
 #include "output/printdevice.h"
+#include "support/recordingprinter.h"
 
 #include <QBuffer>
 #include <QFile>

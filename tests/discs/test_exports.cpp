@@ -1,12 +1,12 @@
 // The file lists of the disc window saved as HTML and text and printed:
 // the files line by line, escaping and the characters outside Windows-1252,
 // cancel and the empty-list refusals, the printouts on the recording device.
-#include "support/recordingprinter.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "discfixture.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/ui/frmcontrolemidia.h"
 #include "output/printdevice.h"
+#include "support/recordingprinter.h"
 #include "support/smallvolume.h"
 
 #include <QDateTime>
@@ -135,11 +135,11 @@ QString refs(const QString &s)
     return out;
 }
 
-class Exports : public AppTest, protected RecordingPrinter {
+class Exports : public DiscTest, protected RecordingPrinter {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         createCatalogue();
         root = folder() + "/disco";
         makeFolder(root + "/pasta");
@@ -147,7 +147,6 @@ protected:
             writeFile(root + "/" + QString::fromUtf8(n));
         writeFile(root + "/pasta/it's.txt");
         drives.list = {{root, QStringLiteral("DISCO"), true}};
-        discs::setDrives(&drives);
         for (const Stored &s : kStored)
             exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
                  "comentarios) "
@@ -161,8 +160,7 @@ protected:
     void TearDown() override
     {
         setDeviceFactory({});
-        discs::setDrives(nullptr);
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     // The include list of the fixture disc, through "Verificar".
     void verify()
@@ -201,7 +199,6 @@ protected:
         const QModelIndexList rows = view->selectionModel()->selectedRows();
         return rows.size() == 1 ? rows.first().row() : -1;
     }
-    FakeDrives drives;
     QString root;
     frmcontrolemidia *w = nullptr;
 };

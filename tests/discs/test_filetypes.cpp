@@ -1,6 +1,6 @@
 // File kinds: icon by caller, media-type text, size text.
-#include "discs/discwalk.h"
-#include "discs/filetypes.h"
+#include "discs/scan/discwalk.h"
+#include "discs/scan/filetypes.h"
 #include "support/testenv.h"
 
 #include <QLocale>

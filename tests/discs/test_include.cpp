@@ -1,15 +1,15 @@
 // The disc window's include and verify: checks in their order, the walk's
 // dialogs, cancelling, the rows written and the status texts.
+#include "common/frmcarregando.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/discwrite.h"
-#include "discs/frmadicionando.h"
-#include "common/frmcarregando.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/store/discstore.h"
+#include "discs/store/discwrite.h"
+#include "discs/ui/frmadicionando.h"
+#include "discs/ui/frmcontrolemidia.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -35,20 +35,18 @@ namespace {
 const QString kSystemDrive = QStringLiteral(
     "Não é possível catalogar os arquivos do HD, por favor selecione um drive como cd-rom, dvd-rom, etc.");
 
-class Include : public AppTest {
+class Include : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         root = folder() + "/disco";
         makeDisc(root, folder() + "/fora.txt");
         drives.list = {{root, QStringLiteral("DISCO"), true}};
-        discs::setDrives(&drives);
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     frmcontrolemidia *window(const QString &title)
     {
@@ -58,7 +56,6 @@ protected:
     }
     int rows() { return column("select count(*) from arquivos").value(0).toInt(); }
 
-    FakeDrives drives;
     QString root;
 };
 

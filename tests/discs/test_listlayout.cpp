@@ -4,8 +4,8 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmcontrolemidia.h"
 
 #include <QApplication>
 #include <QHeaderView>

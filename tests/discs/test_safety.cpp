@@ -7,10 +7,10 @@
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/discwalk.h"
-#include "discs/frmcontrolemidia.h"
-#include "discs/frmeditar.h"
+#include "discs/scan/discwalk.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmcontrolemidia.h"
+#include "discs/ui/frmeditar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,21 +36,19 @@ const QString kUnreadableDrive = QStringLiteral(
     "Não foi possível ler está unidade de cd-rom/dvd-rom verifique se o cd-rom/dvd-rom está inserido na unidade e "
     "tente novamente!");
 
-class DiscSafety : public AppTest {
+class DiscSafety : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         createCatalogue();
         root = folder() + "/disco";
         makeDisc(root, folder() + "/fora.txt");
         drives.list = {{root, QStringLiteral("DISCO"), true}};
-        discs::setDrives(&drives);
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     frmcontrolemidia *shown()
     {
@@ -81,7 +79,6 @@ protected:
         return out;
     }
 
-    FakeDrives drives;
     QString root;
 };
 

@@ -7,9 +7,9 @@
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/frmadicionando.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmadicionando.h"
+#include "discs/ui/frmcontrolemidia.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -31,11 +31,11 @@ const QString kLost = QStringLiteral(
     "a conexão com o servidor do banco de dados foi perdida (o servidor ou a rede não responderam).");
 const QString kUnreachable = QStringLiteral("não foi possível conectar ao servidor do banco de dados");
 
-class ServerGoesAway : public AppTest {
+class ServerGoesAway : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         ZEL_SERVER_ONLY();
         createCatalogue();
         for (const char *name : {"a.txt", "b.txt", "c.txt"})
@@ -45,14 +45,12 @@ protected:
         root = folder() + "/disco";
         makeDisc(root, folder() + "/fora.txt");
         drives.list = {{root, QStringLiteral("DISCO"), true}};
-        discs::setDrives(&drives);
         w = openWindow<frmcontrolemidia>();
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
         discs::setWriteBatchRows(0);
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     int rows() { return column("select count(*) from arquivos").value(0).toInt(); }
     QStringList titles() const
@@ -85,7 +83,6 @@ protected:
         EXPECT_FALSE(w->busy());
     }
 
-    FakeDrives drives;
     QString root;
     frmcontrolemidia *w = nullptr;
     QPointer<frmcontrolemidia> window;

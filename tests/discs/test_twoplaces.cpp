@@ -5,9 +5,9 @@
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/frmcontrolemidia.h"
-#include "discs/frmeditar.h"
+#include "discs/store/discstore.h"
+#include "discs/ui/frmcontrolemidia.h"
+#include "discs/ui/frmeditar.h"
 
 #include <QLineEdit>
 #include <QListWidget>

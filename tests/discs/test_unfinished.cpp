@@ -6,10 +6,10 @@
 #include "data/catalog.h"
 #include "data/catalogcopy.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/discwrite.h"
-#include "discs/unfinished.h"
-#include "discs/frmcontrolemidia.h"
+#include "discs/store/discstore.h"
+#include "discs/store/discwrite.h"
+#include "discs/store/unfinished.h"
+#include "discs/ui/frmcontrolemidia.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -26,21 +26,19 @@ using namespace zel::test;
 
 namespace {
 
-class Unfinished : public AppTest {
+class Unfinished : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         createCatalogue();
         root = folder() + "/disco";
         makeDisc(root, folder() + "/fora.txt");
         drives.list = {{root, QStringLiteral("DISCO"), true}};
-        discs::setDrives(&drives);
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
     // Part of a disc, as a writer that died after its first slices leaves it: its rows and its mark.
     void leaveHalfDisc(const QString &title, const QString &writer)
@@ -66,7 +64,6 @@ protected:
     {
         return column("select count(*) from arquivos where titulocd = ?", {title}).value(0).toInt();
     }
-    FakeDrives drives;
     QString root;
 };
 

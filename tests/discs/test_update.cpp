@@ -1,19 +1,19 @@
 // "Atualizar cd/dvd": a catalogued disc compared with its tree as it is now and, once the user agrees, its
 // rows replaced by those a fresh include of the tree gives; a disc changed elsewhere meanwhile, a cancel and
 // a failure leave the catalogue as it was; names of any kind; what the user does meanwhile.
+#include "archivefixture.h"
 #include "common/frmcarregando.h"
 #include "common/listmodel.h"
 #include "common/windows.h"
 #include "data/catalog.h"
 #include "discfixture.h"
-#include "discs/discstore.h"
-#include "discs/discimage.h"
-#include "discs/discupdate.h"
-#include "discs/discwalk.h"
-#include "discs/discwrite.h"
-#include "discs/frmadicionando.h"
-#include "discs/frmcontrolemidia.h"
-#include "archivefixture.h"
+#include "discs/scan/discimage.h"
+#include "discs/scan/discwalk.h"
+#include "discs/store/discstore.h"
+#include "discs/store/discupdate.h"
+#include "discs/store/discwrite.h"
+#include "discs/ui/frmadicionando.h"
+#include "discs/ui/frmcontrolemidia.h"
 #include "imagefixture.h"
 
 #include <QApplication>
@@ -52,24 +52,22 @@ const QString kUpdated = QStringLiteral("O cd/dvd \"%1\" foi atualizado no banco
 const QString kGone = QStringLiteral("Ocorreu o seguinte erro: o cd/dvd \"%1\" não existe mais no banco de dados.\n"
                                      "Nada foi alterado no banco de dados.");
 
-class Update : public AppTest {
+class Update : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         createCatalogue();
         root = folder() + "/disco";
         makeDisc(root, folder() + "/fora.txt");
         drives.list = {{root, QStringLiteral("DISCO"), true}};
-        discs::setDrives(&drives);
         setDialogs(&asking);
     }
     void TearDown() override
     {
         setDialogs(&dialogs);
-        discs::setDrives(nullptr);
         removeRawNames(folder());
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
 
     // Lists the tree and stores it as a disc, as an include does (on the given day).
@@ -158,7 +156,6 @@ protected:
         ASSERT_TRUE(clicked) << "no entry " << entry.toStdString();
     }
 
-    FakeDrives drives;
     QString root;
     // The scripted dialogs, and what "another computer" does while a question is on the screen.
     WatchingDialogs asking{dialogs, [] { return 0; }};

@@ -1,10 +1,10 @@
 // The disc window: panels, captions, texts, side menu colours and switching.
-#include "common/listmodel.h"
 #include "app/openers.h"
+#include "common/listmodel.h"
 #include "common/windows.h"
 #include "discfixture.h"
-#include "discs/frmcontrolemidia.h"
-#include "discs/frmeditar.h"
+#include "discs/ui/frmcontrolemidia.h"
+#include "discs/ui/frmeditar.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -25,21 +25,18 @@ using namespace zel::test;
 
 namespace {
 
-class DiscWindow : public AppTest {
+class DiscWindow : public DiscTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DiscTest::SetUp();
         drives.list = {{QStringLiteral("/media/cdrom"), QStringLiteral("DADOS_2011"), true},
                        {QStringLiteral("/"), QString(), false}};
-        discs::setDrives(&drives);
     }
     void TearDown() override
     {
-        discs::setDrives(nullptr);
-        AppTest::TearDown();
+        DiscTest::TearDown();
     }
-    FakeDrives drives;
 };
 
 QString visiblePanel(frmcontrolemidia *w)

@@ -1,9 +1,9 @@
-#include "discs/archivecontents.h"
+#include "discs/scan/archivecontents.h"
 
 #include "data/database.h"
 #include "data/storedname.h"
-#include "discs/archivelibrary.h"
-#include "discs/discrows.h"
+#include "discs/scan/archivelibrary.h"
+#include "discs/scan/discrows.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "discs/archivelibrary.h"
+#include "discs/scan/archivelibrary.h"
 
 #include "data/sharedlibrary.h"
 

@@ -1,9 +1,9 @@
-#include "discs/discimage.h"
+#include "discs/scan/discimage.h"
 
 #include "common/listmodel.h"
-#include "discs/archivelibrary.h"
-#include "discs/discrows.h"
 #include "data/database.h"
+#include "discs/scan/archivelibrary.h"
+#include "discs/scan/discrows.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -18,8 +18,8 @@
 // Entries that share a name (a file and a folder, or two files) are each
 // listed.
 
-#include "discs/discwalk.h"
-#include "discs/filetypes.h"
+#include "discs/scan/discwalk.h"
+#include "discs/scan/filetypes.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "discs/disclisting.h"
+#include "discs/scan/disclisting.h"
 
 #include "common/listmodel.h"
-#include "discs/discrows.h"
+#include "discs/scan/discrows.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,8 +4,8 @@
 // as shown, and what could not be read. The listing of those folders into the include list, with its
 // progress, events and cancelling, is one loop for both (listFolders).
 
-#include "discs/archivecontents.h"
-#include "discs/filetypes.h"
+#include "discs/scan/archivecontents.h"
+#include "discs/scan/filetypes.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "discs/discrows.h"
+#include "discs/scan/discrows.h"
 
 #include "common/listmodel.h"
 #include "data/textmatch.h"

@@ -3,7 +3,7 @@
 // the same rows whichever way it is read: the order of names in a folder, the
 // paths as shown, and the include-list row of a file.
 
-#include "discs/filetypes.h"
+#include "discs/scan/filetypes.h"
 
 #include <QtGlobal>
 

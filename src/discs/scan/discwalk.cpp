@@ -1,8 +1,8 @@
-#include "discs/discwalk.h"
+#include "discs/scan/discwalk.h"
 
 #include "common/listmodel.h"
-#include "discs/discrows.h"
 #include "data/textmatch.h"
+#include "discs/scan/discrows.h"
 
 #include <QFile>
 

@@ -26,7 +26,7 @@
 //    lists them, whatever order the file system returns.
 
 #include "data/storedname.h"
-#include "discs/disclisting.h"
+#include "discs/scan/disclisting.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "discs/drives.h"
+#include "discs/scan/drives.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "discs/filetypes.h"
+#include "discs/scan/filetypes.h"
 
 #include <QLocale>
 

@@ -1,14 +1,15 @@
-#include "discs/discstore.h"
+#include "discs/store/discstore.h"
 
 #include "data/catalogversion.h"
-#include "discs/unfinished.h"
+#include "discs/store/unfinished.h"
 
 #include "common/listmodel.h"
 #include "data/copyin.h"
 #include "data/database.h"
 #include "data/serverdialect.h"
 #include "data/textmatch.h"
-#include "discs/filetypes.h"
+#include "data/titlelock.h"
+#include "discs/scan/filetypes.h"
 
 #include <QElapsedTimer>
 
@@ -191,8 +192,7 @@ WriteOutcome writeDiscOnServer(Connection &c, const ListModel &rows, const DiscF
         try {
             c.exec("BEGIN");
             Transaction t(c, Transaction::Begun);
-            Statement lock(c, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
-            lock.bind(1, texts.title).run();
+            lockTitle(c, texts.title);
             if (hooks.newTitle && titleExists(c, fields.title)) {
                 if (!hooks.replaceUnfinished || !isUnfinished(c, fields.title)) {
                     out.titleTaken = true;
@@ -1010,12 +1010,9 @@ int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields
     // The write lock first (BEGIN IMMEDIATE): the new title is checked where no other computer can take it
     // meanwhile.
     Transaction t(c);
-    if (c.isServer()) {
-        // An include of the new title takes this lock too: one of the two waits for the other, and the title
-        // is checked once the other has committed.
-        Statement lock(c, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
-        lock.bind(1, fields.title).run();
-    }
+    // An include of the new title takes this lock too: one of the two waits for the other, and the title is
+    // checked once the other has committed.
+    lockTitle(c, fields.title);
     if (fields.title != oldTitle && titleExists(c, fields.title, oldTitle))
         throw DbError(titleTakenMessage());
     Statement st(c, "UPDATE arquivos SET titulocd = ?, tipodados = ?, comentarios = ? WHERE titulocd = ?");

@@ -160,13 +160,14 @@ std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick,
 std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &criteria, const ReadTick &tick,
                                                std::function<void()> changed = {});
 
-// Gives every row of the disc stored exactly as oldTitle (letter case too: a catalogue may hold discs whose
-// titles differ in case only) the new title, data type and comment, in one transaction (all rows or none).
-// The new title is checked again under the write lock: when another disc carries it, letter case aside,
-// nothing is changed and DbError(titleTakenMessage()) is thrown. Returns the rows changed.
 // Rows per page of a server cursor (tests make it small to act between pages).
 void setServerPageRows(int rows);
 
+// Gives every row of the disc stored exactly as oldTitle (letter case too: a catalogue may hold discs whose
+// titles differ in case only) the new title, data type and comment, in one transaction (all rows or none).
+// The new title is checked again under the write lock and the title's lock (an include of it waits, or is
+// waited for): when another disc carries it, letter case aside, nothing is changed and
+// DbError(titleTakenMessage()) is thrown. Returns the rows changed.
 int rewriteDisc(Connection &c, const QString &oldTitle, const DiscFields &fields);
 // Deletes every row of the disc stored exactly as title. Returns the rows removed.
 int removeDisc(Connection &c, const QString &title);

@@ -1,11 +1,12 @@
-#include "discs/discupdate.h"
+#include "discs/store/discupdate.h"
 
 #include "common/listmodel.h"
 #include "data/catalog.h"
 #include "data/copyin.h"
 #include "data/database.h"
-#include "discs/archivecontents.h"
-#include "discs/disctexts.h"
+#include "data/titlelock.h"
+#include "discs/scan/archivecontents.h"
+#include "discs/store/disctexts.h"
 
 #include <QElapsedTimer>
 
@@ -93,16 +94,12 @@ bool begin(Connection &c, const QString &title, const UpdateHooks &hooks)
     QElapsedTimer waited;
     for (;;) {
         try {
-            if (c.isServer()) {
-                c.exec("BEGIN");
-                Statement lock(c, "SELECT pg_advisory_xact_lock(hashtext(lower(?)))");
-                lock.bind(1, title).run();
-            } else {
-                c.exec("BEGIN IMMEDIATE");
-            }
+            // The file's write lock at once; on a server, the title's lock (as an include of it takes).
+            c.exec("BEGIN IMMEDIATE");
+            lockTitle(c, title);
             return true;
         } catch (const DbError &e) {
-            if (c.isServer() && c.inTransaction())
+            if (c.inTransaction())
                 c.exec("ROLLBACK");
             if (!isBusy(e.code()) || !hooks.waiting)
                 throw;

@@ -6,8 +6,8 @@
 // keeps its title, comment and data type; no other disc is touched. Plain functions: the window and the
 // command line share them.
 
-#include "discs/discstore.h"
-#include "discs/disclisting.h"
+#include "discs/scan/disclisting.h"
+#include "discs/store/discstore.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,10 +1,10 @@
-#include "discs/discwrite.h"
+#include "discs/store/discwrite.h"
 
 #include "common/listmodel.h"
 #include "data/catalog.h"
 #include "data/database.h"
-#include "discs/disctexts.h"
-#include "discs/unfinished.h"
+#include "discs/store/disctexts.h"
+#include "discs/store/unfinished.h"
 
 #include <QElapsedTimer>
 

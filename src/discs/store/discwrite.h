@@ -6,7 +6,7 @@
 // whole or not at all as far as the user can tell: a write that stops short (a failure, giving
 // up a wait, a stop asked for) removes what it had stored before it returns.
 
-#include "discs/discstore.h"
+#include "discs/store/discstore.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "discs/duplicatelist.h"
+#include "discs/store/duplicatelist.h"
 
 #include "common/listmodel.h"
 #include "common/shell.h"

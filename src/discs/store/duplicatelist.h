@@ -7,8 +7,8 @@
 // the stored texts and writes characters outside the code page as numeric references; the text file is
 // written whole in UTF-8 after a byte-order mark when any text it holds lies outside Windows-1252.
 
-#include "discs/duplicates.h"
-#include "discs/fileexports.h"
+#include "discs/store/duplicates.h"
+#include "discs/store/fileexports.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "discs/duplicates.h"
+#include "discs/store/duplicates.h"
 
 #include "data/database.h"
 #include "data/textmatch.h"

@@ -9,7 +9,7 @@
 //
 // Plain code without widgets: the "Arquivos duplicados" window and zelmora-cli duplicados share it.
 
-#include "discs/discstore.h"
+#include "discs/store/discstore.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "discs/fileexports.h"
+#include "discs/store/fileexports.h"
 
 #include "common/listmodel.h"
 #include "common/shell.h"

@@ -1,4 +1,4 @@
-#include "discs/unfinished.h"
+#include "discs/store/unfinished.h"
 
 #include "data/catalogversion.h"
 #include "data/database.h"

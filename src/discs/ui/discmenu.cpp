@@ -1,4 +1,4 @@
-#include "discs/discmenu.h"
+#include "discs/ui/discmenu.h"
 
 #include "common/windows.h"
 

@@ -1,12 +1,12 @@
-#include "discs/discpages.h"
+#include "discs/ui/discpages.h"
 
 #include "common/dialogs.h"
 #include "common/listcolumns.h"
 #include "common/listmodel.h"
 #include "common/textfield.h"
 #include "common/windows.h"
-#include "discs/discimage.h"
-#include "discs/drives.h"
+#include "discs/scan/discimage.h"
+#include "discs/scan/drives.h"
 
 #include <QCheckBox>
 #include <QComboBox>

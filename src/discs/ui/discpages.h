@@ -4,7 +4,7 @@
 // what its operations read and show; the operations themselves, the busy
 // state and the file lists' models belong to the window.
 
-#include "discs/discstore.h"
+#include "discs/store/discstore.h"
 
 #include <QFrame>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "discs/filelistrun.h"
+#include "discs/ui/filelistrun.h"
 
 #include "common/dialogs.h"
 #include "common/listmodel.h"
 #include "common/pump.h"
-#include "discs/operationgate.h"
+#include "discs/ui/operationgate.h"
 #include "output/exportfile.h"
 #include "output/modimpressao.h"
 

@@ -4,7 +4,7 @@
 // row being written selected as it goes and the last one at the end, and the outcome told. The window
 // keeps the checks that need its pages (an empty list, no disc chosen).
 
-#include "discs/fileexports.h"
+#include "discs/store/fileexports.h"
 
 #include <QString>
 

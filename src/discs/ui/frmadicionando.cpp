@@ -1,4 +1,4 @@
-#include "discs/frmadicionando.h"
+#include "discs/ui/frmadicionando.h"
 
 #include "common/modcontrole.h"
 #include "common/windows.h"
@@ -36,6 +36,16 @@ frmadicionando::frmadicionando(QWidget *parent) : QWidget(parent, Qt::Window)
     zel::loadBackground(this);
     modnotopo::notopo(QStringLiteral("ativo"), this);
 }
+
+void frmadicionando::setRowCount(int n) { progresso->setRange(0, n); }
+
+void frmadicionando::showRow(int i, int n)
+{
+    lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
+    progresso->setValue(i);
+}
+
+void frmadicionando::showText(const QString &text) { lbladicionando->setText(text); }
 
 void frmadicionando::closeEvent(QCloseEvent *event)
 {

@@ -17,6 +17,13 @@ public:
     QProgressBar *progresso;
     QPushButton *cancelar;  // the writing cannot be cancelled: pressing it does nothing
 
+    // The rows the write will store (the bar's end).
+    void setRowCount(int n);
+    // "Adiconando arquivo i de n", the bar at i.
+    void showRow(int i, int n);
+    // A line of its own in place of the row line (another computer holding the catalogue, say).
+    void showText(const QString &text);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 };

@@ -1,4 +1,4 @@
-#include "discs/frmcontrolemidia.h"
+#include "discs/ui/frmcontrolemidia.h"
 
 #include "common/dialogs.h"
 #include "common/frmcarregando.h"
@@ -9,22 +9,22 @@
 #include "data/catalog.h"
 #include "data/reconnect.h"
 #include "data/serverdialect.h"
-#include "discs/discimage.h"
-#include "discs/discmenu.h"
-#include "discs/discpages.h"
-#include "discs/discstore.h"
-#include "discs/disctexts.h"
-#include "discs/discupdate.h"
-#include "discs/discwrite.h"
-#include "discs/discwalk.h"
-#include "discs/drives.h"
-#include "discs/fileexports.h"
-#include "discs/filelistrun.h"
-#include "discs/filetypes.h"
-#include "discs/frmadicionando.h"
-#include "discs/frmeditar.h"
-#include "discs/operationgate.h"
-#include "discs/unfinished.h"
+#include "discs/scan/discimage.h"
+#include "discs/scan/discwalk.h"
+#include "discs/scan/drives.h"
+#include "discs/scan/filetypes.h"
+#include "discs/store/discstore.h"
+#include "discs/store/disctexts.h"
+#include "discs/store/discupdate.h"
+#include "discs/store/discwrite.h"
+#include "discs/store/fileexports.h"
+#include "discs/store/unfinished.h"
+#include "discs/ui/discmenu.h"
+#include "discs/ui/discpages.h"
+#include "discs/ui/filelistrun.h"
+#include "discs/ui/frmadicionando.h"
+#include "discs/ui/frmeditar.h"
+#include "discs/ui/operationgate.h"
 #include "output/modimpressao.h"
 
 #include <QCloseEvent>
@@ -67,13 +67,13 @@ frmcarregando *loading() { return zel::existingWindow<frmcarregando>(); }
 void setBar(int value)
 {
     if (frmcarregando *w = loading())
-        w->progressobarra->setValue(value);
+        w->setBar(value);
 }
 
 void setBarEnd(int end)
 {
     if (frmcarregando *w = loading())
-        w->progressobarra->setRange(0, end);
+        w->setBarEnd(end);
 }
 
 // Shows the rows read: one insertion, so the view lays itself out once (a
@@ -92,11 +92,33 @@ void showRows(zel::ListModel *model, zel::RowBatch &rows, const std::function<bo
 // The writing dialog at row i of n, when it is still open.
 void showWriting(int i, int n)
 {
-    if (frmadicionando *d = zel::existingWindow<frmadicionando>()) {
-        d->lbladicionando->setText(QStringLiteral("Adiconando arquivo %1 de %2").arg(i).arg(n));
-        d->progresso->setValue(i);
-    }
+    if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+        d->showRow(i, n);
 }
+
+// Another computer holds the catalogue while a disc is written: the writing dialog says so and painting runs
+// (a transaction may be open: the user's input waits); every so often the person is asked whether to go on.
+class WriteWait {
+public:
+    WriteWait(QWidget *owner, QString caption) : m_owner(owner), m_caption(std::move(caption)) {}
+    bool operator()(int waitedMs, bool removing)
+    {
+        if (waitedMs == 0)
+            m_askAt = waitBeforeAskingMs();  // a new wait
+        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
+            d->showText(texts::waitingForLock(removing, waitedMs / 1000));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (waitedMs < m_askAt)
+            return true;
+        m_askAt = waitedMs + waitBeforeAskingMs();
+        return zel::dialogs().question(m_owner, m_caption, texts::keepWaiting(removing, waitedMs / 1000));
+    }
+
+private:
+    QWidget *m_owner;
+    QString m_caption;
+    qint64 m_askAt = waitBeforeAskingMs();
+};
 
 // Starts the listing of a disc or image, with the loading dialog shown as created (caption, texts
 // and "Cancelar" of its own): events run once, and the hooks through which the scan moves the bar,
@@ -440,8 +462,7 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
     const int n = m_incluir->count();
     // From here to the end nothing may close or replace the catalogue file under the write.
     const zel::WriteInProgress writing;
-    frmadicionando *dialog = zel::openWindow<frmadicionando>();
-    dialog->progresso->setRange(0, n);
+    zel::openWindow<frmadicionando>()->setRowCount(n);
     zel::EventPump pump;
     pump.run();
 
@@ -460,20 +481,8 @@ bool frmcontrolemidia::gravar(const QString &title, const QString &dataType, con
     };
     // Another computer holds the file: the slice stays open and whole while the program waits as long
     // as a person would, and asks before it gives up (what was stored is then removed).
-    qint64 askAt = waitBeforeAskingMs();
-    hooks.waiting = [&](int waitedMs, WaitFor what) {
-        if (waitedMs == 0)
-            askAt = waitBeforeAskingMs();  // a new wait
-        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
-            d->lbladicionando->setText(texts::waitingForLock(what == WaitFor::Removing, waitedMs / 1000));
-        // A transaction may be open: only painting and timers run, the user's input waits.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (waitedMs < askAt)
-            return true;
-        askAt = waitedMs + waitBeforeAskingMs();
-        return zel::dialogs().question(this, QStringLiteral("Adicionar"),
-                                       texts::keepWaiting(what == WaitFor::Removing, waitedMs / 1000));
-    };
+    WriteWait wait(this, QStringLiteral("Adicionar"));
+    hooks.waiting = [&wait](int waitedMs, WaitFor what) { return wait(waitedMs, what == WaitFor::Removing); };
     hooks.replaceUnfinished = std::exchange(m_replaceUnfinished, false);
     pump.run();  // the first slice begins now, not before the opening
     const StoreResult out = storeDisc(zel::databasePath(), zel::databaseKey(), *m_incluir,
@@ -943,8 +952,7 @@ void frmcontrolemidia::atualizar(const QString &root)
     // From here to the end nothing may close or replace the catalogue file under the write.
     const zel::WriteInProgress writing;
     const int n = listed.count();
-    frmadicionando *dialog = zel::openWindow<frmadicionando>();
-    dialog->progresso->setRange(0, n);
+    zel::openWindow<frmadicionando>()->setRowCount(n);
     zel::EventPump pump;
     pump.run();
 
@@ -959,18 +967,8 @@ void frmcontrolemidia::atualizar(const QString &root)
         paint();
         slice.restart();
     };
-    qint64 askAt = waitBeforeAskingMs();
-    hooks.waiting = [&](int waitedMs) {
-        if (waitedMs == 0)
-            askAt = waitBeforeAskingMs();
-        if (frmadicionando *d = zel::existingWindow<frmadicionando>())
-            d->lbladicionando->setText(texts::waitingForLock(false, waitedMs / 1000));
-        paint();
-        if (waitedMs < askAt)
-            return true;
-        askAt = waitedMs + waitBeforeAskingMs();
-        return zel::dialogs().question(this, caption, texts::keepWaiting(false, waitedMs / 1000));
-    };
+    WriteWait wait(this, caption);
+    hooks.waiting = [&wait](int waitedMs) { return wait(waitedMs, false); };
     const UpdateResult out = applyUpdate(zel::databasePath(), zel::databaseKey(), compared.disc, listed,
                                          QDate::currentDate(), hooks);
     if (frmadicionando *d = zel::existingWindow<frmadicionando>())

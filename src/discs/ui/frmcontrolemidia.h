@@ -1,11 +1,11 @@
 #pragma once
 // The disc catalogue window: a side menu and four pages (information, search,
-// include, disc list; discs/discpages.h) in one stack, one shown at a time.
+// include, disc list; discs/ui/discpages.h) in one stack, one shown at a time.
 // The pages own their controls; the window runs the operations and keeps what
 // several pages share: the file lists' models, the busy state and the write.
 
-#include "discs/disclisting.h"
-#include "discs/discmenu.h"
+#include "discs/scan/disclisting.h"
+#include "discs/ui/discmenu.h"
 
 #include <QSet>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "discs/frmduplicados.h"
+#include "discs/ui/frmduplicados.h"
 
 #include "common/dialogs.h"
 #include "common/frmcarregando.h"
@@ -6,9 +6,9 @@
 #include "common/pump.h"
 #include "common/windows.h"
 #include "data/catalog.h"
-#include "discs/duplicatelist.h"
-#include "discs/filelistrun.h"
-#include "discs/operationgate.h"
+#include "discs/store/duplicatelist.h"
+#include "discs/ui/filelistrun.h"
+#include "discs/ui/operationgate.h"
 #include "output/modimpressao.h"
 
 #include <QBoxLayout>

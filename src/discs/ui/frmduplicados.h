@@ -4,7 +4,7 @@
 // once per load, under the loading dialog, before the window is first shown; it can be saved as HTML or
 // text and printed.
 
-#include "discs/duplicates.h"
+#include "discs/store/duplicates.h"
 
 #include <QWidget>
 

@@ -1,16 +1,16 @@
-#include "discs/frmeditar.h"
+#include "discs/ui/frmeditar.h"
 
 #include "common/dialogs.h"
-#include "common/modcontrole.h"
-#include "common/windows.h"
-#include "data/catalog.h"
-#include "discs/discpages.h"
-#include "discs/discstore.h"
-#include "discs/disctexts.h"
 #include "common/frmcarregando.h"
-#include "discs/frmcontrolemidia.h"
+#include "common/modcontrole.h"
 #include "common/pump.h"
 #include "common/textfield.h"
+#include "common/windows.h"
+#include "data/catalog.h"
+#include "discs/store/discstore.h"
+#include "discs/store/disctexts.h"
+#include "discs/ui/discpages.h"
+#include "discs/ui/frmcontrolemidia.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -126,12 +126,10 @@ void frmeditar::salvar()
     }
     zel::LoadingDialog shown;
     frmcarregando *dialog = shown.dialog();
-    dialog->Label1->setText(QStringLiteral("Atualizando dados ..."));
-    dialog->lbltexto->setText(QStringLiteral(
-        "Aguarde enquanto o software modifica as informações para o CD/DVD selecionado, este processo pode demorar "
-        "dependendo da quantidade de arquivos no CD/DVD."));
-    dialog->cmdcancelar->setVisible(false);
-    dialog->progressobarra->setMinimum(0);
+    dialog->setTexts(QStringLiteral("Atualizando dados ..."),
+                     QStringLiteral("Aguarde enquanto o software modifica as informações para o CD/DVD selecionado, "
+                                    "este processo pode demorar dependendo da quantidade de arquivos no CD/DVD."));
+    dialog->hideCancel();
     zel::EventPump pump;
     pump.run();
     try {
@@ -141,7 +139,7 @@ void frmeditar::salvar()
         if (changed == 0)
             throw zel::DbError(texts::discGone(oldTitle));
         if (frmcarregando *d = shown.dialog())
-            d->progressobarra->setValue(std::min(changed, d->progressobarra->maximum()));
+            d->setBar(std::min(changed, d->barEnd()));
     } catch (const zel::DbError &e) {
         shown.close();
         if (e.description() == titleTakenMessage())

@@ -1,4 +1,4 @@
-#include "discs/operationgate.h"
+#include "discs/ui/operationgate.h"
 
 namespace zel::discs {
 

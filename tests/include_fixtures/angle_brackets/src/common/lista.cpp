@@ -1,1 +1,1 @@
-#include <discs/discpages.h>
+#include <discs/ui/discpages.h>

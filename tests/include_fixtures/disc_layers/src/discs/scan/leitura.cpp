@@ -1,0 +1,2 @@
+// Reading a disc may not reach up to its window.
+#include "discs/ui/frmdisco.h"

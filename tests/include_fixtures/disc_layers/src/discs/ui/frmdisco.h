@@ -1,0 +1,3 @@
+#pragma once
+// A window of the disc catalogue.
+class frmdisco;

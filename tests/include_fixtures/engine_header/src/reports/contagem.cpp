@@ -1,0 +1,3 @@
+#include "data/consulta.h"
+
+#include <sqlite3.h>
