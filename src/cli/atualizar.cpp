@@ -103,7 +103,7 @@ int atualizar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     zel::ListModel list(includeListHeaders());
     Progress progress(err, terminal);
     Listing listing;
-    if (const int refused = listLocation(location, image, archives, list, progress, err, terminal, listing);
+    if (const int refused = listLocation(location, archives, list, progress, err, terminal, listing);
         refused != Ok)
         return refused;
     // What could not be read is missing from the list: its stored rows are kept as they are.

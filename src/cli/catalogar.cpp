@@ -92,7 +92,7 @@ int catalogar(const zel::CommandParser &a, QTextStream &out, QTextStream &err, b
     zel::ListModel list(includeListHeaders());
     Progress progress(err, terminal);
     Listing listing;
-    if (const int refused = listLocation(location, image, a.isSet("compactados"), list, progress, err, terminal,
+    if (const int refused = listLocation(location, a.isSet("compactados"), list, progress, err, terminal,
                                          listing);
         refused != Ok)
         return refused;

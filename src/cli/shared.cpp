@@ -6,6 +6,7 @@
 #include "data/serverdialect.h"
 #include "discs/scan/discimage.h"
 #include "discs/scan/discwalk.h"
+#include "discs/scan/readdisc.h"
 #include "discs/store/disctexts.h"
 
 #include <QThread>
@@ -141,7 +142,7 @@ void tellWaiting(Progress &progress, QTextStream &err, bool terminal, int waited
 // Lists location (a folder or mount point, or an image file) into list exactly as "ADICIONAR CD/DVD" does,
 // the progress on the terminal, a stop asked for read. Returns Ok, or the exit status once the refusal or
 // the cancelling has been told on the error stream.
-int listLocation(const QString &location, bool image, bool archives, zel::ListModel &list, Progress &progress,
+int listLocation(const QString &location, bool archives, zel::ListModel &list, Progress &progress,
                  QTextStream &err, bool terminal, Listing &listed)
 {
     int folderEnd = 0;
@@ -157,38 +158,23 @@ int listLocation(const QString &location, bool image, bool archives, zel::ListMo
     };
     hooks.events = [](bool) {};
     hooks.cancelled = [] { return stopAsked.load(); };
-    bool cancelled = false;
-    if (image) {
-        DiscImage disc(location);
-        disc.setArchiveContents(archives);
-        if (!disc.check())
-            return fail(err, imageErrorMessage(location, disc.error()));
-        const ImageOutcome outcome = scanImage(disc, IconCaller::Include, list, hooks);
-        if (outcome == ImageOutcome::Failed) {
-            progress.finish();
-            return fail(err, imageErrorMessage(location, disc.error()));
-        }
-        cancelled = outcome == ImageOutcome::Cancelled;
-        listed.unreadable = disc.unreadableCount();
-        for (const std::string &path : disc.unreadablePaths())
-            listed.unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
-        listed.gaps = disc.gaps();
-    } else {
-        DiscWalk walk(location);
-        walk.setArchiveContents(archives);
-        if (location.isEmpty() || !walk.readable())
-            return fail(err, texts::unreadableDrive());
-        cancelled = scanDisc(walk, IconCaller::Include, list, hooks) == ScanOutcome::Cancelled;
-        listed.unreadable = walk.unreadableCount();
-        for (const std::string &path : walk.unreadablePaths())
-            listed.unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
-        listed.gaps = walk.gaps();
-        listed.gaps.lost = !cancelled && !walk.stillThere();
-    }
+    DiscRead read = readDisc(location, true, archives, IconCaller::Include, list, [&] { return hooks; });
     progress.finish();
-    if (cancelled)
+    listed.unreadable = read.unreadable;
+    for (const std::string &path : read.unreadablePaths)
+        listed.unreadablePaths << shownOnTerminal(QString::fromStdString(path), terminal);
+    listed.gaps = std::move(read.gaps);
+    switch (read.outcome) {
+    case DiscRead::Outcome::Listed:
+        return Ok;
+    case DiscRead::Outcome::Cancelled:
         return fail(err, texts::cancelled());
-    return Ok;
+    case DiscRead::Outcome::Unreadable:
+        return fail(err, texts::unreadableDrive());
+    case DiscRead::Outcome::ImageRefused:
+        return fail(err, imageErrorMessage(location, read.imageError));
+    }
+    return Failed;
 }
 
 // A CSV field: quoted when it holds a separator, a quote or a line break; quotes doubled. A text that a

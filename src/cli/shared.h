@@ -154,7 +154,7 @@ struct Listing {
 // Lists location (a folder or mount point, or an image file) into list exactly as "ADICIONAR CD/DVD" does,
 // the progress on the terminal, a stop asked for read. Returns Ok, or the exit status once the refusal or
 // the cancelling has been told on the error stream.
-int listLocation(const QString &location, bool image, bool archives, zel::ListModel &list, Progress &progress,
+int listLocation(const QString &location, bool archives, zel::ListModel &list, Progress &progress,
                  QTextStream &err, bool terminal, Listing &listed);
 
 // A field of a CSV line, and of a tab-separated one.

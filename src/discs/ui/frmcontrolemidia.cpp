@@ -13,6 +13,7 @@
 #include "discs/scan/discwalk.h"
 #include "discs/scan/drives.h"
 #include "discs/scan/filetypes.h"
+#include "discs/scan/readdisc.h"
 #include "discs/store/discstore.h"
 #include "discs/store/disctexts.h"
 #include "discs/store/discupdate.h"
@@ -42,6 +43,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <thread>
 
 using zel::named;
@@ -126,7 +128,7 @@ private:
 ScanHooks startScan(zel::LoadingDialog &shown, zel::EventPump &pump)
 {
     zel::cancelado = false;
-    shown.dialog()->progressobarra->setRange(0, 2);
+    shown.dialog()->setBarEnd(2);
     pump.run();
     ScanHooks hooks;
     hooks.setRange = setBarEnd;
@@ -139,44 +141,6 @@ ScanHooks startScan(zel::LoadingDialog &shown, zel::EventPump &pump)
     };
     hooks.cancelled = [] { return zel::cancelado; };
     return hooks;
-}
-
-// Walk and listing of a disc image file, as walkAndList does for a drive: the
-// same loading dialog, events, cancel and status. An image that cannot be read
-// is reported and lists nothing. What the image held but could not be read is
-// counted in unreadable, with the first of its paths.
-bool listImage(QWidget *window, const QString &file, bool archives, zel::ListModel &list,
-               const std::function<void()> &onCancel, IconCaller caller, size_t &unreadable,
-               QStringList &unreadablePaths, ListingGaps &gaps)
-{
-    DiscImage image(file);
-    image.setArchiveContents(archives);
-    auto refuse = [&] {
-        zel::critical(window, QStringLiteral("Erro"), imageErrorMessage(file, image.error()));
-        return false;
-    };
-    if (!image.check())
-        return refuse();
-    list.clear();
-    zel::LoadingDialog shown(zel::LoadingDialog::Opening::AsCreated);
-    zel::EventPump pump;
-    const ScanHooks hooks = startScan(shown, pump);
-    const ImageOutcome outcome = scanImage(image, caller, list, hooks);
-    unreadable = image.unreadableCount();
-    for (const std::string &path : image.unreadablePaths())
-        unreadablePaths << QString::fromStdString(path);
-    gaps = image.gaps();
-    switch (outcome) {
-    case ImageOutcome::Listed:
-        return true;
-    case ImageOutcome::Cancelled:
-        onCancel();
-        return false;
-    case ImageOutcome::Failed:
-        break;
-    }
-    shown.close();
-    return refuse();
 }
 
 }  // namespace
@@ -421,32 +385,35 @@ bool frmcontrolemidia::walkAndList(bool include)
 bool frmcontrolemidia::listRoot(const QString &root, bool there, IconCaller caller, zel::ListModel &list,
                                 const std::function<void()> &onCancel, bool archives)
 {
-    m_unreadable = 0;
+    // The loading dialog, as created (its own caption, texts and "Cancelar"), opens once the disc can be read.
+    std::optional<zel::LoadingDialog> shown;
+    std::optional<zel::EventPump> pump;
+    DiscRead read = readDisc(root, there, archives, caller, list, [&] {
+        shown.emplace(zel::LoadingDialog::Opening::AsCreated);
+        pump.emplace();
+        return startScan(*shown, *pump);
+    });
+    m_unreadable = read.unreadable;
     m_unreadablePaths.clear();
-    m_gaps = {};
-    if (there && isDiscImage(root))
-        return listImage(this, root, archives, list, onCancel, caller, m_unreadable, m_unreadablePaths, m_gaps);
-    DiscWalk walk(root);
-    walk.setArchiveContents(archives);
-    if (!there || root.isEmpty() || !walk.readable()) {
-        zel::critical(this, QStringLiteral("erro"), texts::unreadableDrive());
-        return false;
-    }
-    list.clear();
-    zel::LoadingDialog shown(zel::LoadingDialog::Opening::AsCreated);
-    zel::EventPump pump;
-    const ScanHooks hooks = startScan(shown, pump);
-    const ScanOutcome outcome = scanDisc(walk, caller, list, hooks);
-    m_unreadable = walk.unreadableCount();
-    for (const std::string &path : walk.unreadablePaths())
+    for (const std::string &path : read.unreadablePaths)
         m_unreadablePaths << QString::fromStdString(path);
-    m_gaps = walk.gaps();
-    m_gaps.lost = outcome != ScanOutcome::Cancelled && !walk.stillThere();
-    if (outcome == ScanOutcome::Cancelled) {
+    m_gaps = std::move(read.gaps);
+    switch (read.outcome) {
+    case DiscRead::Outcome::Listed:
+        return true;
+    case DiscRead::Outcome::Cancelled:
         onCancel();
         return false;
+    case DiscRead::Outcome::Unreadable:
+        zel::critical(this, QStringLiteral("erro"), texts::unreadableDrive());
+        return false;
+    case DiscRead::Outcome::ImageRefused:
+        if (shown)
+            shown->close();
+        zel::critical(this, QStringLiteral("Erro"), imageErrorMessage(root, read.imageError));
+        return false;
     }
-    return true;
+    return false;
 }
 
 void frmcontrolemidia::CadastrarArquivos()
