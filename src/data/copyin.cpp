@@ -106,4 +106,50 @@ void CopyIn::abandon()
     }
 }
 
+BulkInsert::BulkInsert(Connection &c, const char *table, const char *columns, int count)
+{
+    if (c.isServer()) {
+        m_copy.emplace(c, table, columns);
+        return;
+    }
+    QByteArray sql = QByteArray("INSERT INTO ") + table + " (" + columns + ") VALUES (";
+    for (int i = 0; i < count; ++i)
+        sql += i == 0 ? "?" : ",?";
+    sql += ')';
+    m_insert = std::make_unique<Statement>(c, sql.constData());
+}
+
+BulkInsert::~BulkInsert() = default;
+
+void BulkInsert::row(std::initializer_list<std::string_view> cells)
+{
+    if (m_copy) {
+        m_copy->row(cells);
+        return;
+    }
+    int i = 0;
+    for (const std::string_view cell : cells)
+        m_insert->bind(++i, QByteArray::fromRawData(cell.data(), qsizetype(cell.size())));
+    m_insert->run();
+    m_insert->reset();
+}
+
+void BulkInsert::send()
+{
+    if (m_copy)
+        m_copy->send();
+}
+
+void BulkInsert::finish()
+{
+    if (m_copy)
+        m_copy->finish();
+}
+
+void BulkInsert::abandon()
+{
+    if (m_copy)
+        m_copy->abandon();
+}
+
 }  // namespace zel

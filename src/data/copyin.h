@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -39,6 +40,32 @@ private:
     Connection &m_conn;
     QByteArray m_buffer;
     bool m_open = false;
+};
+
+class Statement;
+
+// Many rows into one table of either catalogue, inside a transaction: an INSERT prepared once and run for each
+// row on a file, COPY on a server (CopyIn). Values travel as data, never in statement text.
+class BulkInsert {
+public:
+    // columns: "a, b, c", count of them (fixed names of the program's). Throws DbError.
+    BulkInsert(Connection &c, const char *table, const char *columns, int count);
+    ~BulkInsert();
+    BulkInsert(const BulkInsert &) = delete;
+    BulkInsert &operator=(const BulkInsert &) = delete;
+
+    // One row: its texts, in the columns' order (written at once on a file, gathered for the server).
+    void row(std::initializer_list<std::string_view> cells);
+    // Between slices: what gathered goes to the server (a file has each row written already).
+    void send();
+    // Ends the rows; they are in the table (within the transaction). Throws DbError.
+    void finish();
+    // Ends without finishing: the transaction must be rolled back.
+    void abandon();
+
+private:
+    std::optional<CopyIn> m_copy;
+    std::unique_ptr<Statement> m_insert;
 };
 
 }  // namespace zel

@@ -201,8 +201,7 @@ WriteOutcome writeDiscOnServer(Connection &c, const ListModel &rows, const DiscF
                 removeDisc(c, fields.title);
                 out.replaced = true;
             }
-            CopyIn copy(c, "arquivos",
-                        "nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios");
+            BulkInsert copy(c, "arquivos", kWrittenColumns, kWrittenColumnCount);
             for (int i = 0; i < n; ++i) {
                 if (hooks.progress)
                     hooks.progress(i + 1, n);
@@ -257,13 +256,8 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
     const int n = rows.count();
     const int batchSize = std::max(1, hooks.batchSize);
     try {
-        Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
-                        "comentarios) VALUES (?,?,?,?,?,?,?,?)");
+        BulkInsert insert(c, "arquivos", kWrittenColumns, kWrittenColumnCount);
         const DiscTexts texts(fields, today);
-        auto cell = [&](int row, int column) {
-            const std::string_view v = rows.cellUtf8(row, column);
-            return QByteArray::fromRawData(v.data(), qsizetype(v.size()));
-        };
         int i = 0;
         while (i < n) {
             execWaiting(c, "BEGIN IMMEDIATE", hooks);
@@ -287,10 +281,9 @@ WriteOutcome writeDisc(Connection &c, const ListModel &rows, const DiscFields &f
             while (i < end) {
                 if (hooks.progress)
                     hooks.progress(i + 1, n);
-                st.bind(1, cell(i, IncName)).bind(2, texts.title).bind(3, cell(i, IncPath)).bind(4, cell(i, IncSize));
-                st.bind(5, texts.date).bind(6, cell(i, IncType)).bind(7, texts.dataType).bind(8, texts.comment);
-                st.run();
-                st.reset();
+                insert.row({rows.cellUtf8(i, IncName), view(texts.title), rows.cellUtf8(i, IncPath),
+                            rows.cellUtf8(i, IncSize), view(texts.date), rows.cellUtf8(i, IncType),
+                            view(texts.dataType), view(texts.comment)});
                 if (i == 0)
                     out.firstRowId = c.lastInsertId();
                 ++i;

@@ -160,6 +160,11 @@ std::unique_ptr<RowSource> allFilesOnDemand(Connection &c, const ReadTick &tick,
 std::unique_ptr<RowSource> searchFilesOnDemand(Connection &c, const Criteria &criteria, const ReadTick &tick,
                                                std::function<void()> changed = {});
 
+// The columns of arquivos a disc's rows are written with, in the order of their values (BulkInsert).
+inline constexpr const char *kWrittenColumns =
+    "nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios";
+inline constexpr int kWrittenColumnCount = 8;
+
 // Rows per page of a server cursor (tests make it small to act between pages).
 void setServerPageRows(int rows);
 

@@ -142,39 +142,19 @@ bool writeRows(Connection &c, const ListModel &listed, const DiscFields &fields,
             hooks.sliceEnded(i, n);
         return !(hooks.stopRequested && hooks.stopRequested());
     };
-    if (c.isServer()) {
-        const auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
-        CopyIn copy(c, "arquivos", "nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, comentarios");
-        for (int i = 0; i < n; ++i) {
-            if (hooks.progress)
-                hooks.progress(i + 1, n);
-            copy.row({listed.cellUtf8(i, IncName), view(title), listed.cellUtf8(i, IncPath),
-                      listed.cellUtf8(i, IncSize), view(date), listed.cellUtf8(i, IncType), view(dataType),
-                      view(comment)});
-            if (!endOfSlice(i + 1, [&copy] { copy.send(); })) {
-                copy.abandon();
-                return false;
-            }
-        }
-        copy.finish();
-        return true;
-    }
-    Statement st(c, "INSERT INTO arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
-                    "comentarios) VALUES (?,?,?,?,?,?,?,?)");
-    auto cell = [&](int row, int column) {
-        const std::string_view v = listed.cellUtf8(row, column);
-        return QByteArray::fromRawData(v.data(), qsizetype(v.size()));
-    };
+    const auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
+    BulkInsert out(c, "arquivos", kWrittenColumns, kWrittenColumnCount);
     for (int i = 0; i < n; ++i) {
         if (hooks.progress)
             hooks.progress(i + 1, n);
-        st.bind(1, cell(i, IncName)).bind(2, title).bind(3, cell(i, IncPath)).bind(4, cell(i, IncSize));
-        st.bind(5, date).bind(6, cell(i, IncType)).bind(7, dataType).bind(8, comment);
-        st.run();
-        st.reset();
-        if (!endOfSlice(i + 1, {}))
+        out.row({listed.cellUtf8(i, IncName), view(title), listed.cellUtf8(i, IncPath), listed.cellUtf8(i, IncSize),
+                 view(date), listed.cellUtf8(i, IncType), view(dataType), view(comment)});
+        if (!endOfSlice(i + 1, [&out] { out.send(); })) {
+            out.abandon();
             return false;
+        }
     }
+    out.finish();
     return true;
 }
 
