@@ -4,6 +4,8 @@
 #include "data/database.h"
 #include "data/secret.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
@@ -72,6 +74,26 @@ TEST(Secret, KeptPasswordsHaveBuffersOfTheirOwn)
     rememberServerPassword("postgresql://ana@h1/c", {});
     EXPECT_EQ(read, QByteArray("digitada-123")) << "a copy read before is the caller's own";
     EXPECT_TRUE(rememberedServerPassword("postgresql://ana@h1/c").isEmpty());
+}
+
+// A catalogue file's connection keeps its key in a buffer of its own (the caller's may be wiped), and wipes it
+// when it closes.
+TEST(Secret, AConnectionWipesItsKeyWhenItCloses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("dados.mde"));
+    QByteArray key = "chave-do-arquivo";
+    zel::createCatalogue(path, key);
+    Connection c;
+    c.open(path, key);
+    const char *kept = c.key().constData();
+    const qsizetype size = c.key().size();
+    EXPECT_NE(kept, key.constData());
+    secureZero(key);
+    EXPECT_EQ(QByteArray(kept, size), QByteArray("chave-do-arquivo")) << "the caller's wipe is not the connection's";
+    c.close();
+    EXPECT_EQ(QByteArray(kept, size), QByteArray(size, '\0'));
 }
 
 TEST(Secret, TheProcessRefusesCoreDumps)
