@@ -68,9 +68,7 @@ protected:
     {
         DiscTest::SetUp();
         database = createCatalogue();
-        root = folder() + "/disco";
-        makeDisc(root, folder() + "/fora.txt");
-        drives.list = {{root, QStringLiteral("DISCO"), true}};
+        root = offerFixtureDisc();
         // One row per transaction: events run fifteen times during the write.
         discs::setWriteBatchRows(1);
     }

@@ -30,10 +30,6 @@ protected:
         tree = folder() + "/disco";
         makeDisc(tree, folder() + "/fora.txt");
     }
-    void TearDown() override
-    {
-        DiscTest::TearDown();
-    }
     QStringList discRows(const QString &title)
     {
         return column("select nomearq || '|' || titulocd || '|' || LocalArq || '|' || tamanho || '|' || criacao || "

@@ -26,23 +26,6 @@ public:
     QString systemRoot() override { return system; }
 };
 
-// A test whose drives are a FakeDrives it fills: set as the program's drives for the test, taken back after.
-class DiscTest : public AppTest {
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        zel::discs::setDrives(&drives);
-    }
-    void TearDown() override
-    {
-        zel::discs::setDrives(nullptr);
-        AppTest::TearDown();
-    }
-
-    FakeDrives drives;
-};
-
 inline void writeFile(const QString &path, qint64 size = 10)
 {
     QFile f(path);
@@ -131,5 +114,31 @@ inline QStringList discPaths(const QString &root)
         n = root + "/" + n;
     return names;
 }
+
+// A test whose drives are a FakeDrives it fills: set as the program's drives for the test, taken back after.
+class DiscTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        zel::discs::setDrives(&drives);
+    }
+    void TearDown() override
+    {
+        zel::discs::setDrives(nullptr);
+        AppTest::TearDown();
+    }
+
+    // The fixture disc (makeDisc) in folder()/disco, offered as the drive "DISCO"; its root.
+    QString offerFixtureDisc()
+    {
+        const QString root = folder() + "/disco";
+        makeDisc(root, folder() + "/fora.txt");
+        drives.list = {{root, QStringLiteral("DISCO"), true}};
+        return root;
+    }
+
+    FakeDrives drives;
+};
 
 }  // namespace zel::test

@@ -40,13 +40,7 @@ protected:
     void SetUp() override
     {
         DiscTest::SetUp();
-        root = folder() + "/disco";
-        makeDisc(root, folder() + "/fora.txt");
-        drives.list = {{root, QStringLiteral("DISCO"), true}};
-    }
-    void TearDown() override
-    {
-        DiscTest::TearDown();
+        root = offerFixtureDisc();
     }
     frmcontrolemidia *window(const QString &title)
     {

@@ -42,13 +42,7 @@ protected:
     {
         DiscTest::SetUp();
         createCatalogue();
-        root = folder() + "/disco";
-        makeDisc(root, folder() + "/fora.txt");
-        drives.list = {{root, QStringLiteral("DISCO"), true}};
-    }
-    void TearDown() override
-    {
-        DiscTest::TearDown();
+        root = offerFixtureDisc();
     }
     frmcontrolemidia *shown()
     {

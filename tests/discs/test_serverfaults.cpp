@@ -42,9 +42,7 @@ protected:
             exec("insert into arquivos (nomearq, titulocd, LocalArq, tamanho, criacao, tipomidia, tipodados, "
                  "comentarios) values (?, 'Guardado', '/x', '0,01 MB', '2020-01-01', 'Arquivo TXT', 'Misto', 'c')",
                  {name});
-        root = folder() + "/disco";
-        makeDisc(root, folder() + "/fora.txt");
-        drives.list = {{root, QStringLiteral("DISCO"), true}};
+        root = offerFixtureDisc();
         w = openWindow<frmcontrolemidia>();
     }
     void TearDown() override

@@ -32,13 +32,7 @@ protected:
     {
         DiscTest::SetUp();
         createCatalogue();
-        root = folder() + "/disco";
-        makeDisc(root, folder() + "/fora.txt");
-        drives.list = {{root, QStringLiteral("DISCO"), true}};
-    }
-    void TearDown() override
-    {
-        DiscTest::TearDown();
+        root = offerFixtureDisc();
     }
     // Part of a disc, as a writer that died after its first slices leaves it: its rows and its mark.
     void leaveHalfDisc(const QString &title, const QString &writer)

@@ -58,9 +58,7 @@ protected:
     {
         DiscTest::SetUp();
         createCatalogue();
-        root = folder() + "/disco";
-        makeDisc(root, folder() + "/fora.txt");
-        drives.list = {{root, QStringLiteral("DISCO"), true}};
+        root = offerFixtureDisc();
         setDialogs(&asking);
     }
     void TearDown() override

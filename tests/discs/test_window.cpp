@@ -33,10 +33,6 @@ protected:
         drives.list = {{QStringLiteral("/media/cdrom"), QStringLiteral("DADOS_2011"), true},
                        {QStringLiteral("/"), QString(), false}};
     }
-    void TearDown() override
-    {
-        DiscTest::TearDown();
-    }
 };
 
 QString visiblePanel(frmcontrolemidia *w)

@@ -122,6 +122,24 @@ private:
     qint64 m_askAt = waitBeforeAskingMs();
 };
 
+// The catalogue a disc from root is written to, in the checks' order: not the system's drive, the catalogue
+// opened, and one that may be written (refused: the operation's message for why). nullptr once the person
+// has been told why not.
+zel::Connection *catalogueToWrite(QWidget *window, const QString &root,
+                                  const std::function<QString(const QString &)> &refused)
+{
+    if (isSystemDrive(root)) {
+        zel::warn(window, QStringLiteral("Erro"), texts::systemDrive());
+        return nullptr;
+    }
+    zel::Connection *db = zel::catalogueConnection();
+    if (db && db->readOnly()) {
+        zel::critical(window, QStringLiteral("Erro"), refused(zel::readOnlyDescription(*db)));
+        return nullptr;
+    }
+    return db;
+}
+
 // Starts the listing of a disc or image, with the loading dialog shown as created (caption, texts
 // and "Cancelar" of its own): events run once, and the hooks through which the scan moves the bar,
 // lets events run and sees "Cancelar". The pump must outlive the hooks.
@@ -298,17 +316,10 @@ void frmcontrolemidia::incluir()
         zel::warn(this, QStringLiteral("Erro"), texts::emptyTitle());
         return;
     }
-    if (isSystemDrive(m_include->chosenRoot())) {
-        zel::warn(this, QStringLiteral("Erro"), texts::systemDrive());
-        return;
-    }
-    zel::Connection *db = zel::catalogueConnection();
+    zel::Connection *db = catalogueToWrite(this, m_include->chosenRoot(),
+                                           [](const QString &why) { return texts::writeFailed(why, 0); });
     if (!db)
-        return;  // the user has been told why
-    if (db->readOnly()) {
-        zel::critical(this, QStringLiteral("Erro"), texts::writeFailed(zel::readOnlyDescription(*db), 0));
         return;
-    }
     m_replaceUnfinished = false;
     try {
         // A disc of this title whose write never ended may be replaced, if the person agrees.
@@ -841,17 +852,9 @@ void frmcontrolemidia::atualizar(const QString &root)
         return;
     }
     const OperationGate::Hold busy(m_gate);
-    if (isSystemDrive(root)) {
-        zel::warn(this, QStringLiteral("Erro"), texts::systemDrive());
-        return;
-    }
-    zel::Connection *db = zel::catalogueConnection();
+    zel::Connection *db = catalogueToWrite(this, root, [](const QString &why) { return texts::updateFailed(why, 0); });
     if (!db)
-        return;  // the user has been told why
-    if (db->readOnly()) {
-        zel::critical(this, QStringLiteral("Erro"), texts::updateFailed(zel::readOnlyDescription(*db), 0));
         return;
-    }
     // The contents of archives are read when the include page's box says so, or when the disc was catalogued
     // with them (an update without them would drop every entry). A disc whose write never ended is not
     // updated: it is removed or included again.
